@@ -136,6 +136,18 @@ public:
     id performSelector(SEL sel, id arg);
     id performSelector(SEL sel, id arg1, id arg2);
 
+    // Deferred and cross-thread performs (the run loop's). The receiver and the
+    // argument are retained until the perform has run.
+    // On the main thread with `wait`, runs at once; otherwise at the main loop's
+    // next pass, blocking the caller until then when `wait` is set.
+    void performSelectorOnMainThread(SEL sel, id arg, BOOL wait);
+    // On a new thread of its own; what it throws is caught and reported there.
+    void performSelectorInBackground(SEL sel, id arg);
+    // A one-shot timer on the current (main) run loop.
+    void performSelector(SEL sel, id arg, double afterDelay);
+    static void cancelPreviousPerformRequestsWithTarget(id target);
+    static void cancelPreviousPerformRequestsWithTarget(id target, SEL sel, id arg);
+
 protected:
     virtual ~NSObject();
     // Called when the count reaches zero; an override releases its own state

@@ -1,0 +1,50 @@
+// CalCalendarItem: what events and tasks share. Every property may be nil;
+// the setters retain (strings are copied).
+#pragma once
+
+#include "Platform/CoreFoundation/NSString.h"
+
+class CalCalendar;
+class NSURL;
+
+class CalCalendarItem : public NSObject {
+    NS_DECLARE_CLASS(CalCalendarItem, NSObject)
+public:
+    CalCalendar* calendar() const { return m_calendar; }
+    NSString* title() const { return m_title; }
+    NSString* notes() const { return m_notes; }
+    NSURL* url() const { return m_url; }
+    NSString* uid() const { return m_uid; }
+
+    void setCalendar(CalCalendar* calendar);
+    void setTitle(const NSString* title);
+    void setNotes(const NSString* notes);
+    void setUrl(NSURL* url);
+    // The platform assigns the UID itself; the store sets the file's.
+    void setUid(const NSString* uid);
+
+protected:
+    CalCalendarItem() = default;
+    void dealloc() override;
+
+private:
+    CalCalendar* m_calendar = nullptr;
+    NSString* m_title = nullptr;
+    NSString* m_notes = nullptr;
+    NSURL* m_url = nullptr;
+    NSString* m_uid = nullptr;
+};
+
+namespace CalendarStoreDetail {
+
+// Releases what *slot holds and stores value retained (copied, for strings).
+template <class T>
+void assign(T*& slot, T* value)
+{
+    T* old = slot;
+    slot = NSRetain(value);
+    NSRelease(old);
+}
+void assignCopy(NSString*& slot, const NSString* value);
+
+} // namespace CalendarStoreDetail

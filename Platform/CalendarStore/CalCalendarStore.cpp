@@ -1,0 +1,215 @@
+#include "Platform/CalendarStore/CalCalendarStore.h"
+
+#include "Platform/CalendarStore/CalAttendee.h"
+#include "Platform/CalendarStore/ical/ICalCalendarSource.h"
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/Foundation/NSTimeZone.h"
+
+#include <QString>
+
+#include <algorithm>
+#include <cstdlib>
+#include <set>
+#include <vector>
+
+NS_DEFINE_CLASS(CalPredicate, NSObject)
+NS_DEFINE_CLASS(CalCalendarStore, NSObject)
+
+namespace {
+
+// Autoreleased; nil for no text. Bytes that are not UTF-8 become U+FFFD.
+NSString* stringFrom(const std::optional<std::string>& text)
+{
+    if (!text)
+        return nullptr;
+    return NSString::stringWithQString(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
+}
+
+NSURL* urlFrom(const std::optional<std::string>& text)
+{
+    NSString* string = stringFrom(text);
+    return string ? NSURL::URLWithString(string) : nullptr;
+}
+
+NSDate* dateFrom(double secondsSince1970)
+{
+    return NSDate::dateWithTimeIntervalSince1970(secondsSince1970);
+}
+
+double secondsSince1970(const NSDate* date)
+{
+    return date->timeIntervalSince1970();
+}
+
+// The predicate's calendars, each once, in order.
+std::vector<CalCalendar*> distinctCalendars(const NSArray* calendars)
+{
+    std::vector<CalCalendar*> result;
+    std::set<const NSObject*> seen;
+    if (!calendars)
+        return result;
+    for (id object : *calendars) {
+        auto* calendar = static_cast<CalCalendar*>(object);
+        if (object && object->isKindOfClass(CalCalendar::classObject()) && calendar->source() &&
+            seen.insert(object).second)
+            result.push_back(calendar);
+    }
+    return result;
+}
+
+std::string localZoneName()
+{
+    return NSTimeZone::systemTimeZone()->name()->UTF8String();
+}
+
+} // namespace
+
+CalPredicate::CalPredicate(Kind kind, const NSDate* start, const NSDate* end, const NSArray* calendars)
+    : m_kind(kind),
+      m_start(NSRetain(const_cast<NSDate*>(start))),
+      m_end(NSRetain(const_cast<NSDate*>(end))),
+      m_calendars(calendars ? calendars->copy() : nullptr)
+{
+}
+
+void CalPredicate::dealloc()
+{
+    NSRelease(m_start);
+    NSRelease(m_end);
+    NSRelease(m_calendars);
+    NSObject::dealloc();
+}
+
+CalCalendarStore* CalCalendarStore::defaultCalendarStore()
+{
+    static CalCalendarStore* const store = new CalCalendarStore;
+    return store;
+}
+
+void CalCalendarStore::dealloc()
+{
+    NSRelease(m_folder);
+    NSRelease(m_calendars);
+    NSObject::dealloc();
+}
+
+NSString* CalCalendarStore::calendarFolder()
+{
+    const char* chosen = std::getenv("AGENDRIX_CALENDARS");
+    if (chosen && *chosen)
+        return NSString::stringWithUTF8String(chosen);
+    // The XDG rule: a relative XDG_DATA_HOME is to be ignored.
+    const char* data = std::getenv("XDG_DATA_HOME");
+    if (data && data[0] == '/')
+        return NSString::stringWithFormat("%s/calendars", data);
+    const char* home = std::getenv("HOME");
+    return NSString::stringWithFormat("%s/.local/share/calendars", home ? home : "");
+}
+
+NSArray* CalCalendarStore::calendars()
+{
+    NSString* folder = calendarFolder();
+    if (m_calendars && m_folder && m_folder->isEqualToString(folder))
+        return m_calendars;
+
+    auto* calendars = new NSMutableArray;
+    for (auto& source : ICalBackend::CalendarSource::scanFolder(folder->UTF8String())) {
+        std::shared_ptr<const ICalBackend::CalendarSource> shared(std::move(source));
+        auto* calendar = new CalCalendar(stringFrom(shared->title()), shared);
+        calendars->addObject(calendar);
+        calendar->release();
+    }
+    NSRelease(m_calendars);
+    NSRelease(m_folder);
+    m_calendars = calendars;
+    m_folder = folder->copy();
+    return m_calendars;
+}
+
+CalPredicate* CalCalendarStore::eventPredicateWithStartDate(const NSDate* start, const NSDate* end, const NSArray* calendars)
+{
+    return NSAutorelease(new CalPredicate(CalPredicate::Kind::events, start, end, calendars));
+}
+
+CalPredicate* CalCalendarStore::taskPredicateWithCalendars(const NSArray* calendars)
+{
+    return NSAutorelease(new CalPredicate(CalPredicate::Kind::tasks, nullptr, nullptr, calendars));
+}
+
+CalPredicate* CalCalendarStore::taskPredicateWithUncompletedTasks(const NSArray* calendars)
+{
+    return NSAutorelease(new CalPredicate(CalPredicate::Kind::uncompletedTasks, nullptr, nullptr, calendars));
+}
+
+NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
+{
+    if (!predicate || predicate->kind() != CalPredicate::Kind::events || !predicate->startDate() || !predicate->endDate())
+        return nullptr;
+    const double from = secondsSince1970(predicate->startDate());
+    const double to = secondsSince1970(predicate->endDate());
+    const std::string zone = localZoneName();
+
+    struct Found {
+        double start;
+        CalEvent* event;
+    };
+    std::vector<Found> found;
+    for (CalCalendar* calendar : distinctCalendars(predicate->calendars())) {
+        for (const ICalBackend::Occurrence& o : calendar->source()->eventsBetween(from, to, zone)) {
+            CalEvent* event = CalEvent::event();
+            event->setCalendar(calendar);
+            event->setTitle(stringFrom(o.title));
+            event->setLocation(stringFrom(o.location));
+            event->setNotes(stringFrom(o.notes));
+            event->setUrl(urlFrom(o.url));
+            event->setUid(stringFrom(o.uid));
+            event->setStartDate(dateFrom(o.start));
+            event->setEndDate(dateFrom(o.end));
+            event->setIsAllDay(o.allDay);
+            if (o.attendees) {
+                auto* attendees = NSMutableArray::array();
+                for (const ICalBackend::Attendee& a : *o.attendees) {
+                    auto* attendee = new CalAttendee(stringFrom(a.commonName));
+                    attendees->addObject(attendee);
+                    attendee->release();
+                }
+                event->setAttendees(attendees);
+            }
+            found.push_back({o.start, event});
+        }
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
+
+    auto* events = NSMutableArray::arrayWithCapacity(found.size());
+    for (const Found& f : found)
+        events->addObject(f.event);
+    return events;
+}
+
+NSArray* CalCalendarStore::tasksWithPredicate(const CalPredicate* predicate)
+{
+    if (!predicate || predicate->kind() == CalPredicate::Kind::events)
+        return nullptr;
+    const bool uncompletedOnly = predicate->kind() == CalPredicate::Kind::uncompletedTasks;
+    const std::string zone = localZoneName();
+
+    auto* tasks = NSMutableArray::array();
+    for (CalCalendar* calendar : distinctCalendars(predicate->calendars())) {
+        for (const ICalBackend::Task& t : calendar->source()->tasks(zone)) {
+            if (uncompletedOnly && t.isCompleted)
+                continue;
+            CalTask* task = CalTask::task();
+            task->setCalendar(calendar);
+            task->setTitle(stringFrom(t.title));
+            task->setNotes(stringFrom(t.notes));
+            task->setUrl(urlFrom(t.url));
+            task->setUid(stringFrom(t.uid));
+            task->setPriority(t.priority);
+            task->setDueDate(t.due ? dateFrom(*t.due) : nullptr);
+            task->setIsCompleted(t.isCompleted);
+            task->setCompletedDate(t.completed ? dateFrom(*t.completed) : nullptr);
+            tasks->addObject(task);
+        }
+    }
+    return tasks;
+}

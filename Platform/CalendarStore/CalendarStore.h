@@ -1,0 +1,12 @@
+// The calendar store: the user's calendars, events and tasks, read from
+// iCalendar files through libical. Covered: the calendar list with titles, an
+// event query over a time range with recurrences expanded (RRULE, RDATE,
+// EXDATE and overridden instances), and task queries. See CalCalendarStore.h
+// for the folder layout and where this differs from the platform.
+#pragma once
+
+#include "Platform/CalendarStore/CalAttendee.h"
+#include "Platform/CalendarStore/CalCalendar.h"
+#include "Platform/CalendarStore/CalCalendarStore.h"
+#include "Platform/CalendarStore/CalEvent.h"
+#include "Platform/CalendarStore/CalTask.h"

@@ -1,0 +1,40 @@
+// Pieces the File Manager's files share (private to the framework).
+#pragma once
+
+#include "Platform/Carbon/Files.h"
+
+#include <string>
+#include <sys/stat.h>
+
+namespace FilesInternal {
+
+// What a reference names, checked against the file system: the item must
+// still stand at its path (same device and inode, not following a link).
+struct Item {
+    std::string path;
+    struct stat info {};
+};
+OSErr resolve(const FSRef* ref, Item& item);
+// A reference of the item at `path` (which must be absolute and normalised)
+// with the item's lstat information.
+void encode(FSRef* ref, const std::string& path, const struct stat& info);
+void zero(FSRef* ref);
+
+// parent + "/" + name, for a parent that is already a real path.
+std::string join(const std::string& parent, const std::string& name);
+std::string lastComponent(const std::string& path);
+std::string parentPath(const std::string& path);   // "/" for "/" and for "/x"
+
+// UTF-16 name -> UTF-8; bdNamErr for names no item can have.
+OSErr nameFromUnicode(UniCharCount length, const UniChar* name, std::string& out);
+void fillUnicodeName(const std::string& name, HFSUniStr255* out);
+
+// The volume number of a device (assigned on first sight) and the volume's
+// mount point, found by walking up from `path`.
+FSVolumeRefNum volumeOf(dev_t device, const std::string& path);
+bool mountPointOfVolume(FSVolumeRefNum volume, std::string& mountPoint);
+std::string mountPointOf(const std::string& path);
+
+UTCDateTime utcFromTimespec(const struct timespec& time);
+
+} // namespace FilesInternal

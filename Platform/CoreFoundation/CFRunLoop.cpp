@@ -1,0 +1,466 @@
+#include "Platform/CoreFoundation/CFRunLoop.h"
+
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSString.h"
+
+#include <QAbstractEventDispatcher>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QPointer>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTimer>
+#include <cmath>
+#include <cstdio>
+#include <utility>
+#include <vector>
+
+const CFRunLoopMode kCFRunLoopDefaultMode = "kCFRunLoopDefaultMode"_cf;
+const CFRunLoopMode kCFRunLoopCommonModes = "kCFRunLoopCommonModes"_cf;
+
+NS_DEFINE_CLASS(CFRunLoop, NSObject)
+NS_DEFINE_CLASS(CFRunLoopTimer, NSObject)
+NS_DEFINE_CLASS(CFRunLoopSource, NSObject)
+
+namespace {
+
+// Loop state of the main thread: the pass pool and the run-in-mode frames.
+struct LoopFrame {
+    QEventLoop* loop;
+    bool returnAfterSource;
+    bool handledSource = false;
+    bool stopped = false;
+};
+
+class PassPool;
+
+struct MainLoopState {
+    PassPool* passPool = nullptr;
+    std::vector<LoopFrame*> frames;
+    bool hooked = false;
+};
+
+MainLoopState& state()
+{
+    static MainLoopState s;
+    return s;
+}
+
+// The pool of one loop pass. An outer pool drained under it (a nested loop's
+// caller ending its own pool) frees it too, so it forgets itself when freed.
+class PassPool : public NSAutoreleasePool {
+protected:
+    ~PassPool() override
+    {
+        if (state().passPool == this)
+            state().passPool = nullptr;
+    }
+};
+
+void endPass()
+{
+    if (PassPool* pool = state().passPool) {
+        state().passPool = nullptr;
+        pool->drain();
+    }
+}
+
+// One pool per pass: opened when the loop wakes, drained before it waits again
+// and when a run of the loop returns, so none is left open under the caller.
+void hookPassPool()
+{
+    auto& s = state();
+    if (s.hooked || !QCoreApplication::instance())
+        return;
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
+    if (!dispatcher)
+        return;
+    s.hooked = true;
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] {
+        if (!state().passPool)
+            state().passPool = new PassPool;
+    });
+    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { endPass(); });
+}
+
+QObject* mainContext()
+{
+    return QCoreApplication::instance();
+}
+
+} // namespace
+
+bool CFRunLoopIsMainThread()
+{
+    auto* app = QCoreApplication::instance();
+    return app && QThread::currentThread() == app->thread();
+}
+
+CFTypeID CFRunLoop::cfTypeID() const
+{
+    return 43;
+}
+
+CFRunLoopRef CFRunLoopGetMain()
+{
+    static CFRunLoop* loop = new CFRunLoop;
+    if (CFRunLoopIsMainThread())
+        hookPassPool();
+    return loop;
+}
+
+CFRunLoopRef CFRunLoopGetCurrent()
+{
+    return CFRunLoopIsMainThread() ? CFRunLoopGetMain() : nullptr;
+}
+
+void CFRunLoopDetail::runCallout(const std::function<void()>& callout)
+{
+    {
+        NSAutoreleaseScope pool;
+        try {
+            callout();
+        } catch (const NSException& e) {
+            std::fprintf(stderr, "*** uncaught exception in a run-loop callout: %s: %s\n", e.name().c_str(),
+                         e.reason().c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "*** uncaught exception in a run-loop callout: %s\n", e.what());
+        }
+    }
+    auto& s = state();
+    if (!s.frames.empty()) {
+        LoopFrame* frame = s.frames.back();
+        frame->handledSource = true;
+        if (frame->returnAfterSource)
+            frame->loop->quit();
+    }
+}
+
+SInt32 CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boolean returnAfterSourceHandled)
+{
+    if (!CFRunLoopIsMainThread())
+        return kCFRunLoopRunFinished;
+    hookPassPool();
+    QEventLoop loop;
+    LoopFrame frame{&loop, returnAfterSourceHandled != 0};
+    auto& s = state();
+    PassPool* outerPass = std::exchange(s.passPool, nullptr);
+    s.frames.push_back(&frame);
+    if (seconds <= 0) {
+        loop.processEvents(QEventLoop::AllEvents);
+    } else {
+        QTimer deadline;
+        deadline.setSingleShot(true);
+        deadline.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
+        deadline.start(static_cast<int>(std::min(seconds * 1000.0, 2.0e9)));
+        loop.exec();
+    }
+    s.frames.pop_back();
+    endPass();
+    s.passPool = outerPass;
+    if (frame.stopped)
+        return kCFRunLoopRunStopped;
+    if (frame.handledSource && returnAfterSourceHandled)
+        return kCFRunLoopRunHandledSource;
+    return kCFRunLoopRunTimedOut;
+}
+
+void CFRunLoopRun()
+{
+    while (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 1.0e10, false) != kCFRunLoopRunStopped) {
+        if (!CFRunLoopIsMainThread())
+            return;
+    }
+}
+
+void CFRunLoopStop(CFRunLoopRef)
+{
+    auto stop = [] {
+        auto& s = state();
+        if (s.frames.empty())
+            return;
+        s.frames.back()->stopped = true;
+        s.frames.back()->loop->quit();
+    };
+    if (CFRunLoopIsMainThread())
+        stop();
+    else if (mainContext())
+        QMetaObject::invokeMethod(mainContext(), stop, Qt::QueuedConnection);
+}
+
+void CFRunLoopWakeUp(CFRunLoopRef)
+{
+    if (auto* dispatcher = QAbstractEventDispatcher::instance(mainContext() ? mainContext()->thread() : nullptr))
+        dispatcher->wakeUp();
+}
+
+void CFRunLoopPerformBlock(CFRunLoopRef, CFRunLoopMode, std::function<void()> work)
+{
+    if (!mainContext())
+        return;
+    QMetaObject::invokeMethod(
+        mainContext(), [work = std::move(work)] { CFRunLoopDetail::runCallout(work); }, Qt::QueuedConnection);
+}
+
+bool CFRunLoopRunUntil(const std::function<bool()>& done, CFTimeInterval timeout)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        double left = timeout - clock.elapsed() / 1000.0;
+        if (left <= 0)
+            return done();
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, std::min(left, 0.01), false);
+    }
+    return true;
+}
+
+// --- Timers ---------------------------------------------------------------
+
+namespace {
+// A Qt object whose signal is being delivered is deleted after the delivery.
+void dispose(QObject* object, bool inItsSignal)
+{
+    QObject::disconnect(object, nullptr, nullptr, nullptr);
+    if (inItsSignal)
+        object->deleteLater();
+    else
+        delete object;
+}
+} // namespace
+
+struct CFRunLoopTimer::Impl {
+    QTimer* timer = new QTimer;
+    bool firing = false;
+};
+
+CFRunLoopTimer::CFRunLoopTimer(CFAbsoluteTime fireDate, CFTimeInterval interval,
+                               std::function<void(CFRunLoopTimerRef)> handler, bool autoInvalidate)
+    : m_handler(std::move(handler)),
+      m_interval(interval > 0 ? interval : 0),
+      m_nextFire(fireDate),
+      m_autoInvalidate(autoInvalidate)
+{
+}
+
+CFRunLoopTimer::~CFRunLoopTimer()
+{
+    if (m_impl) {
+        m_impl->timer->stop();
+        dispose(m_impl->timer, m_impl->firing);
+        delete m_impl;
+    }
+    if (m_contextRelease)
+        m_contextRelease(m_contextInfo);
+}
+
+CFTypeID CFRunLoopTimer::cfTypeID() const
+{
+    return kCFTypeIDRunLoopTimer;
+}
+
+void CFRunLoopTimer::setContextRelease(void (*release)(const void*), const void* info)
+{
+    m_contextRelease = release;
+    m_contextInfo = info;
+}
+
+void CFRunLoopTimer::schedule()
+{
+    if (!m_valid || m_scheduled || !mainContext())
+        return;
+    m_scheduled = true;
+    retain();   // the loop holds a scheduled timer
+    m_impl = new Impl;
+    m_impl->timer->setSingleShot(true);
+    m_impl->timer->setTimerType(Qt::PreciseTimer);
+    QObject::connect(m_impl->timer, &QTimer::timeout, [this] { fired(); });
+    arm();
+}
+
+void CFRunLoopTimer::arm()
+{
+    if (!m_impl)
+        return;
+    m_impl->timer->stop();
+    if (m_nextFire >= kNever / 2)
+        return;
+    double delay = (m_nextFire - CFAbsoluteTimeGetCurrent()) * 1000.0;
+    int ms = delay <= 0 ? 0 : static_cast<int>(std::min(std::ceil(delay), 2.0e9));
+    m_impl->timer->start(ms);
+}
+
+void CFRunLoopTimer::fired()
+{
+    // A fire a little early (millisecond rounding) waits for its date.
+    double now = CFAbsoluteTimeGetCurrent();
+    if (m_nextFire - now > 0.0005) {
+        arm();
+        return;
+    }
+    retain();
+    m_impl->firing = true;
+    if (m_interval > 0) {
+        // Missed fires are skipped, as the platform does.
+        double next = m_nextFire + m_interval;
+        if (next <= now)
+            next = now + m_interval - std::fmod(now - m_nextFire, m_interval);
+        m_nextFire = next;
+        arm();
+    } else {
+        m_nextFire = kNever;
+    }
+    CFRunLoopDetail::runCallout([this] {
+        if (m_handler)
+            m_handler(this);
+    });
+    if (m_interval == 0 && m_autoInvalidate && m_nextFire >= kNever / 2)
+        invalidate();
+    if (!m_valid)
+        m_handler = nullptr;
+    // The last release frees the timer inside its own Qt signal: the destructor
+    // must then leave the QTimer to the loop.
+    if (retainCount() > 1)
+        m_impl->firing = false;
+    release();
+}
+
+void CFRunLoopTimer::setNextFireDate(CFAbsoluteTime date)
+{
+    if (!m_valid)
+        return;
+    m_nextFire = date;
+    arm();
+}
+
+void CFRunLoopTimer::invalidate()
+{
+    if (!m_valid)
+        return;
+    m_valid = false;
+    if (m_impl)
+        m_impl->timer->stop();
+    // What the handler holds goes with it, but not while it runs.
+    if (!(m_impl && m_impl->firing))
+        m_handler = nullptr;
+    if (m_scheduled) {
+        m_scheduled = false;
+        release();
+    }
+}
+
+CFRunLoopTimerRef CFRunLoopTimerCreateWithHandler(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval,
+                                                  CFOptionFlags, CFIndex, std::function<void(CFRunLoopTimerRef)> handler)
+{
+    return new CFRunLoopTimer(fireDate, interval, std::move(handler), true);
+}
+
+CFRunLoopTimerRef CFRunLoopTimerCreate(CFAllocatorRef allocator, CFAbsoluteTime fireDate, CFTimeInterval interval,
+                                       CFOptionFlags flags, CFIndex order, CFRunLoopTimerCallBack callout,
+                                       CFRunLoopTimerContext* context)
+{
+    void* info = context ? context->info : nullptr;
+    if (context && context->retain && info)
+        info = const_cast<void*>(context->retain(info));
+    auto* timer = CFRunLoopTimerCreateWithHandler(allocator, fireDate, interval, flags, order,
+                                                  [callout, info](CFRunLoopTimerRef t) { callout(t, info); });
+    if (context && context->release && info)
+        timer->setContextRelease(context->release, info);
+    return timer;
+}
+
+void CFRunLoopAddTimer(CFRunLoopRef, CFRunLoopTimerRef timer, CFRunLoopMode)
+{
+    if (timer)
+        timer->schedule();
+}
+
+void CFRunLoopRemoveTimer(CFRunLoopRef, CFRunLoopTimerRef timer, CFRunLoopMode)
+{
+    if (timer)
+        timer->invalidate();
+}
+
+Boolean CFRunLoopContainsTimer(CFRunLoopRef, CFRunLoopTimerRef timer, CFRunLoopMode)
+{
+    return timer && timer->isScheduled();
+}
+
+void CFRunLoopTimerInvalidate(CFRunLoopTimerRef timer)
+{
+    timer->invalidate();
+}
+
+Boolean CFRunLoopTimerIsValid(CFRunLoopTimerRef timer)
+{
+    return timer->isValid();
+}
+
+CFAbsoluteTime CFRunLoopTimerGetNextFireDate(CFRunLoopTimerRef timer)
+{
+    return timer->nextFireDate();
+}
+
+void CFRunLoopTimerSetNextFireDate(CFRunLoopTimerRef timer, CFAbsoluteTime fireDate)
+{
+    timer->setNextFireDate(fireDate);
+}
+
+CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer)
+{
+    return timer->interval();
+}
+
+// --- File-descriptor sources ----------------------------------------------
+
+struct CFRunLoopSource::Impl {
+    explicit Impl(int fd) : notifier(new QSocketNotifier(fd, QSocketNotifier::Read)) {}
+    ~Impl()
+    {
+        notifier->setEnabled(false);
+        dispose(notifier, delivering);
+    }
+    QSocketNotifier* notifier;
+    bool delivering = false;
+};
+
+CFRunLoopSource::CFRunLoopSource(int fd, std::function<void()> onReadable)
+{
+    if (!mainContext())
+        return;
+    m_impl = new Impl(fd);
+    QObject::connect(m_impl->notifier, &QSocketNotifier::activated, [this, handler = std::move(onReadable)] {
+        // The handler may invalidate or free this source.
+        Impl* impl = m_impl;
+        retain();
+        impl->delivering = true;
+        CFRunLoopDetail::runCallout(handler);
+        if (m_impl == impl && retainCount() > 1)
+            impl->delivering = false;
+        release();
+    });
+}
+
+CFRunLoopSource::~CFRunLoopSource()
+{
+    delete m_impl;
+}
+
+void CFRunLoopSource::invalidate()
+{
+    delete m_impl;
+    m_impl = nullptr;
+}
+
+CFRunLoopSourceRef CFRunLoopSourceCreateForReadableFileDescriptor(int fd, std::function<void()> onReadable)
+{
+    return new CFRunLoopSource(fd, std::move(onReadable));
+}
+
+void CFRunLoopSourceInvalidate(CFRunLoopSourceRef source)
+{
+    if (source)
+        source->invalidate();
+}

@@ -1,0 +1,28 @@
+// Comparing and finding text with the platform's options (private to the
+// framework). Options are CF's kCFCompare... bits; NSString's map onto them.
+//
+// Literal comparison orders UTF-16 units. Non-literal comparison and search
+// treat canonically equivalent text as equal (é and e + U+0301), matching
+// whole characters only. Case-insensitive means simple Unicode case folding;
+// width-insensitive folds the full-width ASCII forms; diacritic-insensitive
+// drops combining marks after decomposition. Numeric comparison orders runs
+// of ASCII digits by value. Localized comparison is the process locale's
+// collation (QString::localeAwareCompare).
+#pragma once
+
+#include "Platform/CoreFoundation/CFString.h"
+
+#include <QStringView>
+
+namespace StringCompare {
+
+CFOptionFlags fromNSOptions(NSStringCompareOptions options);
+
+CFComparisonResult compare(QStringView a, QStringView b, CFOptionFlags options);
+
+// Looks for `needle` within text[location, location + length); false when it
+// is absent or empty. The range found is in the text's indexes.
+bool find(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
+          qsizetype* foundLocation, qsizetype* foundLength);
+
+} // namespace StringCompare

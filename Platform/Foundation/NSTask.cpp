@@ -1,0 +1,329 @@
+#include "Platform/Foundation/NSTask.h"
+
+#include "Platform/Foundation/Linux/ChildProcess.h"
+#include "Platform/Foundation/NSFileHandle.h"
+#include "Platform/Foundation/NSPipe.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <spawn.h>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+NS_DEFINE_CLASS(NSTask, NSObject, NS_METHOD(NSTask, "launch", launch), NS_METHOD(NSTask, "terminate", terminate),
+                NS_METHOD(NSTask, "interrupt", interrupt), NS_METHOD(NSTask, "isRunning", isRunning),
+                NS_METHOD(NSTask, "waitUntilExit", waitUntilExit))
+
+namespace {
+
+template <class T>
+void replace(T*& slot, T* value)
+{
+    T* old = slot;
+    slot = value;
+    NSRelease(old);
+}
+
+const char* textOf(id object)
+{
+    if (object->isKindOfClass(NSString::classObject()))
+        return static_cast<NSString*>(object)->UTF8String();
+    return object->description()->UTF8String();
+}
+
+// The spawn's attribute and file-action objects, destroyed on every path.
+struct SpawnSetup {
+    SpawnSetup()
+    {
+        posix_spawnattr_init(&attributes);
+        posix_spawn_file_actions_init(&actions);
+    }
+    ~SpawnSetup()
+    {
+        posix_spawn_file_actions_destroy(&actions);
+        posix_spawnattr_destroy(&attributes);
+        for (int fd : temporaryFds)
+            ::close(fd);
+    }
+    SpawnSetup(const SpawnSetup&) = delete;
+    SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+    posix_spawnattr_t attributes;
+    posix_spawn_file_actions_t actions;
+    std::vector<int> temporaryFds;
+};
+
+// The descriptor a standard stream setting gives the child, or -1 to inherit.
+// `reading` picks the pipe's reading end (the child's standard input).
+int descriptorFor(id setting, bool reading, const char* stream)
+{
+    if (!setting)
+        return -1;
+    NSFileHandle* handle = nullptr;
+    if (setting->isKindOfClass(NSPipe::classObject())) {
+        auto* pipe = static_cast<NSPipe*>(setting);
+        handle = reading ? pipe->fileHandleForReading() : pipe->fileHandleForWriting();
+    } else if (setting->isKindOfClass(NSFileHandle::classObject())) {
+        handle = static_cast<NSFileHandle*>(setting);
+    } else {
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: standard %s is neither a pipe nor a file handle",
+                           stream);
+    }
+    if (handle->fileDescriptor() < 0)
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: the standard %s handle is closed", stream);
+    return handle->fileDescriptor();
+}
+
+bool isPathError(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case EACCES:
+    case ENOTDIR:
+    case ENOEXEC:
+    case ELOOP:
+    case ENAMETOOLONG:
+    case EISDIR:
+    case EPERM:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// After the child has its copy, the parent's copy of the child's end of a pipe
+// must go, or reading the other end would never see the end of the file.
+void closeChildEnd(id setting, bool reading)
+{
+    if (setting && setting->isKindOfClass(NSPipe::classObject())) {
+        auto* pipe = static_cast<NSPipe*>(setting);
+        (reading ? pipe->fileHandleForReading() : pipe->fileHandleForWriting())->closeFile();
+    }
+}
+
+} // namespace
+
+void NSTask::dealloc()
+{
+    NSRelease(m_launchPath);
+    NSRelease(m_arguments);
+    NSRelease(m_environment);
+    NSRelease(m_currentDirectoryPath);
+    NSRelease(m_standardInput);
+    NSRelease(m_standardOutput);
+    NSRelease(m_standardError);
+    m_child.reset();   // the reaper keeps its own hold while the child runs
+    NSObject::dealloc();
+}
+
+std::shared_ptr<ChildProcess> NSTask::child() const
+{
+    std::lock_guard guard(m_childLock);
+    return m_child;
+}
+
+void NSTask::requireNotLaunched(const char* setter) const
+{
+    if (child())
+        NSException::raise(NSInvalidArgumentException, "-[NSTask %s]: task already launched", setter);
+}
+
+void NSTask::setLaunchPath(const NSString* path)
+{
+    requireNotLaunched("setLaunchPath:");
+    replace(m_launchPath, path ? path->copy() : nullptr);
+}
+
+void NSTask::setArguments(const NSArray* arguments)
+{
+    requireNotLaunched("setArguments:");
+    replace(m_arguments, arguments ? arguments->copy() : nullptr);
+}
+
+void NSTask::setEnvironment(const NSDictionary* environment)
+{
+    requireNotLaunched("setEnvironment:");
+    replace(m_environment, environment ? environment->copy() : nullptr);
+}
+
+void NSTask::setCurrentDirectoryPath(const NSString* path)
+{
+    requireNotLaunched("setCurrentDirectoryPath:");
+    replace(m_currentDirectoryPath, path ? path->copy() : nullptr);
+}
+
+void NSTask::setStandardInput(id pipeOrHandle)
+{
+    requireNotLaunched("setStandardInput:");
+    replace(m_standardInput, NSRetain(pipeOrHandle));
+}
+
+void NSTask::setStandardOutput(id pipeOrHandle)
+{
+    requireNotLaunched("setStandardOutput:");
+    replace(m_standardOutput, NSRetain(pipeOrHandle));
+}
+
+void NSTask::setStandardError(id pipeOrHandle)
+{
+    requireNotLaunched("setStandardError:");
+    replace(m_standardError, NSRetain(pipeOrHandle));
+}
+
+void NSTask::launch()
+{
+    requireNotLaunched("launch");
+    if (!m_launchPath)
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: launch path not set");
+    const char* path = m_launchPath->fileSystemRepresentation();
+
+    // Checked here because a failed chdir in the child reports ENOENT, like a
+    // missing program.
+    const char* folder = m_currentDirectoryPath ? m_currentDirectoryPath->fileSystemRepresentation() : nullptr;
+    struct stat folderInfo;
+    if (folder && (::stat(folder, &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)))
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: working directory doesn't exist.");
+
+    std::vector<const char*> argv{path};
+    if (m_arguments)
+        for (id argument : *m_arguments)
+            argv.push_back(textOf(argument));
+    argv.push_back(nullptr);
+
+    std::vector<std::string> entries;
+    std::vector<const char*> envp;
+    if (m_environment) {
+        entries.reserve(m_environment->count());
+        for (id key : *m_environment)
+            entries.push_back(std::string(textOf(key)) + "=" + textOf(m_environment->objectForKey(key)));
+        for (const std::string& entry : entries)
+            envp.push_back(entry.c_str());
+        envp.push_back(nullptr);
+    }
+
+    SpawnSetup setup;
+    int sources[3] = {descriptorFor(m_standardInput, true, "input"), descriptorFor(m_standardOutput, false, "output"),
+                      descriptorFor(m_standardError, false, "error")};
+    // The dup2 actions run in order, so a source that is itself one of 0-2
+    // could be overwritten by an earlier one: such sources are copied above 2.
+    for (int& source : sources)
+        if (source >= 0 && source <= 2) {
+            int moved = ::fcntl(source, F_DUPFD_CLOEXEC, 3);
+            if (moved < 0)
+                NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: %s", std::strerror(errno));
+            setup.temporaryFds.push_back(moved);
+            source = moved;
+        }
+    for (int target = 0; target < 3; ++target)
+        if (sources[target] >= 0)
+            posix_spawn_file_actions_adddup2(&setup.actions, sources[target], target);
+    if (folder)
+        posix_spawn_file_actions_addchdir_np(&setup.actions, folder);
+    // Whatever this process has open without close-on-exec stays out of the child.
+    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
+
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+    posix_spawnattr_setpgroup(&setup.attributes, 0);
+    posix_spawnattr_setsigmask(&setup.attributes, &none);
+    posix_spawnattr_setsigdefault(&setup.attributes, &all);
+
+    pid_t pid = 0;
+    int error = ::posix_spawn(&pid, path, &setup.actions, &setup.attributes, const_cast<char* const*>(argv.data()),
+                              m_environment ? const_cast<char* const*>(envp.data()) : environ);
+    if (error != 0) {
+        // glibc reports a failed exec here (and has reaped that child itself).
+        if (isPathError(error))
+            NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: launch path not accessible");
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot start the process: %s",
+                           std::strerror(error));
+    }
+
+    std::shared_ptr<ChildProcess> process = ChildProcess::open(pid);
+    if (!process) {
+        // Out of descriptors: a child we cannot watch is one we cannot reap
+        // later, so end it now (its number is still ours: it is unreaped).
+        int reason = errno;
+        ::kill(pid, SIGKILL);
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot watch the process: %s",
+                           std::strerror(reason));
+    }
+    {
+        std::lock_guard guard(m_childLock);
+        m_child = process;
+    }
+    ChildReaper::watch(process);
+
+    closeChildEnd(m_standardInput, true);
+    closeChildEnd(m_standardOutput, false);
+    closeChildEnd(m_standardError, false);
+}
+
+void NSTask::terminate()
+{
+    if (auto process = child())
+        process->sendSignal(SIGTERM);
+}
+
+void NSTask::interrupt()
+{
+    if (auto process = child())
+        process->sendSignal(SIGINT);
+}
+
+bool NSTask::terminateProcessGroup(int signal)
+{
+    auto process = child();
+    return process && process->sendSignalToGroup(signal);
+}
+
+BOOL NSTask::isRunning() const
+{
+    auto process = child();
+    return process && !process->hasExited();
+}
+
+void NSTask::waitUntilExit()
+{
+    if (auto process = child())
+        process->waitForExit();
+}
+
+NSTask::ExitStatus NSTask::exitStatus(const char* method) const
+{
+    auto process = child();
+    if (!process)
+        NSException::raise(NSInvalidArgumentException, "-[NSTask %s]: task not launched", method);
+    if (!process->hasExited())
+        NSException::raise(NSInvalidArgumentException, "-[NSTask %s]: task still running", method);
+    ChildProcess::Status status = process->status();
+    return ExitStatus{status.code, status.signalled};
+}
+
+int NSTask::terminationStatus() const
+{
+    return exitStatus("terminationStatus").code;
+}
+
+NSTaskTerminationReason NSTask::terminationReason() const
+{
+    return exitStatus("terminationReason").signalled ? NSTaskTerminationReasonUncaughtSignal
+                                                     : NSTaskTerminationReasonExit;
+}
+
+int NSTask::processIdentifier() const
+{
+    auto process = child();
+    return process ? process->pid() : 0;
+}

@@ -1,0 +1,376 @@
+#include "Platform/CalendarStore/CalendarStore.h"
+
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/Foundation/NSTimeZone.h"
+#include "TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// The source tree's fixtures. (TestEnvironment::fixturePath is built without
+// the source folder's path, so it only works from the source folder.)
+std::string fixture(const std::string& name)
+{
+    return std::string(PENDRELS_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+constexpr double kNow = 1709539200;   // Monday 2024-03-04 08:00 UTC, 09:00 in Berlin
+constexpr double kDay = 86400;
+
+// Fixed zone and a calendar folder per test; the store reads the folder again
+// when its path changes.
+class CalCalendarStoreTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        setenv("TZ", "Europe/Berlin", 1);
+        NSTimeZone::resetSystemTimeZone();
+        useFolder(TestEnvironment::makeTemporaryFolder("cal"));
+    }
+    void TearDown() override { unsetenv("AGENDRIX_CALENDARS"); }
+
+    void useFolder(const std::string& folder)
+    {
+        m_folder = folder;
+        setenv("AGENDRIX_CALENDARS", folder.c_str(), 1);
+    }
+    void useFixture(const char* name) { useFolder(fixture(std::string("calendars/") + name)); }
+
+    void write(const std::string& relative, const std::string& text)
+    {
+        const std::string path = m_folder + "/" + relative;
+        const size_t slash = relative.find_last_of('/');
+        if (slash != std::string::npos)
+            mkdirs(m_folder + "/" + relative.substr(0, slash));
+        std::ofstream(path) << text;
+    }
+    // One VCALENDAR holding the given components.
+    void writeCalendar(const std::string& relative, const std::string& components, const char* name = nullptr)
+    {
+        std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//test//EN\r\n";
+        if (name)
+            text += std::string("X-WR-CALNAME:") + name + "\r\n";
+        write(relative, text + components + "END:VCALENDAR\r\n");
+    }
+
+    static void mkdirs(const std::string& path)
+    {
+        for (size_t at = path.find('/', 1); at != std::string::npos; at = path.find('/', at + 1))
+            mkdir(path.substr(0, at).c_str(), 0700);
+        mkdir(path.c_str(), 0700);
+    }
+
+    static std::vector<std::string> titles(NSArray* calendars)
+    {
+        std::vector<std::string> out;
+        for (id object : *calendars) {
+            NSString* title = static_cast<CalCalendar*>(object)->title();
+            out.push_back(title ? title->UTF8String() : "(nil)");
+        }
+        return out;
+    }
+
+    static NSArray* events(double from, double to, NSArray* calendars = nullptr)
+    {
+        CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+        return store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+            NSDate::dateWithTimeIntervalSince1970(from), NSDate::dateWithTimeIntervalSince1970(to),
+            calendars ? calendars : store->calendars()));
+    }
+
+    // "title@start-end" with times in seconds since 1970, one per event.
+    static std::vector<std::string> describe(NSArray* events)
+    {
+        std::vector<std::string> out;
+        for (id object : *events) {
+            auto* event = static_cast<CalEvent*>(object);
+            out.push_back(std::string(event->title() ? event->title()->UTF8String() : "(nil)") + "@" +
+                          std::to_string(static_cast<long long>(event->startDate()->timeIntervalSince1970())) + "-" +
+                          std::to_string(static_cast<long long>(event->endDate()->timeIntervalSince1970())) +
+                          (event->isAllDay() ? " allday" : ""));
+        }
+        return out;
+    }
+
+    static std::string at(long long start, long long end) { return "@" + std::to_string(start) + "-" + std::to_string(end); }
+
+    std::string m_folder;
+};
+
+std::string event(const std::string& lines)
+{
+    return "BEGIN:VEVENT\r\nDTSTAMP:20240101T000000Z\r\n" + lines + "END:VEVENT\r\n";
+}
+
+std::string todo(const std::string& lines)
+{
+    return "BEGIN:VTODO\r\nDTSTAMP:20240101T000000Z\r\n" + lines + "END:VTODO\r\n";
+}
+
+} // namespace
+
+TEST_F(CalCalendarStoreTest, FolderComesFromTheEnvironment)
+{
+    EXPECT_STREQ(CalCalendarStore::calendarFolder()->UTF8String(), m_folder.c_str());
+    unsetenv("AGENDRIX_CALENDARS");
+    const char* data = std::getenv("XDG_DATA_HOME");
+    ASSERT_NE(data, nullptr);
+    EXPECT_EQ(std::string(CalCalendarStore::calendarFolder()->UTF8String()), std::string(data) + "/calendars");
+    const std::string saved = data;
+    setenv("XDG_DATA_HOME", "relative/data", 1);   // not absolute: ignored
+    EXPECT_EQ(std::string(CalCalendarStore::calendarFolder()->UTF8String()),
+              std::string(std::getenv("HOME")) + "/.local/share/calendars");
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+}
+
+TEST_F(CalCalendarStoreTest, CalendarsOfFilesAndFoldersInNameOrder)
+{
+    writeCalendar("b-work.ics", "", "Work");
+    writeCalendar("a-untitled.ICS", "");
+    write("broken.ics", "not a calendar at all\n");
+    write("notes.txt", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    write(".hidden.ics", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    write("c-synced/displayname", "  Synced calendar \n");
+    writeCalendar("c-synced/one.ics", "", "Ignored, the display name wins");
+    writeCalendar("d-named-by-items/x.ics", "");
+    writeCalendar("d-named-by-items/y.ics", "", "From an item");
+    writeCalendar("e-plain/item.ics", "");
+    writeCalendar("f-account/collection/item.ics", "", "Nested");
+    write("g-empty/readme", "a folder without calendar files");
+
+    EXPECT_EQ(titles(CalCalendarStore::defaultCalendarStore()->calendars()),
+              (std::vector<std::string>{"a-untitled", "Work", "Synced calendar", "From an item", "e-plain", "Nested"}));
+}
+
+TEST_F(CalCalendarStoreTest, MissingFolderHasNoCalendars)
+{
+    useFolder(m_folder + "/does-not-exist");
+    CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+    EXPECT_EQ(store->calendars()->count(), 0u);
+    EXPECT_EQ(events(kNow, kNow + kDay)->count(), 0u);
+}
+
+TEST_F(CalCalendarStoreTest, EventsOverlappingTheRangeInStartOrder)
+{
+    writeCalendar("a.ics",
+                  event("UID:late\r\nDTSTART:20240304T150000Z\r\nDTEND:20240304T160000Z\r\nSUMMARY:Late\r\n") +
+                      event("UID:running\r\nDTSTART:20240304T070000Z\r\nDTEND:20240304T090000Z\r\nSUMMARY:Running\r\n") +
+                      event("UID:over\r\nDTSTART:20240304T060000Z\r\nDTEND:20240304T080000Z\r\nSUMMARY:Just over\r\n") +
+                      event("UID:after\r\nDTSTART:20240305T080000Z\r\nDTEND:20240305T090000Z\r\nSUMMARY:After\r\n") +
+                      event("UID:point\r\nDTSTART:20240304T080000Z\r\nSUMMARY:Instant\r\n"),
+                  "A");
+    writeCalendar("b.ics", event("UID:b\r\nDTSTART:20240304T100000Z\r\nDURATION:PT30M\r\nSUMMARY:Other calendar\r\n"), "B");
+
+    const long long now = static_cast<long long>(kNow);
+    EXPECT_EQ(describe(events(kNow, kNow + kDay)),
+              (std::vector<std::string>{"Running" + at(now - 3600, now + 3600), "Instant" + at(now, now),
+                                        "Other calendar" + at(now + 7200, now + 9000),
+                                        "Late" + at(now + 7 * 3600, now + 8 * 3600)}));
+    EXPECT_EQ(events(kNow, kNow - kDay)->count(), 0u) << "an end before the start finds nothing";
+}
+
+TEST_F(CalCalendarStoreTest, AllDayEventsRunFromLocalMidnightToMidnight)
+{
+    writeCalendar("a.ics",
+                  event("UID:one\r\nDTSTART;VALUE=DATE:20240305\r\nDTEND;VALUE=DATE:20240306\r\nSUMMARY:One day\r\n") +
+                      event("UID:three\r\nDTSTART;VALUE=DATE:20240306\r\nDTEND;VALUE=DATE:20240309\r\nSUMMARY:Three days\r\n") +
+                      event("UID:noend\r\nDTSTART;VALUE=DATE:20240310\r\nSUMMARY:No end\r\n"),
+                  "A");
+    const long long march5 = 1709593200;   // 2024-03-05 00:00 in Berlin
+    EXPECT_EQ(describe(events(kNow, kNow + 10 * kDay)),
+              (std::vector<std::string>{"One day" + at(march5, march5 + 86400) + " allday",
+                                        "Three days" + at(march5 + 86400, march5 + 4 * 86400) + " allday",
+                                        "No end" + at(march5 + 5 * 86400, march5 + 6 * 86400) + " allday"}));
+}
+
+TEST_F(CalCalendarStoreTest, TimesInTheirZones)
+{
+    const std::string newYork =
+        "BEGIN:VTIMEZONE\r\nTZID:Custom Eastern\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    writeCalendar("a.ics",
+                  newYork +
+                      event("UID:vtz\r\nDTSTART;TZID=Custom Eastern:20240312T090000\r\n"
+                            "DTEND;TZID=Custom Eastern:20240312T100000\r\nSUMMARY:From VTIMEZONE\r\n") +
+                      event("UID:tzid\r\nDTSTART;TZID=Asia/Tokyo:20240305T090000\r\n"
+                            "DTEND;TZID=Asia/Tokyo:20240305T093000\r\nSUMMARY:By TZID\r\n") +
+                      event("UID:floating\r\nDTSTART:20240306T090000\r\nDTEND:20240306T100000\r\nSUMMARY:Floating\r\n") +
+                      event("UID:unknown\r\nDTSTART;TZID=Nowhere/Atlantis:20240307T090000\r\n"
+                            "DTEND;TZID=Nowhere/Atlantis:20240307T100000\r\nSUMMARY:Unknown zone\r\n"),
+                  "A");
+    EXPECT_EQ(describe(events(kNow, kNow + 10 * kDay)),
+              (std::vector<std::string>{
+                  "By TZID" + at(1709596800, 1709598600),         // 00:00 UTC
+                  "Floating" + at(1709712000, 1709715600),        // Berlin wall clock
+                  "Unknown zone" + at(1709798400, 1709802000),    // taken as floating
+                  "From VTIMEZONE" + at(1710248400, 1710252000),  // EDT already: 13:00 UTC
+              }));
+}
+
+TEST_F(CalCalendarStoreTest, RecurrencesWithExceptionsAdditionsAndOverrides)
+{
+    writeCalendar("a.ics",
+                  event("UID:weekly\r\nDTSTART;TZID=Europe/Berlin:20240103T180000\r\n"
+                        "DTEND;TZID=Europe/Berlin:20240103T190000\r\nRRULE:FREQ=WEEKLY;BYDAY=WE\r\n"
+                        "EXDATE;TZID=Europe/Berlin:20240313T180000\r\nRDATE;TZID=Europe/Berlin:20240316T110000\r\n"
+                        "SUMMARY:Weekly\r\n") +
+                      event("UID:weekly\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240320T180000\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20240321T200000\r\nDTEND;TZID=Europe/Berlin:20240321T210000\r\n"
+                            "SUMMARY:Weekly (moved)\r\n") +
+                      event("UID:count\r\nDTSTART;VALUE=DATE:20240325\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:Twice\r\n"),
+                  "A");
+    // Summer time begins on 31 March: the wall clock stays at 18:00.
+    EXPECT_EQ(describe(events(kNow, kNow + 31 * kDay)),
+              (std::vector<std::string>{
+                  "Weekly" + at(1709744400, 1709748000),           // 6 March 17:00 UTC
+                  "Weekly" + at(1710583200, 1710586800),           // RDATE 16 March 10:00 UTC
+                  "Weekly (moved)" + at(1711047600, 1711051200),   // 21 March 19:00 UTC
+                  "Twice" + at(1711321200, 1711407600) + " allday",
+                  "Twice" + at(1711407600, 1711494000) + " allday",
+                  "Weekly" + at(1711558800, 1711562400),           // 27 March 17:00 UTC
+                  "Weekly" + at(1712160000, 1712163600),           // 3 April 16:00 UTC (CEST)
+              }));
+}
+
+TEST_F(CalCalendarStoreTest, LongRunningRulesFindTheirInstancesInTheRange)
+{
+    // Started decades before the range; with and without an end by UNTIL.
+    writeCalendar("a.ics",
+                  event("UID:birthday\r\nDTSTART;VALUE=DATE:19800305\r\nRRULE:FREQ=YEARLY\r\nSUMMARY:Birthday\r\n") +
+                      event("UID:monthly\r\nDTSTART:19990101T120000Z\r\nDTEND:19990101T130000Z\r\n"
+                            "RRULE:FREQ=MONTHLY;BYMONTHDAY=5;UNTIL=20300101T000000Z\r\nSUMMARY:Monthly\r\n") +
+                      event("UID:ended\r\nDTSTART:20000101T120000Z\r\nRRULE:FREQ=DAILY;UNTIL=20200101T000000Z\r\n"
+                            "SUMMARY:Ended\r\n"),
+                  "A");
+    EXPECT_EQ(describe(events(kNow, kNow + 3 * kDay)),
+              (std::vector<std::string>{"Birthday" + at(1709593200, 1709679600) + " allday",
+                                        "Monthly" + at(1709640000, 1709643600)}));
+}
+
+TEST_F(CalCalendarStoreTest, SkippingAheadKeepsEachRulesPhase)
+{
+    // Rules that began years ago are not walked from their start; where they
+    // resume must not shift an interval or a weekday position.
+    writeCalendar("a.ics",
+                  event("UID:fortnight\r\nDTSTART:20210104T100000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Fortnight\r\n") +
+                      event("UID:second\r\nDTSTART:20200114T100000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\nSUMMARY:Second Tuesday\r\n") +
+                      event("UID:third\r\nDTSTART:20230101T120000Z\r\nRRULE:FREQ=DAILY;INTERVAL=3\r\nSUMMARY:Third day\r\n"),
+                  "A");
+    auto instant = [](long long t) { return at(t, t); };
+    EXPECT_EQ(describe(events(kNow, kNow + 15 * kDay)),
+              (std::vector<std::string>{"Third day" + instant(1709640000), "Third day" + instant(1709899200),
+                                        "Fortnight" + instant(1710151200), "Third day" + instant(1710158400),
+                                        "Second Tuesday" + instant(1710237600), "Third day" + instant(1710417600),
+                                        "Third day" + instant(1710676800)}));
+}
+
+TEST_F(CalCalendarStoreTest, EventPropertiesAndAttendees)
+{
+    writeCalendar("a.ics",
+                  event("UID:full\r\nDTSTART:20240305T100000Z\r\nDTEND:20240305T110000Z\r\nSUMMARY:Full\\, with comma\r\n"
+                        "LOCATION:Room 1\r\nDESCRIPTION:Line one\\nLine two\r\nURL:https://example.com/a?b=1&c=2\r\n"
+                        "ATTENDEE;CN=Ada Lovelace:mailto:ada@example.com\r\nATTENDEE:mailto:anon@example.com\r\n") +
+                      event("UID:bare\r\nDTSTART:20240305T120000Z\r\nURL:not a url\r\n"),
+                  "A");
+    NSArray* found = events(kNow, kNow + 2 * kDay);
+    ASSERT_EQ(found->count(), 2u);
+    auto* full = static_cast<CalEvent*>(found->objectAtIndex(0));
+    EXPECT_STREQ(full->title()->UTF8String(), "Full, with comma");
+    EXPECT_STREQ(full->location()->UTF8String(), "Room 1");
+    EXPECT_STREQ(full->notes()->UTF8String(), "Line one\nLine two");
+    ASSERT_NE(full->url(), nullptr);
+    EXPECT_STREQ(full->url()->absoluteString()->UTF8String(), "https://example.com/a?b=1&c=2");
+    EXPECT_STREQ(full->uid()->UTF8String(), "full");
+    EXPECT_STREQ(full->calendar()->title()->UTF8String(), "A");
+    ASSERT_NE(full->attendees(), nullptr);
+    ASSERT_EQ(full->attendees()->count(), 2u);
+    EXPECT_STREQ(static_cast<CalAttendee*>(full->attendees()->objectAtIndex(0))->commonName()->UTF8String(), "Ada Lovelace");
+    EXPECT_EQ(static_cast<CalAttendee*>(full->attendees()->objectAtIndex(1))->commonName(), nullptr);
+
+    auto* bare = static_cast<CalEvent*>(found->objectAtIndex(1));
+    EXPECT_EQ(bare->title(), nullptr);
+    EXPECT_EQ(bare->location(), nullptr);
+    EXPECT_EQ(bare->notes(), nullptr);
+    EXPECT_EQ(bare->url(), nullptr) << "text that is no URL gives none";
+    EXPECT_EQ(bare->attendees(), nullptr);
+    EXPECT_FALSE(bare->isAllDay());
+    EXPECT_TRUE(bare->endDate()->isEqualToDate(bare->startDate())) << "no DTEND: no length";
+}
+
+TEST_F(CalCalendarStoreTest, QueriesSearchOnlyTheGivenCalendarsEachOnce)
+{
+    writeCalendar("a.ics", event("UID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:In A\r\n"), "A");
+    writeCalendar("b.ics", event("UID:b\r\nDTSTART:20240305T090000Z\r\nSUMMARY:In B\r\n") +
+                               todo("UID:t\r\nSUMMARY:Task in B\r\n"), "B");
+    NSArray* all = CalCalendarStore::defaultCalendarStore()->calendars();
+    ASSERT_EQ(all->count(), 2u);
+    id b = all->objectAtIndex(1);
+    NSArray* twice = NSArray::arrayWithObjects({b, b});
+    EXPECT_EQ(describe(events(kNow, kNow + kDay * 2, twice)), (std::vector<std::string>{"In B" + at(1709629200, 1709629200)}));
+    NSArray* tasks = CalCalendarStore::defaultCalendarStore()->tasksWithPredicate(
+        CalCalendarStore::taskPredicateWithUncompletedTasks(twice));
+    EXPECT_EQ(tasks->count(), 1u);
+    EXPECT_EQ(events(kNow, kNow + kDay * 2, NSArray::array())->count(), 0u);
+}
+
+TEST_F(CalCalendarStoreTest, TasksKeepTheirPriorityAndCompletedOnesCanBeLeftOut)
+{
+    writeCalendar("a.ics",
+                  todo("UID:1\r\nSUMMARY:High\r\nPRIORITY:1\r\nDUE;VALUE=DATE:20240305\r\n") +
+                      todo("UID:2\r\nSUMMARY:Three\r\nPRIORITY:3\r\nDUE:20240306T170000Z\r\nURL:https://example.com/t\r\n"
+                           "DESCRIPTION:Some notes\r\n") +
+                      todo("UID:3\r\nSUMMARY:None\r\n") +
+                      todo("UID:4\r\nSUMMARY:Done by date\r\nCOMPLETED:20240301T100000Z\r\n") +
+                      todo("UID:5\r\nSUMMARY:Done by status\r\nSTATUS:COMPLETED\r\n") +
+                      todo("UID:6\r\nSUMMARY:Done by percent\r\nPERCENT-COMPLETE:100\r\n") +
+                      todo("UID:7\r\nSUMMARY:Half done\r\nPERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n"),
+                  "A");
+    CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+    NSArray* open = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithUncompletedTasks(store->calendars()));
+    NSArray* every = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(store->calendars()));
+    ASSERT_EQ(every->count(), 7u);
+    ASSERT_EQ(open->count(), 4u);
+
+    struct Expect {
+        const char* title;
+        CalPriority priority;
+        double due;   // 0: none
+    };
+    const Expect expected[] = {{"High", 1, 1709593200}, {"Three", 3, 1709744400}, {"None", 0, 0}, {"Half done", 0, 0}};
+    for (NSUInteger i = 0; i < open->count(); ++i) {
+        auto* task = static_cast<CalTask*>(open->objectAtIndex(i));
+        SCOPED_TRACE(expected[i].title);
+        EXPECT_STREQ(task->title()->UTF8String(), expected[i].title);
+        EXPECT_EQ(task->priority(), expected[i].priority);
+        EXPECT_FALSE(task->isCompleted());
+        if (expected[i].due)
+            EXPECT_DOUBLE_EQ(task->dueDate()->timeIntervalSince1970(), expected[i].due);
+        else
+            EXPECT_EQ(task->dueDate(), nullptr);
+    }
+    auto* three = static_cast<CalTask*>(open->objectAtIndex(1));
+    EXPECT_STREQ(three->notes()->UTF8String(), "Some notes");
+    EXPECT_STREQ(three->url()->absoluteString()->UTF8String(), "https://example.com/t");
+
+    auto* doneByDate = static_cast<CalTask*>(every->objectAtIndex(3));
+    EXPECT_TRUE(doneByDate->isCompleted());
+    EXPECT_DOUBLE_EQ(doneByDate->completedDate()->timeIntervalSince1970(), 1709287200);
+    EXPECT_EQ(store->eventsWithPredicate(CalCalendarStore::taskPredicateWithCalendars(store->calendars())), nullptr);
+}
+
+TEST_F(CalCalendarStoreTest, ReadsTheSharedFixtures)
+{
+    useFixture("basic");
+    EXPECT_EQ(titles(CalCalendarStore::defaultCalendarStore()->calendars()),
+              (std::vector<std::string>{"Home & Garden", "Unnamed", "Work", "Personal"}));
+}
