@@ -34,7 +34,7 @@ int main(int argc, char** argv)
 {
     const std::string& root = TestEnvironment::root();
     pointAt("HOME", root + "/home");
-    pointAt("XDG_DATA_HOME", root + "/home/.local");
+    mkdir((root + "/home/.local").c_str(), 0700);
     pointAt("XDG_DATA_HOME", root + "/home/.local/share");
     pointAt("XDG_CONFIG_HOME", root + "/home/.config");
     pointAt("XDG_CACHE_HOME", root + "/home/.cache");

@@ -36,7 +36,7 @@ std::string homeFolder()
 }
 
 // An XDG variable counts only when it holds an absolute path (the XDG
-// base-directory specification ignores relative ones).
+// base-directory rules ignore relative ones).
 std::string xdgFolder(const char* variable, const char* fallbackBelowHome)
 {
     if (const char* value = std::getenv(variable); value && value[0] == '/')

@@ -17,10 +17,10 @@
 //   a released task's child is still collected when it exits. Releasing a
 //   task does not end its child.
 //
-// Threads: configure and launch on one thread; once launched, isRunning,
-// terminate, interrupt, terminateProcessGroup and waitUntilExit may be called
-// from any thread at the same time (one thread may block in waitUntilExit
-// while another asks isRunning or terminates). Signals go through a pidfd, so
+// Threads: configure the task, then launch it on any one thread (a worker).
+// isRunning, terminate, interrupt, terminateProcessGroup and waitUntilExit
+// may be called from any thread at any time, also while launch runs; one
+// thread may block in waitUntilExit while another asks isRunning or terminates. Signals go through a pidfd, so
 // they never reach a process that reused the child's number after it was reaped.
 //
 // Differs from the platform: waitUntilExit blocks without running the run
