@@ -89,7 +89,7 @@ CFTypeRef walkPath(CFDictionaryRef root, const ShortString& key)
     }
     components.push_back(piece);
     if (components.size() < 2 || CFDictionaryGetCount(root) == 0)
-        return CFDictionaryGetValue(root, CFSTR(key));
+        return static_cast<CFTypeRef>(CFDictionaryGetValue(root, CFSTR(key)));
 
     CFTypeRef container = root;
     CFTypeRef result = nullptr;
@@ -132,6 +132,17 @@ CFStringRef copyFilePath(CFStringRef path)
     return filePath;
 }
 
+// The POSIX path of a file reference (+1), nil when it names nothing.
+CFStringRef copyPathOfFile(const FSRef& file)
+{
+    CFURLRef url = CFURLCreateFromFSRef(nullptr, &file);
+    if (!url)
+        return nullptr;
+    CFStringRef path = CFURLCopyFileSystemPath(url, kCFURLPOSIXPathStyle);
+    CFRelease(url);
+    return path;
+}
+
 } // namespace
 
 // --- Making and ending ----------------------------------------------------------------
@@ -166,6 +177,16 @@ TArchiver* TArchiver::CreateWithPath(CFStringRef path)
 {
     auto* archiver = new TArchiver(nullptr);
     archiver->SetPath(path);
+    return archiver;
+}
+
+TArchiver* TArchiver::CreateWithFile(const FSRef& file)
+{
+    auto* archiver = new TArchiver(nullptr);
+    CFStringRef path = copyPathOfFile(file);
+    archiver->SetPath(path);
+    if (path)
+        CFRelease(path);
     return archiver;
 }
 
@@ -476,7 +497,7 @@ void TArchiver::AppendArchive(const TArchiver* archive)
 {
     if (!archive)
         return;
-    CFTypeRef list = CFDictionaryGetValue(m_root, CFSTR(kObjectsKey));
+    auto list = static_cast<CFTypeRef>(CFDictionaryGetValue(m_root, CFSTR(kObjectsKey)));
     if (!m_ownList || list != m_ownList) {
         // A list from a file or from another archive is shared: extend a copy.
         if (m_ownList)
@@ -491,7 +512,7 @@ void TArchiver::AppendArchive(const TArchiver* archive)
 
 CFArrayRef TArchiver::GetIndexedObjects() const
 {
-    CFTypeRef list = CFDictionaryGetValue(m_root, CFSTR(kObjectsKey));
+    auto list = static_cast<CFTypeRef>(CFDictionaryGetValue(m_root, CFSTR(kObjectsKey)));
     return isType(list, CFArrayGetTypeID()) ? static_cast<CFArrayRef>(list) : nullptr;
 }
 
@@ -557,4 +578,28 @@ SInt32 TArchiver::Load()
     CFRelease(data);
     ReplaceRoot(root);
     return root ? 0 : -1;
+}
+
+SInt32 TArchiver::Save(const FSRef& file)
+{
+    CFStringRef path = copyPathOfFile(file);
+    if (!path)
+        return -1;
+    const SInt32 result = Save(path, false);
+    CFRelease(path);
+    return result;
+}
+
+FSRef TArchiver::GetFile() const
+{
+    FSRef file{};
+    if (!m_path || CFStringGetLength(m_path) == 0)
+        return file;
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, m_path, kCFURLPOSIXPathStyle, false);
+    if (!url)
+        return file;
+    if (!CFURLGetFSRef(url, &file))
+        file = FSRef{};
+    CFRelease(url);
+    return file;
 }

@@ -12,6 +12,7 @@
 // other key is one flat key, dots and slashes included. Main thread only.
 #pragma once
 
+#include "Platform/Carbon/Files.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/CFBase.h"
 #include "Platform/CoreFoundation/CFDictionary.h"
@@ -91,6 +92,9 @@ public:
     static TArchiver* CreateWithXMLData(CFDataRef data);
     // An empty root; the path is kept for Load and Save.
     static TArchiver* CreateWithPath(CFStringRef path);
+    // An empty root; the path is the POSIX path of the file reference (nil
+    // when it names nothing).
+    static TArchiver* CreateWithFile(const FSRef& file);
     // Frees the archiver with its root and path.
     void Release();
 
@@ -186,10 +190,15 @@ public:
     SInt32 Save(CFStringRef path) { return Save(path, false); }
     SInt32 Save() { return Save(m_path, false); }
     SInt32 Save(bool atomically) { return Save(m_path, atomically); }
+    // To the file reference's path; -1 when it names nothing.
+    SInt32 Save(const FSRef& file);
     // Reads the file at the archiver's path: 0 on success; -1 when there is no
     // path or the file cannot be read (root unchanged), or it is no property
     // list dictionary (the root is then empty).
     SInt32 Load();
+    // The file reference of the archiver's path; all zero when there is no
+    // path or no such file.
+    FSRef GetFile() const;
 
     TArchiver(const TArchiver&) = delete;
     TArchiver& operator=(const TArchiver&) = delete;

@@ -3,12 +3,17 @@
 #include "Platform/CoreFoundation/CFString.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Units/NSObjectWrapper.h"
 #include "Units/TArchiverUnit.h"
 #include "Units/Utilities/CFUtilities.h"
 
+#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <cstring>
+#include <random>
+#include <unistd.h>
+#include <unordered_map>
 
 using CFUtilities::CFSTR;
 
@@ -20,6 +25,23 @@ EventLoopTimerRef gDrainTimer = nullptr;
 CFMutableDictionaryRef gClassRegistry = nullptr;
 bool gMemoryNotes = false;
 int gArchiveDepth = 0;
+
+// Handles: the high 32 bits are this process's token, drawn once, so a handle
+// from another process (or made up) names nothing here; the low 32 bits a
+// serial that is never reused, so a handle of a freed object stays dead.
+std::unordered_map<UInt32, TObject*> gHandles;
+UInt32 gNextSerial = 1;
+
+UInt32 handleToken()
+{
+    static const UInt32 token = [] {
+        std::random_device device;
+        UInt32 value = device() ^ static_cast<UInt32>(::getpid()) ^
+                       static_cast<UInt32>(std::chrono::steady_clock::now().time_since_epoch().count());
+        return value ? value : 0x9E3779B9u;
+    }();
+    return token;
+}
 
 // Values held without a retain (class registry, method tables).
 const CFDictionaryValueCallBacks kUnretainedValueCallBacks = {0, TObjectUnit::RetainCallback, nullptr, nullptr,
@@ -107,7 +129,11 @@ const TObjectDetail::ClassOf<TObject>& TObject::Class()
 
 // --- Lifetime ------------------------------------------------------------------------------
 
-TObject::~TObject() = default;
+TObject::~TObject()
+{
+    if (m_handleSerial)
+        gHandles.erase(m_handleSerial);
+}
 
 void TObject::Initialize()
 {
@@ -399,6 +425,24 @@ TObject* TObject::CopyOfClass(const TObjectClass& cls)
 }
 
 void TObject::CopyInstanceVariables(TObject*) {}
+
+// --- Cocoa ----------------------------------------------------------------------------------------
+
+NSObjectWrapper* TObject::GetCocoaObject()
+{
+    return NSObjectWrapper::wrapperWithObject(this);
+}
+
+UInt64 TObject::GetObjectHandle()
+{
+    if (!m_handleSerial) {
+        if (gNextSerial == 0)   // all 2^32 - 1 serials used
+            return 0;
+        m_handleSerial = gNextSerial++;
+        gHandles.emplace(m_handleSerial, this);
+    }
+    return (static_cast<UInt64>(handleToken()) << 32) | m_handleSerial;
+}
 
 // --- Membership and description ------------------------------------------------------------------
 
@@ -769,9 +813,10 @@ TObject* AllocateFromXMLData(CFDataRef data, void* params)
     return recreateChild(TArchiver::CreateWithXMLData(data), params, nullptr);
 }
 
-TObject* AllocateFromArchiveFile(CFStringRef path, const ShortString& key, void* params, SInt32* status)
+namespace {
+
+TObject* recreateFromFile(TArchiver* file, const ShortString& key, void* params, SInt32* status)
 {
-    TArchiver* file = TArchiver::CreateWithPath(path);
     const SInt32 loaded = file->Load();
     if (status)
         *status = loaded;
@@ -784,6 +829,18 @@ TObject* AllocateFromArchiveFile(CFStringRef path, const ShortString& key, void*
     }
     file->Release();
     return object;
+}
+
+} // namespace
+
+TObject* AllocateFromArchive(const FSRef& file, const ShortString& key, void* params, SInt32* status)
+{
+    return recreateFromFile(TArchiver::CreateWithFile(file), key, params, status);
+}
+
+TObject* AllocateFromArchiveFile(CFStringRef path, const ShortString& key, void* params, SInt32* status)
+{
+    return recreateFromFile(TArchiver::CreateWithPath(path), key, params, status);
 }
 
 TObject* AllocateFromArchiveOf(const TObjectClass& expected, TArchiver* archiver, void* params)
@@ -802,6 +859,14 @@ TObject* AllocateFromArchiveOf(const TObjectClass& expected, TArchiver* archiver
     if (!archiver || index > static_cast<UInt32>(INT32_MAX))
         return nullptr;
     return recreateChild(archiver->CopyArchive(static_cast<SInt32>(index)), params, &expected);
+}
+
+TObject* FindObjectByHandle(UInt64 handle)
+{
+    if (static_cast<UInt32>(handle >> 32) != handleToken())
+        return nullptr;
+    auto found = gHandles.find(static_cast<UInt32>(handle));
+    return found == gHandles.end() ? nullptr : found->second;
 }
 
 void Initialize()

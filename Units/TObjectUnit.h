@@ -19,9 +19,11 @@
 //         void Construct(CFArrayRef source);   // a constructor with arguments
 //     };
 //
-// T_CLASS gives the class reference `Class()` (registered by name in the
-// module's start-up routine), the virtual `ClassRef()` of an object, and the
-// typed factories `Create()`, `Allocate()` and `Instance()`. A constructor with
+// T_CLASS gives the class reference `Class()`, the virtual `ClassRef()` of an
+// object, `inherited` (the parent), and the typed factories `Create()`,
+// `Allocate()` and `Instance()`; what follows it is private until an access
+// specifier. A class that archives name is registered by its module's start-up
+// routine: TObjectUnit::RegisterClass(TName::Class()). A constructor with
 // arguments is a `Construct(...)` member that sets up the new object and ends
 // by calling `Initialize()`; `Create(arguments...)` of any class allocates an
 // object of exactly that class and runs the Construct overload that fits, so
@@ -46,6 +48,8 @@
 
 class TObject;
 class TArchiver;
+class NSObjectWrapper;
+struct FSRef;
 
 // --- Class references ----------------------------------------------------------
 
@@ -82,6 +86,13 @@ private:
 namespace TObjectDetail {
 
 TObject* NoteAllocation(TObject* object);
+
+// T, named through a template argument so that a use inside a template waits
+// for the instantiation (Create(arguments...) finds Construct only then).
+template <class T, class>
+struct Dependent {
+    using type = T;
+};
 void WarnAbstractAllocation(const TObjectClass& cls);
 
 // The one class reference of T (made by T_CLASS).
@@ -138,7 +149,7 @@ public:                                                                         
     template <class A0, class... A>                                                                      \
     static Name* Create(A0&& first, A&&... rest)                                                         \
     {                                                                                                    \
-        Name* object = Allocate();                                                                       \
+        typename ::TObjectDetail::Dependent<Name, A0>::type* object = Allocate();                       \
         if (object)                                                                                      \
             object->Construct(std::forward<A0>(first), std::forward<A>(rest)...);                        \
         return object;                                                                                   \
@@ -346,6 +357,15 @@ public:
     void* GetCopyParameters() const { return m_copyParams; }
     bool DidInitializeFromCopying() const { return m_fromCopying; }
 
+    // --- Cocoa
+    // A new wrapper of the object (NSObjectWrapper.h), autoreleased in the
+    // current Cocoa pool (not the drain of this unit).
+    NSObjectWrapper* GetCocoaObject();
+    // The object's process-local handle, issued on first use and never reused:
+    // it names this object while it lives (TObjectUnit::FindObjectByHandle) and
+    // nothing after, nor in another process. 0 when no handle can be issued.
+    UInt64 GetObjectHandle();
+
     // --- Membership and description
     bool IsMember(const TObjectClass& cls) const;
     bool IsMember(const ShortString& name) const;   // the class must be registered
@@ -414,6 +434,8 @@ private:
     // Entries of this object in the autorelease table, so that deallocating
     // a queued object can take them out and the drain never meets it freed.
     SInt32 m_autoreleaseEntries = 0;
+    // The serial part of the object's handle; 0 until one is issued.
+    UInt32 m_handleSerial = 0;
 };
 
 // --- TCFType -------------------------------------------------------------------------
@@ -532,9 +554,11 @@ TObject* AllocateFromArchive(TArchiver* archiver, const ShortString& key, void* 
 TObject* AllocateFromArchive(TArchiver* archiver, UInt32 index, void* params);
 TObject* AllocateFromDictionary(CFDictionaryRef dictionary, void* params);
 TObject* AllocateFromXMLData(CFDataRef data, void* params);
-// The archive of the file at the path; the key "system.class" takes the file's
-// top level as the archive, another key its child archive. status (may be nil)
-// receives the result of TArchiver::Load.
+// The archive of the file (a file reference, or a POSIX path); the key
+// "system.class" takes the file's top level as the archive, another key its
+// child archive. status (may be nil) receives the result of TArchiver::Load.
+TObject* AllocateFromArchive(const FSRef& file, const ShortString& key = "system.class", void* params = nullptr,
+                             SInt32* status = nullptr);
 TObject* AllocateFromArchiveFile(CFStringRef path, const ShortString& key = "system.class", void* params = nullptr,
                                  SInt32* status = nullptr);
 
@@ -549,6 +573,10 @@ T* AllocateFromArchiveAs(TArchiver* archiver, A&&... args)
 {
     return static_cast<T*>(AllocateFromArchiveOf(T::Class(), archiver, std::forward<A>(args)...));
 }
+
+// The live object a handle of GetObjectHandle names; nil for 0, for a handle
+// of an object since deallocated, and for one made by another process.
+TObject* FindObjectByHandle(UInt64 handle);
 
 // Start-up: registers TObject under "TObject".
 void Initialize();

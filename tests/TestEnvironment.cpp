@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -31,6 +33,25 @@ std::string makeTemporaryFolder(const char* prefix)
     mkdir((root() + "/work").c_str(), 0700);
     mkdir(path.c_str(), 0700);
     return path;
+}
+
+std::string makeRealTemporaryFolder(const char* prefix)
+{
+    char* real = realpath(makeTemporaryFolder(prefix).c_str(), nullptr);
+    std::string path = real;
+    std::free(real);
+    return path;
+}
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+}
+
+void writeFile(const std::string& path, const std::string& contents)
+{
+    std::ofstream(path, std::ios::binary) << contents;
 }
 
 std::string fixturePath(const std::string& name)

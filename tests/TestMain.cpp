@@ -1,6 +1,7 @@
 // Main of every test binary: points HOME, XDG folders and TMPDIR at a fresh
 // temporary tree (no test touches the real home), starts a core application
-// for the main loop, and wraps each test in an autorelease pool.
+// for the main loop (a widgets binary makes its own, TestEnvironment.h), and
+// wraps each test in an autorelease pool.
 #include "TestEnvironment.h"
 
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
@@ -8,6 +9,7 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -41,7 +43,9 @@ int main(int argc, char** argv)
     pointAt("TMPDIR", root + "/tmp");
 
     testing::InitGoogleTest(&argc, argv);
-    QCoreApplication app(argc, argv);
+    std::unique_ptr<QCoreApplication> app(TestEnvironment::createApplication
+                                              ? TestEnvironment::createApplication(argc, argv)
+                                              : new QCoreApplication(argc, argv));
     testing::UnitTest::GetInstance()->listeners().Append(new PoolPerTest);
     int status = RUN_ALL_TESTS();
 

@@ -7,6 +7,7 @@
 // repeating timer moves its next fire; later fires keep the installed interval.
 #pragma once
 
+#include "Platform/Carbon/MacErrors.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 
 using EventTimerInterval = double;
@@ -17,9 +18,6 @@ constexpr EventTimerInterval kEventDurationMillisecond = kEventDurationSecond / 
 constexpr EventTimerInterval kEventDurationMicrosecond = kEventDurationSecond / 1000000;
 constexpr EventTimerInterval kEventDurationNoWait = 0.0;
 constexpr EventTimerInterval kEventDurationForever = -1.0;
-
-constexpr OSStatus noErr = 0;
-constexpr OSStatus paramErr = -50;
 
 struct OpaqueEventLoopRef;
 using EventLoopRef = OpaqueEventLoopRef*;

@@ -141,8 +141,9 @@ OSErr resolve(const FSRef* ref, Item& item)
         return errFSBadFSRef;
     if (lstat(item.path.c_str(), &item.info) != 0)
         return errno == ENOENT || errno == ENOTDIR ? fnfErr : MacErrorFromErrno(errno);
-    if (static_cast<UInt64>(item.info.st_dev) != body.device || static_cast<UInt64>(item.info.st_ino) != body.inode)
-        return fnfErr;   // something else stands there now
+    // The item at the path is the one named, also when it was replaced there
+    // (a safe save renames a new file over the old one): references must
+    // survive that, as the platform's do through FSExchangeObjects.
     return noErr;
 }
 
@@ -165,6 +166,16 @@ std::string parentPath(const std::string& path)
     if (slash == std::string::npos || slash == 0)
         return "/";
     return path.substr(0, slash);
+}
+
+bool makeFolders(const std::string& path)
+{
+    if (path.empty() || path == "/")
+        return true;
+    struct stat info {};
+    if (stat(path.c_str(), &info) == 0)
+        return S_ISDIR(info.st_mode);
+    return makeFolders(parentPath(path)) && (mkdir(path.c_str(), 0700) == 0 || errno == EEXIST);
 }
 
 OSErr nameFromUnicode(UniCharCount length, const UniChar* name, std::string& out)
@@ -337,6 +348,20 @@ OSErr resolveFolder(const FSRef* ref, Item& folder)
     return noErr;
 }
 
+// The path of the item `name` in the folder `parentRef`, whether or not
+// something stands there yet.
+OSErr itemPath(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, std::string& path)
+{
+    Item parent;
+    if (OSErr status = resolveFolder(parentRef, parent))
+        return status;
+    std::string leaf;
+    if (OSErr status = nameFromUnicode(nameLength, name, leaf))
+        return status;
+    path = join(parent.path, leaf);
+    return noErr;
+}
+
 } // namespace
 
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, TextEncoding,
@@ -345,13 +370,9 @@ OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const 
     zero(newRef);
     if (!newRef)
         return paramErr;
-    Item parent;
-    if (OSErr status = resolveFolder(parentRef, parent))
+    std::string path;
+    if (OSErr status = itemPath(parentRef, nameLength, name, path))
         return status;
-    std::string leaf;
-    if (OSErr status = nameFromUnicode(nameLength, name, leaf))
-        return status;
-    const std::string path = join(parent.path, leaf);
     struct stat info {};
     if (lstat(path.c_str(), &info) != 0)
         return errno == ENOENT ? fnfErr : MacErrorFromErrno(errno);
@@ -613,19 +634,6 @@ OSErr FSIsAliasFile(const FSRef* fileRef, Boolean* aliasFileFlag, Boolean* folde
 
 namespace {
 
-// The path for a new item `name` in the folder `parentRef`.
-OSErr newItemPath(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, std::string& path)
-{
-    Item parent;
-    if (OSErr status = resolveFolder(parentRef, parent))
-        return status;
-    std::string leaf;
-    if (OSErr status = nameFromUnicode(nameLength, name, leaf))
-        return status;
-    path = join(parent.path, leaf);
-    return noErr;
-}
-
 OSErr finishCreate(const std::string& path, FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo,
                    FSRef* newRef, FSSpecPtr newSpec, UInt32* newDirID)
 {
@@ -668,6 +676,21 @@ int renameNoReplace(const std::string& from, const std::string& to)
     return rename(from.c_str(), to.c_str());
 }
 
+// Renames or moves the item to `target`, a no-op when it is there already; a
+// locked item stays, and nothing takes the place of an existing one.
+OSErr moveTo(const Item& item, const std::string& target, FSRef* newRef)
+{
+    if (target != item.path) {
+        if (isLocked(item.path))
+            return fLckdErr;
+        if (renameNoReplace(item.path, target) != 0)
+            return MacErrorFromErrno(errno);
+    }
+    if (newRef)
+        encode(newRef, target, item.info);
+    return noErr;
+}
+
 } // namespace
 
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
@@ -676,7 +699,7 @@ OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const
 {
     zero(newRef);
     std::string path;
-    if (OSErr status = newItemPath(parentRef, nameLength, name, path))
+    if (OSErr status = itemPath(parentRef, nameLength, name, path))
         return status;
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0)
@@ -691,7 +714,7 @@ OSErr FSCreateDirectoryUnicode(const FSRef* parentRef, UniCharCount nameLength, 
 {
     zero(newRef);
     std::string path;
-    if (OSErr status = newItemPath(parentRef, nameLength, name, path))
+    if (OSErr status = itemPath(parentRef, nameLength, name, path))
         return status;
     if (mkdir(path.c_str(), 0777) != 0)
         return MacErrorFromErrno(errno);
@@ -722,15 +745,7 @@ OSErr FSRenameUnicode(const FSRef* ref, UniCharCount nameLength, const UniChar* 
     if (OSErr status = nameFromUnicode(nameLength, name, leaf))
         return status;
     const std::string target = join(parentPath(item.path), leaf);
-    if (target != item.path) {
-        if (isLocked(item.path))
-            return fLckdErr;
-        if (renameNoReplace(item.path, target) != 0)
-            return MacErrorFromErrno(errno);
-    }
-    if (newRef)
-        encode(newRef, target, item.info);
-    return noErr;
+    return moveTo(item, target, newRef);
 }
 
 OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef)
@@ -741,15 +756,7 @@ OSErr FSMoveObject(const FSRef* ref, const FSRef* destDirectory, FSRef* newRef)
     if (OSErr status = resolveFolder(destDirectory, folder))
         return status;
     const std::string target = join(folder.path, lastComponent(item.path));
-    if (target != item.path) {
-        if (isLocked(item.path))
-            return fLckdErr;
-        if (renameNoReplace(item.path, target) != 0)
-            return MacErrorFromErrno(errno);
-    }
-    if (newRef)
-        encode(newRef, target, item.info);
-    return noErr;
+    return moveTo(item, target, newRef);
 }
 
 // --- Iterating ------------------------------------------------------------------------------

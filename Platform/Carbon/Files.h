@@ -1,13 +1,14 @@
 // The Carbon File Manager on POSIX: file references, catalog information,
 // folder iteration, creating, renaming, moving, copying and deleting items.
 //
-// An FSRef is 80 bytes: the item's device and inode, and the id of its path
-// in a process-wide table (one entry per distinct path for the life of the
-// process). All zero names nothing. A reference stays good while an item
-// with the same device and inode stands at its path; once the item is moved
-// or replaced behind our back the reference answers fnfErr (the platform's
-// references follow moves; these follow only the moves made through this
-// layer, which hand back the new reference).
+// An FSRef is 80 bytes: the item's device and inode when the reference was
+// made, and the id of its path in a process-wide table (one entry per
+// distinct path for the life of the process). All zero names nothing. A
+// reference names whatever stands at its path: an item put in its place (as
+// a safe save does) is the same item to it, and once nothing stands there it
+// answers fnfErr. The platform's references follow an item that moves; these
+// follow only the moves made through this layer, which hand back the new
+// reference.
 //
 // FSPathMakeRef resolves symbolic links (the reference names the target, at
 // its real path); references made from a folder and a name, and those an
@@ -234,8 +235,6 @@ OSStatus FSCopyObjectSync(const FSRef* source, const FSRef* destDir, CFStringRef
 // An asynchronous file operation. Here it runs on the main loop's next pass
 // (not on a thread of its own); the callback, when given, is called there
 // once with the final status. Scheduling and releasing are as on the platform.
-class FSFileOperation;
-using FSFileOperationRef = FSFileOperation*;
 struct FSFileOperationClientContext {
     CFIndex version;
     void* info;
@@ -243,6 +242,21 @@ struct FSFileOperationClientContext {
     void (*release)(const void* info);
     CFStringRef (*copyDescription)(const void* info);
 };
+// A CF object (CFRetain/CFRelease); its fields are the layer's own.
+class FSFileOperation : public NSObject {
+    NS_DECLARE_CLASS(FSFileOperation, NSObject)
+public:
+    bool scheduled = false;
+    bool started = false;
+    bool done = false;
+    OSStatus status = noErr;
+    FSRef result{};
+    FSFileOperationClientContext context{};
+
+protected:
+    ~FSFileOperation() override;
+};
+using FSFileOperationRef = FSFileOperation*;
 using FSFileOperationStatusProcPtr = void (*)(FSFileOperationRef operation, const FSRef* currentItem,
                                                UInt32 stage, OSStatus error, CFDictionaryRef statusDictionary,
                                                void* info);
@@ -362,4 +376,6 @@ namespace FilesDetail {
 // it names nothing) and a reference of a path that exists (links resolved).
 std::string pathOf(const FSRef* ref, OSErr* error = nullptr);
 OSErr makeRef(const std::string& path, FSRef* ref, bool resolve);
+// $XDG_DATA_HOME/Trash (~/.local/share/Trash by default).
+std::string homeTrashPath();
 } // namespace FilesDetail

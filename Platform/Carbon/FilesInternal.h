@@ -8,8 +8,8 @@
 
 namespace FilesInternal {
 
-// What a reference names, checked against the file system: the item must
-// still stand at its path (same device and inode, not following a link).
+// What a reference names, checked against the file system: something must
+// still stand at its path (lstat: a link is the link).
 struct Item {
     std::string path;
     struct stat info {};
@@ -24,6 +24,9 @@ void zero(FSRef* ref);
 std::string join(const std::string& parent, const std::string& name);
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);   // "/" for "/" and for "/x"
+// Makes the folder and any missing parents (mode 0700); true when a folder
+// stands at `path` afterwards.
+bool makeFolders(const std::string& path);
 
 // UTF-16 name -> UTF-8; bdNamErr for names no item can have.
 OSErr nameFromUnicode(UniCharCount length, const UniChar* name, std::string& out);

@@ -2,8 +2,10 @@
 // how a POSIX errno value maps onto them.
 #pragma once
 
-#include "Platform/Carbon/CarbonEvents.h"   // noErr and paramErr are declared there
+#include "Platform/CoreFoundation/NSObject.h"
 
+constexpr OSStatus noErr = 0;
+constexpr OSStatus paramErr = -50;
 constexpr OSErr unimpErr = -4;
 constexpr OSErr dirFulErr = -33;
 constexpr OSErr dskFulErr = -34;

@@ -41,6 +41,13 @@ NSString* createString(QString text)
     return new NSString(std::move(text));
 }
 
+NSString* createPlistDescription(const NSObject* object)
+{
+    QString text;
+    appendPlistDescription(text, object, 0);
+    return createString(std::move(text));
+}
+
 void appendIndent(QString& out, int level)
 {
     out.append(QString(level * 4, u' '));

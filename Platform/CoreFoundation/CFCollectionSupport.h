@@ -22,6 +22,8 @@ void appendPlistDescription(QString& out, const NSObject* object, int level);
 // callback's text for others, its address without one.
 void appendValueDescription(QString& out, const void* value, CFStringRef (*copyDescription)(const void*), int level);
 void appendIndent(QString& out, int level);   // four spaces a level
+// The object's whole description in that form (+1): a collection's copyDescription.
+NSString* createPlistDescription(const NSObject* object);
 
 // Wraps the finished text (+1).
 NSString* createString(QString text);

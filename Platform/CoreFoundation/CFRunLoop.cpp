@@ -11,6 +11,7 @@
 #include <QSocketNotifier>
 #include <QThread>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -95,6 +96,11 @@ bool CFRunLoopIsMainThread()
 {
     auto* app = QCoreApplication::instance();
     return app && QThread::currentThread() == app->thread();
+}
+
+bool CFRunLoopHasMainLoop()
+{
+    return QCoreApplication::instance() != nullptr;
 }
 
 CFTypeID CFRunLoop::cfTypeID() const
@@ -217,6 +223,66 @@ bool CFRunLoopRunUntil(const std::function<bool()>& done, CFTimeInterval timeout
     return true;
 }
 
+// --- Modal sessions ---------------------------------------------------------
+
+namespace {
+
+struct ModalState {
+    int depth = 0;
+    std::vector<PassPool*> outerPasses;
+    std::vector<CFRunLoopTimer*> deferred;   // retained
+};
+
+ModalState& modal()
+{
+    static ModalState m;
+    return m;
+}
+
+// A timer that comes due in a modal session waits for its end.
+bool deferWhileModal(CFRunLoopTimer* timer)
+{
+    auto& m = modal();
+    if (m.depth == 0)
+        return false;
+    if (std::find(m.deferred.begin(), m.deferred.end(), timer) == m.deferred.end()) {
+        timer->retain();
+        m.deferred.push_back(timer);
+    }
+    return true;
+}
+
+} // namespace
+
+void CFRunLoopDetail::beginModalSession()
+{
+    auto& m = modal();
+    ++m.depth;
+    // As a nested run of the loop does: the caller's pass pool is set aside.
+    m.outerPasses.push_back(std::exchange(state().passPool, nullptr));
+}
+
+void CFRunLoopDetail::endModalSession()
+{
+    auto& m = modal();
+    if (m.depth == 0)
+        return;
+    endPass();
+    state().passPool = m.outerPasses.back();
+    m.outerPasses.pop_back();
+    if (--m.depth > 0)
+        return;
+    std::vector<CFRunLoopTimer*> due = std::move(m.deferred);
+    m.deferred.clear();
+    std::stable_sort(due.begin(), due.end(),
+                     [](CFRunLoopTimer* a, CFRunLoopTimer* b) { return a->nextFireDate() < b->nextFireDate(); });
+    for (CFRunLoopTimer* timer : due) {
+        if (timer->isValid() && timer->isScheduled())
+            timer->setNextFireDate(timer->nextFireDate());   // re-arms: a past date fires on the next pass
+        timer->release();
+    }
+}
+
 // --- Timers ---------------------------------------------------------------
 
 namespace {
@@ -294,6 +360,8 @@ void CFRunLoopTimer::arm()
 
 void CFRunLoopTimer::fired()
 {
+    if (deferWhileModal(this))
+        return;
     // A fire a little early (millisecond rounding) waits for its date.
     double now = CFAbsoluteTimeGetCurrent();
     if (m_nextFire - now > 0.0005) {

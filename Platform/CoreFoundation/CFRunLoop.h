@@ -46,6 +46,8 @@ CFRunLoopRef CFRunLoopGetMain();
 // The main loop on the main thread; nil on other threads.
 CFRunLoopRef CFRunLoopGetCurrent();
 bool CFRunLoopIsMainThread();
+// Not a platform call: whether the process has a main loop (its application object).
+bool CFRunLoopHasMainLoop();
 
 // Runs until CFRunLoopStop.
 void CFRunLoopRun();
@@ -155,4 +157,12 @@ namespace CFRunLoopDetail {
 // Runs one callout of the loop inside its own autorelease pool, catching what
 // it throws (nothing crosses the loop), and counts it as a handled source.
 void runCallout(const std::function<void()>& callout);
+
+// Not platform calls: bracket a nested Qt loop that waits for the user (an
+// alert waiting for its answer), where the platform would block the thread.
+// Meanwhile timers that come due wait and fire once the last session ends,
+// and the nested loop's passes drain pools of their own, never the one the
+// waiting caller's objects sit in. Sessions nest.
+void beginModalSession();
+void endModalSession();
 }

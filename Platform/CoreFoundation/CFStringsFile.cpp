@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/CFStringsFile.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 
@@ -43,18 +44,6 @@ bool isWordCharacter(QChar c)
     char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
            u == '+' || u == '/' || u == ':' || u == '.' || u == '-';
-}
-
-int hexValue(QChar c)
-{
-    char16_t u = c.unicode();
-    if (u >= '0' && u <= '9')
-        return u - '0';
-    if (u >= 'a' && u <= 'f')
-        return u - 'a' + 10;
-    if (u >= 'A' && u <= 'F')
-        return u - 'A' + 10;
-    return -1;
 }
 
 class Parser {
@@ -191,8 +180,8 @@ private:
             case 'U': {
                 int unit = 0;
                 int digits = 0;
-                while (digits < 4 && m_at < m_text.size() && hexValue(m_text[m_at]) >= 0) {
-                    unit = unit * 16 + hexValue(m_text[m_at++]);
+                while (digits < 4 && m_at < m_text.size() && HexDigits::value(m_text[m_at].unicode()) >= 0) {
+                    unit = unit * 16 + HexDigits::value(m_text[m_at++].unicode());
                     ++digits;
                 }
                 if (digits == 0)

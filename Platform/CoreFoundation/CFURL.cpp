@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/CFURL.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/NSData.h"
 
 #include <QStringDecoder>
@@ -34,6 +35,19 @@ Boolean fail(SInt32* errorCode, SInt32 code)
     return false;
 }
 
+// The file behind a resource URL; false, with the error code set, for no URL,
+// another scheme or a URL with no file path.
+Boolean resourcePath(CFURLRef url, std::string& path, SInt32* errorCode)
+{
+    if (!url)
+        return fail(errorCode, kCFURLImproperArgumentsError);
+    if (!url->isFileURL())
+        return fail(errorCode, kCFURLUnknownSchemeError);
+    if (!url->fileSystemPath(path))
+        return fail(errorCode, kCFURLImproperArgumentsError);
+    return true;
+}
+
 std::string utf8Of(CFStringRef string)
 {
     QByteArray bytes = string->qString().toUtf8();
@@ -49,18 +63,6 @@ bool isLegalURLCharacter(char32_t c)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
         return true;
     return std::strchr("-._~:/?#[]@!$&'()*+,;=", static_cast<int>(c)) != nullptr && c != 0;
-}
-
-int hexValue(QChar qc)
-{
-    char16_t c = qc.unicode();
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // The character's bytes in the encoding; false when it has none there.
@@ -270,7 +272,6 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef 
 {
     if (!originalString)
         return nullptr;
-    static const char kHex[] = "0123456789ABCDEF";
     const QString& text = originalString->qString();
     QString leave = charactersToLeaveUnescaped ? charactersToLeaveUnescaped->qString() : QString();
     QString toEscape = legalURLCharactersToBeEscaped ? legalURLCharactersToBeEscaped->qString() : QString();
@@ -291,8 +292,8 @@ CFStringRef CFURLCreateStringByAddingPercentEscapes(CFAllocatorRef, CFStringRef 
             for (char byte : bytes) {
                 auto b = static_cast<unsigned char>(byte);
                 out += QChar('%');
-                out += QChar(kHex[b >> 4]);
-                out += QChar(kHex[b & 15]);
+                out += QChar(HexDigits::upper(b >> 4));
+                out += QChar(HexDigits::upper(b));
             }
         }
         i += length;
@@ -322,8 +323,8 @@ CFStringRef CFURLCreateStringByReplacingPercentEscapesUsingEncoding(CFAllocatorR
         while (i < text.size() && text[i] == u'%') {
             if (i + 2 >= text.size())
                 return nullptr;
-            int high = hexValue(text[i + 1]);
-            int low = hexValue(text[i + 2]);
+            int high = HexDigits::value(text[i + 1].unicode());
+            int low = HexDigits::value(text[i + 2].unicode());
             if (high < 0 || low < 0)
                 return nullptr;
             run.push_back(static_cast<unsigned char>(high * 16 + low));
@@ -351,13 +352,9 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, C
         *properties = nullptr;
     if (errorCode)
         *errorCode = 0;
-    if (!url)
-        return fail(errorCode, kCFURLImproperArgumentsError);
-    if (!url->isFileURL())
-        return fail(errorCode, kCFURLUnknownSchemeError);
     std::string path;
-    if (!url->fileSystemPath(path))
-        return fail(errorCode, kCFURLImproperArgumentsError);
+    if (!resourcePath(url, path, errorCode))
+        return false;
 
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
@@ -391,13 +388,9 @@ Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef dataToWrit
 {
     if (errorCode)
         *errorCode = 0;
-    if (!url)
-        return fail(errorCode, kCFURLImproperArgumentsError);
-    if (!url->isFileURL())
-        return fail(errorCode, kCFURLUnknownSchemeError);
     std::string path;
-    if (!url->fileSystemPath(path))
-        return fail(errorCode, kCFURLImproperArgumentsError);
+    if (!resourcePath(url, path, errorCode))
+        return false;
 
     if (!dataToWrite) {
         if (url->hasDirectoryPath() && ::mkdir(path.c_str(), 0777) != 0 && errno != EEXIST)

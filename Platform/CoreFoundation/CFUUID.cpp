@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/CFUUID.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <QRandomGenerator>
@@ -18,17 +19,6 @@ bool isDashPosition(size_t i)
     return i == 8 || i == 13 || i == 18 || i == 23;
 }
 
-int hexValue(char16_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 Bytes fromRecord(const CFUUIDBytes& b)
 {
     return {b.byte0, b.byte1, b.byte2,  b.byte3,  b.byte4,  b.byte5,  b.byte6,  b.byte7,
@@ -37,14 +27,13 @@ Bytes fromRecord(const CFUUIDBytes& b)
 
 std::string textOf(const Bytes& bytes)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string text;
     text.reserve(36);
     for (size_t i = 0; i < 16; ++i) {
         if (i == 4 || i == 6 || i == 8 || i == 10)
             text += '-';
-        text += kHex[bytes[i] >> 4];
-        text += kHex[bytes[i] & 15];
+        text += HexDigits::upper(bytes[i] >> 4);
+        text += HexDigits::upper(bytes[i]);
     }
     return text;
 }
@@ -134,7 +123,7 @@ CFUUIDRef CFUUIDCreateFromString(CFAllocatorRef, CFStringRef string)
                 return nullptr;
             continue;
         }
-        int value = hexValue(c);
+        int value = HexDigits::value(c);
         if (value < 0)
             return nullptr;
         bytes[nibble / 2] = static_cast<UInt8>(bytes[nibble / 2] | (nibble % 2 ? value : value << 4));

@@ -51,6 +51,22 @@ NSComparisonResult sendCompare(SEL comparator, const void* a, const void* b)
     return static_cast<NSComparisonResult>(reinterpret_cast<intptr_t>(result));
 }
 
+// Drops the values that match. They are released only once the array no
+// longer holds them, so a release that reaches back into the array is safe.
+template <class Match>
+void removeMatching(std::vector<const void*>& values, const CFArrayCallBacks& callBacks, Match matches)
+{
+    std::vector<const void*> kept, removed;
+    for (const void* value : values)
+        (matches(value) ? removed : kept).push_back(value);
+    if (removed.empty())
+        return;
+    values.swap(kept);
+    if (callBacks.release)
+        for (const void* value : removed)
+            callBacks.release(nullptr, value);
+}
+
 } // namespace
 
 // Storage access for the CF functions below.
@@ -317,9 +333,7 @@ NSUInteger NSArray::hash() const
 
 NSString* NSArray::copyDescription() const
 {
-    QString text;
-    cf_detail::appendPlistDescription(text, this, 0);
-    return cf_detail::createString(std::move(text));
+    return cf_detail::createPlistDescription(this);
 }
 
 CFTypeID NSArray::cfTypeID() const
@@ -407,28 +421,12 @@ void NSMutableArray::removeObjectAtIndex(NSUInteger index)
 void NSMutableArray::removeObject(const NSObject* object)
 {
     // Compare against a value we hold: the object may be released by the removal.
-    std::vector<const void*> kept, removed;
-    for (const void* value : m_values)
-        (valuesEqual(value, object) ? removed : kept).push_back(value);
-    if (removed.empty())
-        return;
-    m_values.swap(kept);
-    if (m_callBacks.release)
-        for (const void* value : removed)
-            m_callBacks.release(nullptr, value);
+    removeMatching(m_values, m_callBacks, [&](const void* value) { return valuesEqual(value, object); });
 }
 
 void NSMutableArray::removeObjectIdenticalTo(const NSObject* object)
 {
-    std::vector<const void*> kept, removed;
-    for (const void* value : m_values)
-        (value == object ? removed : kept).push_back(value);
-    if (removed.empty())
-        return;
-    m_values.swap(kept);
-    if (m_callBacks.release)
-        for (const void* value : removed)
-            m_callBacks.release(nullptr, value);
+    removeMatching(m_values, m_callBacks, [&](const void* value) { return value == object; });
 }
 
 void NSMutableArray::removeLastObject()

@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSData.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <QString>
@@ -198,15 +199,14 @@ NSUInteger NSData::hash() const
 
 NSString* NSData::copyDescription() const
 {
-    static const char kDigits[] = "0123456789abcdef";
     QString text;
     text.reserve(static_cast<qsizetype>(2 + m_bytes.size() * 2 + m_bytes.size() / 4));
     text.append(u'<');
     for (size_t i = 0; i < m_bytes.size(); ++i) {
         if (i > 0 && i % 4 == 0)
             text.append(u' ');
-        text.append(QChar(kDigits[m_bytes[i] >> 4]));
-        text.append(QChar(kDigits[m_bytes[i] & 0xf]));
+        text.append(QChar(HexDigits::lower(m_bytes[i] >> 4)));
+        text.append(QChar(HexDigits::lower(m_bytes[i])));
     }
     text.append(u'>');
     return new NSString(std::move(text));

@@ -365,9 +365,7 @@ NSUInteger NSDictionary::hash() const
 
 NSString* NSDictionary::copyDescription() const
 {
-    QString text;
-    cf_detail::appendPlistDescription(text, this, 0);
-    return cf_detail::createString(std::move(text));
+    return cf_detail::createPlistDescription(this);
 }
 
 CFTypeID NSDictionary::cfTypeID() const

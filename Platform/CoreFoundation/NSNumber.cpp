@@ -89,6 +89,15 @@ bool storeIntegerFromFloat(double value, void* out)
 }
 
 // -1, 0, 1 for an integer against a double that is not NaN.
+// The caller's value may not be aligned for its type.
+template <class T>
+T load(const void* valuePtr)
+{
+    T value;
+    std::memcpy(&value, valuePtr, sizeof value);
+    return value;
+}
+
 int compareIntegerToFloat(Int128 integer, double value)
 {
     if (value >= 18446744073709551616.0)   // 2^64: past every integer we hold
@@ -146,45 +155,27 @@ constinit const CFBooleanRef kCFBooleanFalse = &g_false.value;
 NSNumber::NSNumber(CFNumberType type, const void* valuePtr) : m_type(kCFNumberSInt32Type), m_int(0)
 {
     switch (kindOf(type)) {
-    case Kind::Int8: {
-        int8_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        m_int = v;
+    case Kind::Int8:
+        m_int = load<int8_t>(valuePtr);
         break;
-    }
-    case Kind::Int16: {
-        int16_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        m_int = v;
+    case Kind::Int16:
+        m_int = load<int16_t>(valuePtr);
         break;
-    }
-    case Kind::Int32: {
-        int32_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
-        m_int = v;
+    case Kind::Int32:
+        m_int = load<int32_t>(valuePtr);
         break;
-    }
-    case Kind::Int64: {
-        int64_t v;
-        std::memcpy(&v, valuePtr, sizeof v);
+    case Kind::Int64:
         m_type = kCFNumberSInt64Type;
-        m_int = v;
+        m_int = load<int64_t>(valuePtr);
         break;
-    }
-    case Kind::Float32: {
-        float v;
-        std::memcpy(&v, valuePtr, sizeof v);
+    case Kind::Float32:
         m_type = kCFNumberFloat32Type;
-        m_float = v;
+        m_float = load<float>(valuePtr);
         break;
-    }
-    case Kind::Float64: {
-        double v;
-        std::memcpy(&v, valuePtr, sizeof v);
+    case Kind::Float64:
         m_type = kCFNumberFloat64Type;
-        m_float = v;
+        m_float = load<double>(valuePtr);
         break;
-    }
     case Kind::Invalid: break;
     }
 }

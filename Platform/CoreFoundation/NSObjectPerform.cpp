@@ -68,7 +68,9 @@ void forget(CFRunLoopTimerRef timer)
 
 void NSObject::performSelectorOnMainThread(SEL sel, id arg, BOOL wait)
 {
-    if (wait && CFRunLoopIsMainThread()) {
+    // Without a main loop (a tool that never made its application object)
+    // nothing would ever run the perform: run it here rather than lose it.
+    if ((wait && CFRunLoopIsMainThread()) || !CFRunLoopHasMainLoop()) {
         PendingPerform(this, sel, arg).run();
         return;
     }

@@ -261,9 +261,7 @@ NSUInteger NSSet::hash() const
 
 NSString* NSSet::copyDescription() const
 {
-    QString text;
-    cf_detail::appendPlistDescription(text, this, 0);
-    return cf_detail::createString(std::move(text));
+    return cf_detail::createPlistDescription(this);
 }
 
 CFTypeID NSSet::cfTypeID() const

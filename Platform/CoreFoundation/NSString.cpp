@@ -56,6 +56,18 @@ void requireRange(NSRange range, NSUInteger length, const char* method)
                            method, range.location, range.length, length);
 }
 
+// The whole file; false for no path or a file that cannot be read.
+bool readFile(const NSString* path, QByteArray& bytes)
+{
+    if (!path)
+        return false;
+    QFile file(path->qString());
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    bytes = file.readAll();
+    return file.error() == QFileDevice::NoError;
+}
+
 NSString* autoreleased(QString text)
 {
     return NSAutorelease(new NSString(std::move(text)));
@@ -217,13 +229,8 @@ NSString* NSString::createWithFormat(const char* format, ...)
 
 NSString* NSString::stringWithContentsOfFile(const NSString* path, NSStringEncoding encoding)
 {
-    if (!path)
-        return nullptr;
-    QFile file(path->m_text);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readFile(path, bytes))
         return nullptr;
     QString text;
     if (!decodeNS(bytes.constData(), size_t(bytes.size()), encoding, text))
@@ -233,13 +240,8 @@ NSString* NSString::stringWithContentsOfFile(const NSString* path, NSStringEncod
 
 NSString* NSString::stringWithContentsOfFile(const NSString* path, NSStringEncoding* usedEncoding)
 {
-    if (!path)
-        return nullptr;
-    QFile file(path->m_text);
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
+    QByteArray bytes;
+    if (!readFile(path, bytes))
         return nullptr;
     NSStringEncoding encoding = NSUTF8StringEncoding;
     if (bytes.startsWith("\xFE\xFF") || bytes.startsWith("\xFF\xFE"))

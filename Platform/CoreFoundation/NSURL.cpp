@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSURL.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <QStringDecoder>
@@ -42,17 +43,6 @@ constexpr CharTable kChars;
 uint8_t charFlags(unsigned char c)
 {
     return c < 128 ? kChars.flags[c] : 0;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // Allowed unescaped in a path segment (RFC 3986 pchar), plus "/" between segments.
@@ -113,7 +103,6 @@ namespace NSURLEscaping {
 
 std::string escapePath(std::string_view bytes, bool escapeSlash)
 {
-    static const char kHex[] = "0123456789ABCDEF";
     std::string out;
     out.reserve(bytes.size());
     for (char ch : bytes) {
@@ -122,8 +111,8 @@ std::string escapePath(std::string_view bytes, bool escapeSlash)
             out += ch;
         } else {
             out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+            out += HexDigits::upper(c >> 4);
+            out += HexDigits::upper(c);
         }
     }
     return out;
@@ -140,8 +129,8 @@ bool unescape(std::string_view text, std::string& out)
         }
         if (i + 2 >= text.size())
             return false;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = HexDigits::value(text[i + 1]);
+        int low = HexDigits::value(text[i + 2]);
         if (high < 0 || low < 0)
             return false;
         out += static_cast<char>(high * 16 + low);
@@ -175,7 +164,7 @@ bool NSURL::parse()
         uint8_t flags = charFlags(c);
         if (!flags)
             return false;
-        if (c == '%' && (i + 2 >= s.size() || hexValue(s[i + 1]) < 0 || hexValue(s[i + 2]) < 0))
+        if (c == '%' && (i + 2 >= s.size() || HexDigits::value(s[i + 1]) < 0 || HexDigits::value(s[i + 2]) < 0))
             return false;
         if (c == '#') {
             if (sawFragment)

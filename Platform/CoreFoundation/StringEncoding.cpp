@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/StringEncoding.h"
 
+#include "Platform/CoreFoundation/HexDigits.h"
 #include "Platform/CoreFoundation/MacRoman.h"
 
 #include <QChar>
@@ -102,17 +103,6 @@ bool decodeUTF16(const uint8_t* p, size_t n, bool bigEndian, bool honourMark, QS
     return true;
 }
 
-int hexValue(uint8_t c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // ASCII with \uXXXX for other characters, \ooo octal bytes and \\ for a backslash.
 bool decodeNonLossy(const uint8_t* p, size_t n, QString& out)
 {
@@ -131,7 +121,7 @@ bool decodeNonLossy(const uint8_t* p, size_t n, QString& out)
         } else if (i + 5 < n && p[i + 1] == 'u') {
             int value = 0;
             for (size_t k = 2; k < 6; ++k) {
-                int h = hexValue(p[i + k]);
+                int h = HexDigits::value(p[i + k]);
                 if (h < 0)
                     return false;
                 value = value * 16 + h;
@@ -308,11 +298,10 @@ Encoded encode(QStringView text, Codec codec, Loss loss, uint8_t lossByte, bool 
             } else if (c < 0x80) {
                 bytes[length++] = uint8_t(c);
             } else {
-                static const char kHex[] = "0123456789abcdef";
                 bytes[length++] = '\\';
                 bytes[length++] = 'u';
                 for (int shift = 12; shift >= 0; shift -= 4)
-                    bytes[length++] = uint8_t(kHex[(c >> shift) & 0xF]);
+                    bytes[length++] = uint8_t(HexDigits::lower(c >> shift));
             }
             break;
         case Codec::Invalid:

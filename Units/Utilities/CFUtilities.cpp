@@ -5,6 +5,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Units/TObjectUnit.h"
 #include "Units/Utilities/ToolboxAll.h"
 
 #include <cstdio>
@@ -125,6 +126,16 @@ CFMutableStringRef CFCopyLocalizedString(const ShortString& key, std::initialize
         ++marker;
     }
     return result;
+}
+
+CFStringRef CFLocalizedString(const ShortString& key)
+{
+    return TObjectUnit::CFAutorelease(CFCopyLocalizedString(key));
+}
+
+CFStringRef CFLocalizedString(const ShortString& key, std::initializer_list<CFStringRef> arguments)
+{
+    return TObjectUnit::CFAutorelease(static_cast<CFStringRef>(CFCopyLocalizedString(key, arguments)));
 }
 
 // --- Collections -----------------------------------------------------------

@@ -112,6 +112,10 @@ CFStringRef CFCopyLocalizedString(const ShortString& key);
 // in increasing order, so ^10 with ten arguments reads as argument 1 then
 // "0". Markers without an argument stay. +1; nil when the lookup gives nil.
 CFMutableStringRef CFCopyLocalizedString(const ShortString& key, std::initializer_list<CFStringRef> arguments);
+// The same, handed to TObjectUnit::CFAutorelease: released on the next drain
+// of its table, not by the caller.
+CFStringRef CFLocalizedString(const ShortString& key);
+CFStringRef CFLocalizedString(const ShortString& key, std::initializer_list<CFStringRef> arguments);
 
 // --- Collections -----------------------------------------------------------
 

@@ -187,14 +187,3 @@ void BM_PropertyListWrite(benchmark::State& state)
 BENCHMARK(BM_PropertyListWrite)->Unit(benchmark::kMillisecond);
 
 } // namespace
-
-// Weak, so that another benchmark file of this folder may bring the main.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -69,14 +69,3 @@ void BM_CachedUTF8String(benchmark::State& state)
 BENCHMARK(BM_CachedUTF8String);
 
 } // namespace
-
-// Weak, so that another benchmark file of this folder may bring the main.
-__attribute__((weak)) int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

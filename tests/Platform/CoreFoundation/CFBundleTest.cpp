@@ -3,46 +3,16 @@
 #include "Platform/CoreFoundation/CFURL.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "ScopedEnvironment.h"
 #include "TestEnvironment.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 
 namespace {
-
-// Sets environment variables for one scope and puts the old values back.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
-    {
-        for (auto [name, value] : values) {
-            const char* old = std::getenv(name);
-            m_saved.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 void writeFile(const std::string& path, const std::string& text)
 {

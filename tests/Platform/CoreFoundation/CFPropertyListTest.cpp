@@ -20,7 +20,6 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <plist/plist.h>
-#include <sstream>
 
 namespace {
 
@@ -83,13 +82,7 @@ bool sameBits(double a, double b)
     return std::memcmp(&a, &b, sizeof a) == 0;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using TestEnvironment::readFile;
 
 TEST(CFPropertyListTest, RealsReadBackBitIdentical)
 {

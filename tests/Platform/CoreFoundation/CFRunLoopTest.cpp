@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/CFRunLoop.h"
 
+#include "DyingObject.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 
 #include <atomic>
@@ -22,15 +23,6 @@ public:
     std::atomic<int> calls{0};
     NSObject* last = nullptr;
     std::atomic<bool> onMain{false};
-};
-
-class Dying : public NSObject {
-public:
-    explicit Dying(bool* flag) : m_flag(flag) {}
-    ~Dying() override { *m_flag = true; }
-
-private:
-    bool* m_flag;
 };
 
 } // namespace

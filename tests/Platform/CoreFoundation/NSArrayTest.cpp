@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSArray.h"
 
+#include "CollectionTestSupport.h"
 #include "CountingCallBacks.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -8,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using collection_test::num;
+using collection_test::raisedName;
 using counting::slot;
 
 namespace {
@@ -26,22 +29,6 @@ std::vector<int> intsIn(const NSArray* array)
     for (id object : *array)
         numbers.push_back(static_cast<NSNumber*>(object)->intValue());
     return numbers;
-}
-
-NSNumber* num(int value)
-{
-    return NSNumber::numberWithInt(value);
-}
-
-template <class F>
-std::string raisedName(F&& body)
-{
-    try {
-        body();
-    } catch (const NSException& e) {
-        return e.name();
-    }
-    return "nothing raised";
 }
 
 } // namespace

@@ -32,11 +32,7 @@ std::vector<std::string> folderEntries(const std::string& folder)
     return names;
 }
 
-std::string readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using TestEnvironment::readFile;
 
 NSString* ns(const std::string& text)
 {

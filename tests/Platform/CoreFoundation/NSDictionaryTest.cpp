@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 
+#include "CollectionTestSupport.h"
 #include "CountingCallBacks.h"
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/NSArray.h"
@@ -11,14 +12,11 @@
 #include <string>
 #include <vector>
 
+using collection_test::num;
+using collection_test::raisedName;
 using counting::slot;
 
 namespace {
-
-NSNumber* num(int value)
-{
-    return NSNumber::numberWithInt(value);
-}
 
 std::vector<std::string> keysOf(const NSDictionary* dictionary)
 {
@@ -26,17 +24,6 @@ std::vector<std::string> keysOf(const NSDictionary* dictionary)
     for (id key : *dictionary)
         keys.push_back(static_cast<NSString*>(key)->UTF8String());
     return keys;
-}
-
-template <class F>
-std::string raisedName(F&& body)
-{
-    try {
-        body();
-    } catch (const NSException& e) {
-        return e.name();
-    }
-    return "nothing raised";
 }
 
 } // namespace

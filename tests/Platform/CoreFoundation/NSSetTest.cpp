@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSSet.h"
 
+#include "CollectionTestSupport.h"
 #include "CountingCallBacks.h"
 #include "Platform/CoreFoundation/CFSet.h"
 #include "Platform/CoreFoundation/NSArray.h"
@@ -9,14 +10,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using collection_test::num;
 using counting::slot;
 
 namespace {
-
-NSNumber* num(int value)
-{
-    return NSNumber::numberWithInt(value);
-}
 
 std::vector<int> intsIn(const NSSet* set)
 {

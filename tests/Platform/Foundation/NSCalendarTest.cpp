@@ -1,24 +1,14 @@
 #include "Platform/Foundation/NSCalendar.h"
 
+#include "BerlinTimeTest.h"
 #include "Platform/Foundation/NSTimeZone.h"
-#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class NSCalendarTest : public testing::Test {
+class NSCalendarTest : public BerlinTimeTest {
 protected:
-    void SetUp() override
-    {
-        env.set("TZ", "Europe/Berlin");
-        env.set("LC_ALL", nullptr);
-        env.set("LC_TIME", nullptr);
-        env.set("LANG", "en_US.UTF-8");
-        NSTimeZone::resetSystemTimeZone();
-    }
-    void TearDown() override { NSTimeZone::resetSystemTimeZone(); }
-
     static NSDate* at(double secondsSince1970) { return NSDate::dateWithTimeIntervalSince1970(secondsSince1970); }
     static NSDate* plusDays(NSDate* date, NSInteger days)
     {
@@ -26,8 +16,6 @@ protected:
         span->setDay(days);
         return NSCalendar::currentCalendar()->dateByAddingComponents(span, date, 0);
     }
-
-    ScopedEnvironment env;
 };
 
 } // namespace

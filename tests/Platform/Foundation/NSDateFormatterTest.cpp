@@ -1,8 +1,8 @@
 #include "Platform/Foundation/NSDateFormatter.h"
 
+#include "BerlinTimeTest.h"
 #include "Platform/Foundation/NSLocale.h"
 #include "Platform/Foundation/NSTimeZone.h"
-#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -11,18 +11,8 @@ namespace {
 // ICU puts a narrow no-break space before the English day periods.
 #define NNBSP "\u202f"
 
-class NSDateFormatterTest : public testing::Test {
+class NSDateFormatterTest : public BerlinTimeTest {
 protected:
-    void SetUp() override
-    {
-        env.set("TZ", "Europe/Berlin");
-        env.set("LC_ALL", nullptr);
-        env.set("LC_TIME", nullptr);
-        env.set("LANG", "en_US.UTF-8");
-        NSTimeZone::resetSystemTimeZone();
-    }
-    void TearDown() override { NSTimeZone::resetSystemTimeZone(); }
-
     static std::string format(NSUInteger dateStyle, NSUInteger timeStyle, double secondsSince1970)
     {
         auto* formatter = NSAutorelease(new NSDateFormatter);
@@ -31,8 +21,6 @@ protected:
         NSString* text = formatter->stringFromDate(NSDate::dateWithTimeIntervalSince1970(secondsSince1970));
         return text ? text->UTF8String() : "(nil)";
     }
-
-    ScopedEnvironment env;
 };
 
 constexpr double kMarch5 = 1709629200;   // 2024-03-05 09:00 UTC, 10:00 in Berlin

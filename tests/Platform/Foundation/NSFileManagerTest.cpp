@@ -12,9 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <fstream>
 #include <gtest/gtest.h>
-#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -27,16 +25,12 @@ NSString* ns(const std::string& text)
     return NSString::stringWithUTF8String(text.c_str());
 }
 
+using TestEnvironment::readFile;
+
 void writeFile(const std::string& path, const std::string& text, mode_t mode = 0644)
 {
-    std::ofstream(path, std::ios::binary) << text;
+    TestEnvironment::writeFile(path, text);
     chmod(path.c_str(), mode);
-}
-
-std::string readFile(const std::string& path)
-{
-    std::ifstream file(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
 }
 
 void setModificationTime(const std::string& path, time_t seconds)

@@ -2,45 +2,16 @@
 
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "ScopedEnvironment.h"
 #include "TestEnvironment.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <gtest/gtest.h>
-#include <map>
-#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
-
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
-    {
-        for (auto [name, value] : values) {
-            const char* old = std::getenv(name);
-            m_saved.emplace(name, old ? std::optional<std::string>(old) : std::nullopt);
-            if (value)
-                setenv(name, value, 1);
-            else
-                unsetenv(name);
-        }
-    }
-    ~ScopedEnvironment()
-    {
-        for (auto& [name, value] : m_saved) {
-            if (value)
-                setenv(name.c_str(), value->c_str(), 1);
-            else
-                unsetenv(name.c_str());
-        }
-    }
-
-private:
-    std::map<std::string, std::optional<std::string>> m_saved;
-};
 
 std::string firstPath(NSSearchPathDirectory directory, BOOL expandTilde = YES)
 {

@@ -17,7 +17,9 @@
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
+#include <cstdio>
 #include <gtest/gtest.h>
+#include <sys/utsname.h>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -374,6 +376,12 @@ TEST(NSTaskTest, IgnoredTerminateThenGroupKillLeavesNoZombie)
 
 TEST(NSTaskTest, GroupSignalReachesWhatOutlivesTheLeader)
 {
+    utsname system{};
+    int major = 0, minor = 0;
+    if (uname(&system) == 0)
+        std::sscanf(system.release, "%d.%d", &major, &minor);
+    if (major < 6 || (major == 6 && minor < 9))
+        GTEST_SKIP() << "signalling a group whose leader is gone needs Linux 6.9 (this is " << system.release << ")";
     // The time-out case: the script has ended, a background child keeps the pipe open.
     auto task = CFRef<NSTask*>::adopt(new NSTask);
     task->setLaunchPath("/bin/sh"_ns);

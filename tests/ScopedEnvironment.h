@@ -1,7 +1,9 @@
-// Sets environment variables for one test and puts the old values back.
+// Sets environment variables for one test and puts the old values back when
+// it goes out of scope, last change first.
 #pragma once
 
 #include <cstdlib>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <utility>
@@ -10,6 +12,12 @@
 class ScopedEnvironment {
 public:
     ScopedEnvironment() = default;
+    // Each pair as set() takes it: {"LC_ALL", nullptr} unsets LC_ALL.
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values)
+    {
+        for (auto [name, value] : values)
+            set(name, value);
+    }
     ScopedEnvironment(const ScopedEnvironment&) = delete;
     ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
     ~ScopedEnvironment()

@@ -1,0 +1,135 @@
+// Launch Services on a Linux desktop: item information and display names,
+// the login-items list (XDG autostart entries) and revealing items in the
+// desktop's file manager.
+//
+// Item information: a package is a folder whose extension names a package
+// type of the type table (UTType.h: app, bundle, plugin, pendrel,
+// pendspace...); an application is such a package of application-bundle
+// type. An item is invisible when its name starts with a full stop or is
+// listed in its folder's ".hidden" file (the file managers' convention).
+// Linux keeps no extension-hidden flag and no type and creator codes beyond
+// the Finder information (Files.h), so kLSItemInfoExtensionIsHidden is never
+// set and the display name is the name itself.
+//
+// Login items are the desktop entries of $XDG_CONFIG_HOME/autostart (XDG
+// Autostart specification): an item is run at login as "Exec=<path>" when it
+// is an executable file, else opened with "Exec=xdg-open <path>", the path
+// quoted as the Desktop Entry specification says. Entries marked Hidden=true
+// or X-GNOME-Autostart-enabled=false count as removed. Autostart entries have
+// no order: a snapshot lists them by file name and the insert position is
+// not kept.
+#pragma once
+
+#include "Platform/Carbon/Files.h"
+#include "Platform/Carbon/Icons.h"
+
+#include <string>
+
+using LSRequestedInfo = OptionBits;
+enum : LSRequestedInfo {
+    kLSRequestExtension = 0x00000001,
+    kLSRequestTypeCreator = 0x00000002,
+    kLSRequestBasicFlagsOnly = 0x00000004,
+    kLSRequestAppTypeFlags = 0x00000008,
+    kLSRequestAllFlags = 0x00000010,
+    kLSRequestIconAndKind = 0x00000020,
+    kLSRequestExtensionFlagsOnly = 0x00000040,
+    kLSRequestAllInfo = 0xFFFFFFFF,
+};
+
+using LSItemInfoFlags = OptionBits;
+enum : LSItemInfoFlags {
+    kLSItemInfoIsPlainFile = 0x00000001,
+    kLSItemInfoIsPackage = 0x00000002,
+    kLSItemInfoIsApplication = 0x00000004,
+    kLSItemInfoIsContainer = 0x00000008,
+    kLSItemInfoIsAliasFile = 0x00000010,
+    kLSItemInfoIsSymlink = 0x00000020,
+    kLSItemInfoIsInvisible = 0x00000040,
+    kLSItemInfoIsNativeApp = 0x00000080,
+    kLSItemInfoIsVolume = 0x00001000,
+    kLSItemInfoExtensionIsHidden = 0x00100000,
+};
+
+struct LSItemInfoRecord {
+    LSItemInfoFlags flags;
+    OSType filetype;
+    OSType creator;
+    CFStringRef extension;   // +1 with kLSRequestExtension; nil when the name has none
+};
+
+// The extension is what follows the name's last full stop, unless that
+// starts or ends the name (".profile" and "name." have none).
+OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo);
+OSStatus LSCopyItemInfoForURL(CFURLRef inURL, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo);
+// +1.
+OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName);
+OSStatus LSCopyDisplayNameForURL(CFURLRef inURL, CFStringRef* outDisplayName);
+
+// --- Shared file lists: the session's login items -------------------------------------
+
+// A list and its items are CF objects (CFRetain/CFRelease).
+class LSSharedFileList : public NSObject {
+    NS_DECLARE_CLASS(LSSharedFileList, NSObject)
+};
+class LSSharedFileListItem : public NSObject {
+    NS_DECLARE_CLASS(LSSharedFileListItem, NSObject)
+public:
+    std::string entryPath;   // the desktop entry file
+    std::string name;
+    std::string exec;        // the Exec value as written in the file
+};
+using LSSharedFileListRef = LSSharedFileList*;
+using LSSharedFileListItemRef = LSSharedFileListItem*;
+
+extern const CFStringRef kLSSharedFileListSessionLoginItems;
+// Insert positions (immortal; not list members).
+extern const LSSharedFileListItemRef kLSSharedFileListItemBeforeFirst;
+extern const LSSharedFileListItemRef kLSSharedFileListItemLast;
+
+enum : UInt32 {
+    kLSSharedFileListNoUserInteraction = 1,
+    kLSSharedFileListDoNotMountVolumes = 2,
+};
+
+// +1; nil for a list type other than the login items.
+LSSharedFileListRef LSSharedFileListCreate(CFAllocatorRef allocator, CFStringRef listType, CFTypeRef listOptions);
+// +1 array of the items as they are now; seed (may be nil) gets a number
+// that changes whenever this process changes the list.
+CFArrayRef LSSharedFileListCopySnapshot(LSSharedFileListRef list, UInt32* outSnapshotSeed);
+// The item's target; outURL (+1) and outRef may each be nil. fnfErr when the
+// entry names nothing that exists, kLSUnknownErr for an entry whose command
+// names no file.
+OSStatus LSSharedFileListItemResolve(LSSharedFileListItemRef item, UInt32 resolutionFlags, CFURLRef* outURL,
+                                     FSRef* outRef);
+// +1 display name (the entry's Name).
+CFStringRef LSSharedFileListItemCopyDisplayName(LSSharedFileListItemRef item);
+// Writes a new entry for the file URL's item and answers it (+1); nil when
+// the URL names no existing item or the entry cannot be written. A nil
+// display name is the item's name. The icon and properties are not kept.
+LSSharedFileListItemRef LSSharedFileListInsertItemURL(LSSharedFileListRef list, LSSharedFileListItemRef insertAfterThisItem,
+                                                      CFStringRef inDisplayName, IconRef inIcon, CFURLRef inURL,
+                                                      CFDictionaryRef inPropertiesToSet, CFArrayRef inPropertiesToClear);
+LSSharedFileListItemRef LSSharedFileListInsertItemFSRef(LSSharedFileListRef list, LSSharedFileListItemRef insertAfterThisItem,
+                                                        CFStringRef inDisplayName, IconRef inIcon, const FSRef* inFSRef,
+                                                        CFDictionaryRef inPropertiesToSet, CFArrayRef inPropertiesToClear);
+// Deletes the item's entry file.
+OSStatus LSSharedFileListItemRemove(LSSharedFileListRef list, LSSharedFileListItemRef item);
+
+// --- Revealing items ------------------------------------------------------------------
+
+// Not a platform call; stands in for the Finder's reveal. Asks the desktop's
+// file manager to show the items (file URLs) selected, through D-Bus
+// (org.freedesktop.FileManager1.ShowItems) when a file manager offers it on
+// the session bus; otherwise opens each item's folder with xdg-open, the
+// folder's path passed as one argument (no shell). paramErr for an empty or
+// nil list or a URL that is no file URL; kLSApplicationNotFoundErr when
+// neither way is there. Does not wait for the file manager.
+OSStatus LSRevealItemsInFileViewer(CFArrayRef itemURLs);
+
+namespace LaunchServicesDetail {
+// Not platform calls: how an autostart entry's Exec line is written for a
+// path and read back (Desktop Entry specification quoting).
+std::string execLineFor(const std::string& path, bool executable);
+bool targetOfExecLine(const std::string& exec, std::string& path);
+} // namespace LaunchServicesDetail

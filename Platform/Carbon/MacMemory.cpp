@@ -1,0 +1,89 @@
+#include "Platform/Carbon/MacMemory.h"
+
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+// The master pointer comes first, so a handle is the address of the record.
+struct Master {
+    char* block;
+    Size size;
+};
+
+thread_local OSErr lastError = noErr;
+
+Master* masterOf(Handle handle)
+{
+    return reinterpret_cast<Master*>(handle);
+}
+
+} // namespace
+
+Handle NewHandle(Size byteCount)
+{
+    if (byteCount < 0) {
+        lastError = paramErr;
+        return nullptr;
+    }
+    auto* master = static_cast<Master*>(std::malloc(sizeof(Master)));
+    char* block = static_cast<char*>(std::malloc(byteCount > 0 ? static_cast<size_t>(byteCount) : 1));
+    if (!master || !block) {
+        std::free(master);
+        std::free(block);
+        lastError = memFullErr;
+        return nullptr;
+    }
+    master->block = block;
+    master->size = byteCount;
+    lastError = noErr;
+    return &master->block;
+}
+
+void DisposeHandle(Handle handle)
+{
+    if (!handle)
+        return;
+    std::free(masterOf(handle)->block);
+    std::free(masterOf(handle));
+    lastError = noErr;
+}
+
+Size GetHandleSize(Handle handle)
+{
+    return handle ? masterOf(handle)->size : 0;
+}
+
+void SetHandleSize(Handle handle, Size newSize)
+{
+    if (!handle || newSize < 0) {
+        lastError = paramErr;
+        return;
+    }
+    char* grown = static_cast<char*>(std::realloc(masterOf(handle)->block, newSize > 0 ? static_cast<size_t>(newSize) : 1));
+    if (!grown) {
+        lastError = memFullErr;
+        return;
+    }
+    masterOf(handle)->block = grown;
+    masterOf(handle)->size = newSize;
+    lastError = noErr;
+}
+
+OSErr PtrAndHand(const void* source, Handle handle, Size size)
+{
+    if (!handle || size < 0 || (size > 0 && !source))
+        return lastError = paramErr;
+    const Size old = GetHandleSize(handle);
+    SetHandleSize(handle, old + size);
+    if (lastError != noErr)
+        return lastError;
+    if (size > 0)
+        std::memcpy(*handle + old, source, static_cast<size_t>(size));
+    return noErr;
+}
+
+OSErr MemError()
+{
+    return lastError;
+}

@@ -1,0 +1,49 @@
+// Uniform type identifiers: a table of declared types with their
+// conformance, filename extensions and MIME types, including the system's
+// own document and bundle types.
+//
+// Tags are matched without regard to case. A tag no declared type has gets a
+// dynamic identifier of our own form, "dyn.ext.<tag>" (or "dyn.mime.<tag>"),
+// followed by ":<identifier>" when it was made conforming to one; a dynamic
+// type conforms to public.data, public.item and that identifier. Differs
+// from the platform, whose dynamic identifiers are an opaque encoding.
+#pragma once
+
+#include "Platform/CoreFoundation/CFString.h"
+
+extern const CFStringRef kUTTagClassFilenameExtension;   // "public.filename-extension"
+extern const CFStringRef kUTTagClassMIMEType;            // "public.mime-type"
+
+extern const CFStringRef kUTTypeItem;
+extern const CFStringRef kUTTypeContent;
+extern const CFStringRef kUTTypeData;
+extern const CFStringRef kUTTypeDirectory;
+extern const CFStringRef kUTTypeFolder;
+extern const CFStringRef kUTTypeVolume;
+extern const CFStringRef kUTTypePackage;
+extern const CFStringRef kUTTypeBundle;
+extern const CFStringRef kUTTypeApplication;
+extern const CFStringRef kUTTypeApplicationBundle;
+extern const CFStringRef kUTTypeText;
+extern const CFStringRef kUTTypePlainText;
+extern const CFStringRef kUTTypeHTML;
+extern const CFStringRef kUTTypeXML;
+extern const CFStringRef kUTTypePropertyList;
+extern const CFStringRef kUTTypeImage;
+extern const CFStringRef kUTTypePNG;
+extern const CFStringRef kUTTypeJPEG;
+extern const CFStringRef kUTTypeTIFF;
+extern const CFStringRef kUTTypeGIF;
+extern const CFStringRef kUTTypePDF;
+extern const CFStringRef kUTTypeURL;
+extern const CFStringRef kUTTypeFileURL;
+
+// +1. The first declared type with the tag that conforms to `conformingTo`
+// (nil: any), else a dynamic identifier. nil for a nil tag or an unknown class.
+CFStringRef UTTypeCreatePreferredIdentifierForTag(CFStringRef tagClass, CFStringRef tag, CFStringRef conformingTo);
+// Case-insensitive; a type conforms to itself and, through the table, to
+// every type above it.
+Boolean UTTypeConformsTo(CFStringRef inUTI, CFStringRef inConformsToUTI);
+Boolean UTTypeEqual(CFStringRef inUTI1, CFStringRef inUTI2);
+// +1. The first extension or MIME type of a declared type; nil when none.
+CFStringRef UTTypeCopyPreferredTagWithClass(CFStringRef inUTI, CFStringRef inTagClass);

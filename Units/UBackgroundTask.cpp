@@ -1,0 +1,272 @@
+#include "Units/UBackgroundTask.h"
+
+#include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSData.h"
+#include "Platform/Foundation/NSFileHandle.h"
+#include "Platform/Foundation/NSPipe.h"
+#include "Platform/Foundation/NSTask.h"
+#include "Platform/Foundation/NSThread.h"
+#include "Platform/Foundation/NSTimer.h"
+#include "Units/TObjectUnit.h"
+
+#include <csignal>
+#include <cstdio>
+#include <exception>
+#include <system_error>
+
+NS_DEFINE_CLASS(NSBackgroundTask, NSObject, NS_METHOD(NSBackgroundTask, "launch", launch),
+                NS_METHOD(NSBackgroundTask, "interrupt", interrupt), NS_METHOD(NSBackgroundTask, "terminate", terminate),
+                NS_METHOD(NSBackgroundTask, "isRunning", isRunning),
+                NS_METHOD(NSBackgroundTask, "launchInBackground", launchInBackground),
+                NS_METHOD(NSBackgroundTask, "terminateOnMainThread:", terminateOnMainThread),
+                NS_METHOD(NSBackgroundTask, "timeoutFired:", timeoutFired),
+                NS_METHOD(NSBackgroundTask, "terminationGraceExpired:", terminationGraceExpired))
+
+namespace {
+
+SEL selector(const char* name)
+{
+    return sel_registerName(name);
+}
+
+const char* launchPathText(const NSTask* task)
+{
+    NSString* path = task->launchPath();
+    return path ? path->UTF8String() : "(no launch path)";
+}
+
+void requireNotLaunched(bool launched, const char* setter)
+{
+    if (launched)
+        NSException::raise(NSInvalidArgumentException, "-[NSBackgroundTask %s]: task already launched", setter);
+}
+
+} // namespace
+
+NSBackgroundTask::NSBackgroundTask() : m_task(new NSTask) {}
+
+void NSBackgroundTask::setLaunchPath(const NSString* path)
+{
+    requireNotLaunched(m_launched, "setLaunchPath:");
+    m_task->setLaunchPath(path);
+}
+
+void NSBackgroundTask::setArguments(const NSArray* arguments)
+{
+    requireNotLaunched(m_launched, "setArguments:");
+    m_task->setArguments(arguments);
+}
+
+void NSBackgroundTask::setEnvironment(const NSDictionary* environment)
+{
+    requireNotLaunched(m_launched, "setEnvironment:");
+    m_task->setEnvironment(environment);
+}
+
+void NSBackgroundTask::setCurrentDirectoryPath(const NSString* path)
+{
+    requireNotLaunched(m_launched, "setCurrentDirectoryPath:");
+    m_task->setCurrentDirectoryPath(path);
+}
+
+void NSBackgroundTask::setTimeout(double seconds)
+{
+    m_timeout = seconds;
+}
+
+void NSBackgroundTask::setDelegate(TObject* delegate)
+{
+    // Retain first: setting the delegate we already hold must not free it.
+    TObjectUnit::RetainObject(m_delegate, delegate);
+}
+
+void NSBackgroundTask::launch()
+{
+    // Not isRunning of the task: that is still false until the worker has
+    // spawned the process, and again once it has ended.
+    if (m_launched)
+        return;
+    m_launched = true;
+    retain();   // the launch reference, given back by the worker when it ends
+    try {
+        performSelectorInBackground(selector("launchInBackground"), nullptr);
+    } catch (const std::system_error& error) {
+        // Out of threads: the run still ends with a report, on the next pass.
+        std::printf("Warning: cannot start a thread for %s: %s\n", launchPathText(m_task), error.what());
+        m_status = kLaunchFailedStatus;
+        performSelectorOnMainThread(selector("terminateOnMainThread:"), nullptr, NO);
+        release();
+        return;
+    }
+    if (m_timeout > 0)
+        m_timeoutTimer =
+            NSTimer::scheduledTimerWithTimeInterval(m_timeout, this, selector("timeoutFired:"), nullptr, NO);
+}
+
+void NSBackgroundTask::interrupt()
+{
+    m_task->interrupt();
+}
+
+void NSBackgroundTask::terminate()
+{
+    if (!isRunning())
+        return;
+    // Seen by the worker when it has not spawned the process yet, so a
+    // terminate that comes first is not lost (NSTask ignores it then).
+    m_terminateRequested.store(true);
+    // The group: a script's children hold its output too.
+    m_task->terminateProcessGroup(SIGTERM);
+    if (!m_graceTimer)
+        m_graceTimer = NSTimer::scheduledTimerWithTimeInterval(kTerminationGrace, this,
+                                                               selector("terminationGraceExpired:"), nullptr, NO);
+}
+
+BOOL NSBackgroundTask::isRunning() const
+{
+    return m_launched && !m_reported;
+}
+
+void NSBackgroundTask::launchInBackground()
+{
+    auto* pool = new NSAutoreleasePool;
+    NSString* output = nullptr;
+    try {
+        m_status = runProcess(&output);
+    } catch (const std::exception& error) {
+        // Nothing may escape the thread, and the run must still be reported.
+        std::printf("Warning: running %s failed: %s\n", launchPathText(m_task), error.what());
+        m_status = kLaunchFailedStatus;
+        output = nullptr;
+    }
+    // Waits: the output lives in this thread's pool until the delegate is done with it.
+    performSelectorOnMainThread(selector("terminateOnMainThread:"), output, YES);
+    pool->drain();
+    release();   // the launch reference; dealloc moves to the main thread if it was the last
+}
+
+SInt32 NSBackgroundTask::runProcess(NSString** output)
+{
+    NSPipe* pipe = NSPipe::pipe();
+    if (!pipe) {
+        std::printf("NSPipe returned nil, probably out of file descriptors.\n");
+        return kLaunchFailedStatus;
+    }
+    // A child left on our standard input would compete for the terminal, and
+    // a child in a group of its own that reads a terminal is stopped.
+    NSFileHandle* input = NSFileHandle::fileHandleWithNullDevice();
+    if (!input) {
+        std::printf("Warning: cannot open /dev/null, probably out of file descriptors.\n");
+        return kLaunchFailedStatus;
+    }
+    m_task->setStandardInput(input);
+    m_task->setStandardOutput(pipe);
+    NSFileHandle* reading = pipe->fileHandleForReading();
+    m_output.store(reading);
+
+    if (m_terminateRequested.load()) {
+        input->closeFile();
+        return SIGTERM;   // ended before it started: reported as if SIGTERM had ended it
+    }
+    try {
+        m_task->launch();
+    } catch (const std::exception& error) {
+        std::printf("Warning: cannot launch %s: %s\n", launchPathText(m_task), error.what());
+        input->closeFile();
+        pipe->fileHandleForWriting()->closeFile();
+        return kLaunchFailedStatus;
+    }
+    input->closeFile();   // the child has its own copy
+    // A terminate between the check above and the spawn had no process to
+    // signal; NSTask's lock orders the spawn and that terminate, so one of
+    // the two sides always sees the other.
+    if (m_terminateRequested.load())
+        m_task->terminateProcessGroup(SIGTERM);
+
+    // Reading to the end before waiting lets the child write any amount
+    // without blocking on a full pipe. The end comes when every writer has
+    // gone, or when an ended run stops waiting (cancelReads).
+    NSData* data = nullptr;
+    try {
+        data = reading->readDataToEndOfFile();
+    } catch (const std::exception& error) {
+        std::printf("Warning: cannot read the output of %s: %s\n", launchPathText(m_task), error.what());
+    }
+    reading->closeFile();
+    m_task->waitUntilExit();
+    if (data && data->length() > 0)
+        *output = NSAutorelease(NSString::createWithData(data, NSUTF8StringEncoding));
+    return m_task->terminationStatus();
+}
+
+void NSBackgroundTask::terminateOnMainThread(NSString* output)
+{
+    if (m_reported)
+        return;
+    m_reported = true;
+    // Pending timers hold the runner; the run is over, so let it go now
+    // rather than when the time-out would have fired.
+    invalidateTimers();
+    TObject* delegate = m_delegate;
+    auto* receiver = delegate ? delegate->QueryInterface<IBackgroundTaskDelegate>() : nullptr;
+    if (!receiver)
+        return;
+    // It may clear itself as our delegate while it handles the end.
+    delegate->Retain();
+    receiver->HandleTaskTerminated(this, m_status, output);
+    delegate->Release();
+}
+
+void NSBackgroundTask::timeoutFired(NSTimer*)
+{
+    m_timeoutTimer = nullptr;   // invalidates itself after this call
+    if (!isRunning())
+        return;
+    m_timeoutCausedTermination = true;
+    terminate();
+}
+
+void NSBackgroundTask::terminationGraceExpired(NSTimer*)
+{
+    m_graceTimer = nullptr;
+    if (!isRunning())
+        return;
+    m_task->terminateProcessGroup(SIGKILL);
+    // A process that left the group can still hold the output open: stop
+    // waiting for it, keeping what was written.
+    if (NSFileHandle* reading = m_output.load())
+        reading->cancelReads();
+}
+
+void NSBackgroundTask::invalidateTimers()
+{
+    if (NSTimer* timer = m_timeoutTimer) {
+        m_timeoutTimer = nullptr;
+        timer->invalidate();
+    }
+    if (NSTimer* timer = m_graceTimer) {
+        m_graceTimer = nullptr;
+        timer->invalidate();
+    }
+}
+
+void NSBackgroundTask::dealloc()
+{
+    // The last reference may be one the worker's thread holds (its own, or
+    // that of its wait for the main thread). The delegate's count is not
+    // thread-safe, so the teardown always happens on the main thread.
+    if (!NSThread::isMainThread()) {
+        CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopDefaultMode, [this] { finishDealloc(); });
+        return;
+    }
+    finishDealloc();
+}
+
+void NSBackgroundTask::finishDealloc()
+{
+    invalidateTimers();
+    TObjectUnit::ReleaseObject(m_delegate);
+    m_task->release();
+    NSObject::dealloc();
+}

@@ -1,0 +1,127 @@
+// UBackgroundTask: runs one child process without blocking the main thread
+// and hands its exit status and standard output back to the main thread.
+//
+// Use, on the main thread: new NSBackgroundTask, set the launch path,
+// arguments, environment, working folder, time-out and delegate, launch, then
+// release: the runner keeps itself alive until it has reported the end of the
+// run. A worker thread of its own starts the process (standard input on
+// /dev/null, standard error shared with this process, standard output on a
+// pipe), reads the output to its end, waits for the process and calls the
+// delegate's HandleTaskTerminated on the main thread, blocking until it returns.
+//
+// Every launched runner reports exactly once, also when the process cannot be
+// started (status kLaunchFailedStatus, output nil) or was terminated before it
+// started (status SIGTERM's number, output nil).
+//
+// Ending a run (terminate, or the time-out): SIGTERM to the child's whole
+// process group; when the run has not ended kTerminationGrace seconds later,
+// SIGKILL to the group and the output is no longer waited for (what was
+// written so far is kept). So a script that ignores SIGTERM, or whose
+// background job keeps its standard output open, still ends.
+//
+// Threads: everything but the worker's body runs on the main thread. The
+// delegate, a TObject (whose counts are not thread-safe), is retained and
+// released only there, and the runner is torn down there whichever thread
+// drops its last reference.
+#pragma once
+
+#include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/NSDictionary.h"
+#include "Platform/CoreFoundation/NSString.h"
+
+#include <atomic>
+
+class NSBackgroundTask;
+class NSFileHandle;
+class NSTask;
+class NSTimer;
+class TObject;
+
+// Implemented by a runner's delegate; looked up on it with dynamic_cast.
+class IBackgroundTaskDelegate {
+public:
+    static constexpr const char* kInterfaceName = "IBackgroundTaskDelegate";
+
+    // On the main thread, once per run. status: the exit code, or the number
+    // of the signal that ended the process. output: the whole standard
+    // output as UTF-8 text; nil when there was none or it is not valid UTF-8.
+    // The output is valid for the call; retain it to keep it.
+    virtual void HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output) = 0;
+
+protected:
+    ~IBackgroundTaskDelegate() = default;
+};
+
+class NSBackgroundTask : public NSObject {
+    NS_DECLARE_CLASS(NSBackgroundTask, NSObject)
+public:
+    // The status reported for a run whose process could not be started: the
+    // shell's "command not found or not executable".
+    static constexpr SInt32 kLaunchFailedStatus = 127;
+    // Seconds between SIGTERM and SIGKILL when a run is ended.
+    static constexpr double kTerminationGrace = 1.0;
+
+    // init: an idle runner without time-out or delegate.
+    NSBackgroundTask();
+
+    // Forwarded to the task; see NSTask. Before launch only: afterwards the
+    // worker reads them, so they raise NSInvalidArgumentException.
+    void setLaunchPath(const NSString* path);
+    void setArguments(const NSArray* arguments);
+    // Becomes the child's whole environment; unset, the child inherits ours.
+    void setEnvironment(const NSDictionary* environment);
+    void setCurrentDirectoryPath(const NSString* path);
+    // Seconds; 0 or less: none.
+    void setTimeout(double seconds);
+    double timeout() const { return m_timeout; }
+    // Retains the new delegate (nil: none) before releasing the old one.
+    // May be changed while the run goes on; the end is reported to the
+    // delegate of that moment.
+    void setDelegate(TObject* delegate);
+    TObject* delegate() const { return m_delegate; }
+
+    // Starts the run. A runner runs once: later calls do nothing.
+    void launch();
+    // SIGINT to the child itself.
+    void interrupt();
+    // Ends the run (see above); nothing when not running.
+    void terminate();
+    // From launch until the end has been reported to the delegate (false
+    // inside HandleTaskTerminated). Unlike NSTask's, also true before the
+    // worker has started the process and while a background job still
+    // holds the output open.
+    BOOL isRunning() const;
+    // Set when the time-out ended the run.
+    BOOL timeoutCausedTermination() const { return m_timeoutCausedTermination; }
+
+    // Performed by name by the runner itself.
+    void launchInBackground();                     // the worker's body
+    void terminateOnMainThread(NSString* output);  // the report, on the main thread
+    void timeoutFired(NSTimer* timer);
+    void terminationGraceExpired(NSTimer* timer);
+
+protected:
+    void dealloc() override;
+
+private:
+    void finishDealloc();
+    void invalidateTimers();
+    // Runs the process and collects its output; answers the status. Worker thread.
+    SInt32 runProcess(NSString** output);
+
+    NSTask* m_task;
+    TObject* m_delegate = nullptr;
+    double m_timeout = 0;
+    NSTimer* m_timeoutTimer = nullptr;   // the loop holds it; nil when none is pending
+    NSTimer* m_graceTimer = nullptr;     // likewise, between SIGTERM and SIGKILL
+    bool m_timeoutCausedTermination = false;
+
+    // Main thread only.
+    bool m_launched = false;
+    bool m_reported = false;
+
+    // Shared with the worker.
+    std::atomic<bool> m_terminateRequested{false};
+    std::atomic<NSFileHandle*> m_output{nullptr};   // reading end, published before the spawn
+    SInt32 m_status = 0;                            // written by the worker before the report
+};

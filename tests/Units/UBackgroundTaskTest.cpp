@@ -1,0 +1,441 @@
+#include "Units/UBackgroundTask.h"
+
+#include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/Foundation/NSThread.h"
+#include "TestEnvironment.h"
+#include "Units/TObjectUnit.h"
+
+#include <QElapsedTimer>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <optional>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/utsname.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr double kDeadline = 10;   // seconds any single wait may take before the test fails
+
+NSArray* strings(std::initializer_list<const char*> items)
+{
+    auto* array = NSMutableArray::array();
+    for (const char* item : items)
+        array->addObject(NSString::stringWithUTF8String(item));
+    return array;
+}
+
+// Records every report, and checks that its counts are touched on the main thread only.
+class RecordingDelegate : public TObject, public IBackgroundTaskDelegate {
+    T_CLASS(RecordingDelegate, TObject)
+public:
+    void HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output) override
+    {
+        ++calls;
+        calledOffMainThread = calledOffMainThread || !NSThread::isMainThread();
+        reporter = task;
+        this->status = status;
+        this->output = output ? std::optional<std::string>(output->UTF8String()) : std::nullopt;
+        runningDuringReport = task->isRunning();
+        timedOut = task->timeoutCausedTermination();
+        if (onReport)
+            onReport(task);
+    }
+
+    void Deallocate() override
+    {
+        if (freed)
+            *freed = true;
+        inherited::Deallocate();
+    }
+
+    void Release() override
+    {
+        releasedOffMainThread = releasedOffMainThread || !NSThread::isMainThread();
+        inherited::Release();
+    }
+
+    int calls = 0;
+    bool calledOffMainThread = false;
+    bool releasedOffMainThread = false;
+    NSBackgroundTask* reporter = nullptr;
+    SInt32 status = -1;
+    std::optional<std::string> output;
+    bool runningDuringReport = true;
+    bool timedOut = false;
+    std::function<void(NSBackgroundTask*)> onReport;
+    bool* freed = nullptr;
+};
+
+NSBackgroundTask* shellTask(const char* script, TObject* delegate, double timeout = 0)
+{
+    auto* task = new NSBackgroundTask;
+    task->setLaunchPath("/bin/sh"_ns);
+    task->setArguments(strings({"-c", script}));
+    task->setTimeout(timeout);
+    task->setDelegate(delegate);
+    return task;
+}
+
+// The runner releases its delegate when it is freed; the test holds the one
+// reference left.
+bool runnerFreedWithin(TObject* delegate, double seconds)
+{
+    return CFRunLoopRunUntil([&] { return delegate->GetRetainCount() == 1; }, seconds);
+}
+
+// Launches and drops the caller's reference, as the widget runtime does,
+// then runs the main loop until the end is reported and the runner is gone.
+void runToEnd(NSBackgroundTask* task, RecordingDelegate* delegate)
+{
+    task->launch();
+    task->release();
+    ASSERT_TRUE(CFRunLoopRunUntil([&] { return delegate->calls > 0; }, kDeadline)) << "no report";
+    EXPECT_TRUE(runnerFreedWithin(delegate, kDeadline)) << "the runner outlives its run";
+    EXPECT_EQ(delegate->calls, 1);
+    EXPECT_EQ(delegate->reporter, task);
+    EXPECT_FALSE(delegate->runningDuringReport);
+    EXPECT_FALSE(delegate->calledOffMainThread);
+    EXPECT_FALSE(delegate->releasedOffMainThread);
+}
+
+// Processes of the group that are not yet dead (zombies whose parent is gone
+// count as dead: nobody may ever reap them here).
+int liveProcessesInGroup(pid_t group)
+{
+    int live = 0;
+    DIR* proc = opendir("/proc");
+    if (!proc)
+        return -1;
+    while (dirent* entry = readdir(proc)) {
+        if (entry->d_name[0] < '0' || entry->d_name[0] > '9')
+            continue;
+        std::ifstream stat(std::string("/proc/") + entry->d_name + "/stat");
+        std::string line;
+        if (!std::getline(stat, line))
+            continue;
+        size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        char state = 0;
+        int parent = 0, processGroup = 0;
+        if (std::sscanf(line.c_str() + close + 1, " %c %d %d", &state, &parent, &processGroup) == 3 &&
+            processGroup == group && state != 'Z' && state != 'X')
+            ++live;
+    }
+    closedir(proc);
+    return live;
+}
+
+bool groupGoneWithin(pid_t group, double seconds)
+{
+    return CFRunLoopRunUntil([&] { return liveProcessesInGroup(group) == 0; }, seconds);
+}
+
+// Signalling a group whose leader was reaped needs Linux 6.9 (NSTask.h).
+bool groupSignalsOutliveTheLeader()
+{
+    utsname system{};
+    int major = 0, minor = 0;
+    if (uname(&system) == 0)
+        std::sscanf(system.release, "%d.%d", &major, &minor);
+    return major > 6 || (major == 6 && minor >= 9);
+}
+
+struct DelegateRef {
+    DelegateRef() : delegate(RecordingDelegate::Create()) {}
+    ~DelegateRef() { delegate->Release(); }
+    RecordingDelegate* operator->() const { return delegate; }
+    RecordingDelegate* delegate;
+};
+
+} // namespace
+
+TEST(UBackgroundTaskTest, ReportsStatusAndOutputAsText)
+{
+    struct Case {
+        const char* script;
+        std::optional<std::string> output;
+        SInt32 status;
+    };
+    const Case cases[] = {
+        {"printf abc", "abc", 0},
+        {"true", std::nullopt, 0},                              // no output at all
+        {"printf '\\377\\376abc'", std::nullopt, 0},            // not UTF-8
+        {"printf 'd\\303\\251j\\303\\240\\n'", "d\xc3\xa9j\xc3\xa0\n", 0},
+        {"echo partial; exit 3", "partial\n", 3},
+        {"printf x; kill -KILL $$", "x", SIGKILL},              // a signal's number
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        DelegateRef delegate;
+        runToEnd(shellTask(c.script, delegate.delegate), delegate.delegate);
+        EXPECT_EQ(delegate->output, c.output);
+        EXPECT_EQ(delegate->status, c.status);
+    }
+}
+
+TEST(UBackgroundTaskTest, OutputLargerThanThePipeBufferArrivesWhole)
+{
+    DelegateRef delegate;
+    runToEnd(shellTask("yes 0123456789abcdef | head -c 3000000", delegate.delegate), delegate.delegate);
+    ASSERT_TRUE(delegate->output.has_value());
+    EXPECT_EQ(delegate->output->size(), 3000000u);
+    EXPECT_EQ(delegate->output->substr(0, 34), "0123456789abcdef\n0123456789abcdef\n");
+    EXPECT_EQ(delegate->status, 0);
+}
+
+TEST(UBackgroundTaskTest, ConfigurationReachesTheChild)
+{
+    std::string folder = TestEnvironment::makeTemporaryFolder("cwd");
+    {
+        DelegateRef delegate;
+        auto* task = new NSBackgroundTask;
+        task->setLaunchPath("/bin/sh"_ns);
+        task->setArguments(strings({"-c", "pwd; printf '[%s]' \"$@\"", "sh", "two words", ""}));
+        task->setDelegate(delegate.delegate);
+        task->setCurrentDirectoryPath(NSString::stringWithUTF8String(folder.c_str()));
+        runToEnd(task, delegate.delegate);
+        EXPECT_EQ(delegate->output, folder + "\n[two words][]");
+    }
+    {
+        // The given dictionary is the whole environment.
+        DelegateRef delegate;
+        auto* task = new NSBackgroundTask;
+        task->setLaunchPath("/usr/bin/env"_ns);
+        task->setEnvironment(NSDictionary::dictionary({{"QV_NAME"_ns, "a b"_ns}}));
+        task->setDelegate(delegate.delegate);
+        runToEnd(task, delegate.delegate);
+        EXPECT_EQ(delegate->output, "QV_NAME=a b\n");
+    }
+}
+
+TEST(UBackgroundTaskTest, ChildGetsNullInputAndNoOtherDescriptor)
+{
+    // An inheritable descriptor of ours must not reach the child either.
+    int leaked = ::open("/dev/zero", O_RDONLY);
+    ASSERT_GE(leaked, 0);
+    DelegateRef delegate;
+    runToEnd(shellTask("readlink /proc/$$/fd/0; ls /proc/$$/fd", delegate.delegate), delegate.delegate);
+    ::close(leaked);
+    EXPECT_EQ(delegate->output, "/dev/null\n0\n1\n2\n");
+}
+
+TEST(UBackgroundTaskTest, RunsOnceHoweverOftenLaunched)
+{
+    std::string marks = TestEnvironment::makeTemporaryFolder("launch") + "/marks";
+    std::string script = "echo run >> '" + marks + "'; sleep 0.2";
+    DelegateRef delegate;
+    NSBackgroundTask* task = shellTask(script.c_str(), delegate.delegate);
+    task->launch();
+    EXPECT_TRUE(task->isRunning()) << "running from launch on, before the process exists";
+    task->launch();   // while it runs, maybe before the process is spawned
+    EXPECT_THROW(task->setLaunchPath("/bin/true"_ns), NSException);
+    ASSERT_TRUE(CFRunLoopRunUntil([&] { return delegate->calls > 0; }, kDeadline));
+    EXPECT_FALSE(task->isRunning());
+    task->launch();   // after the run
+    CFRunLoopRunUntil([] { return false; }, 0.4);
+    task->release();
+    EXPECT_TRUE(runnerFreedWithin(delegate.delegate, kDeadline));
+
+    EXPECT_EQ(delegate->calls, 1);
+    std::ifstream file(marks);
+    std::string all((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(all, "run\n");
+}
+
+TEST(UBackgroundTaskTest, TerminateBeforeTheProcessStartedEndsTheRun)
+{
+    DelegateRef delegate;
+    NSBackgroundTask* task = shellTask("exec sleep 30", delegate.delegate);
+    task->terminate();   // not launched: nothing to end
+    EXPECT_FALSE(task->isRunning());
+    task->launch();
+    task->terminate();   // the worker has most likely not spawned yet; either way the run must end
+    QElapsedTimer clock;
+    clock.start();
+    runToEnd(task, delegate.delegate);
+    EXPECT_LT(clock.elapsed(), 8000) << "ended well before the script would end";
+    EXPECT_FALSE(delegate->timedOut);
+    EXPECT_EQ(delegate->status, SIGTERM);
+    EXPECT_EQ(delegate->output, std::nullopt);
+}
+
+TEST(UBackgroundTaskTest, TimeoutEndsEveryKindOfStubbornScript)
+{
+    struct Case {
+        const char* what;
+        const char* script;
+        SInt32 status;
+        bool leaderGoneFirst = false;
+    };
+    const Case cases[] = {
+        // SIGTERM is ignored by the shell and the sleep it starts: the kill after the grace ends it.
+        {"ignores SIGTERM", "echo $$; trap '' TERM; sleep 30; echo unreachable", SIGKILL},
+        // The script itself has ended; its background job keeps the output open.
+        {"background job holds the output", "echo $$; sleep 30 &", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelegateRef delegate;
+        QElapsedTimer clock;
+        clock.start();
+        runToEnd(shellTask(c.script, delegate.delegate, 0.5), delegate.delegate);
+        EXPECT_LT(clock.elapsed(), 8000) << "ended by the time-out, well before the script would end";
+        EXPECT_GE(clock.elapsed(), 450);
+        EXPECT_TRUE(delegate->timedOut);
+        EXPECT_EQ(delegate->status, c.status);
+        ASSERT_TRUE(delegate->output.has_value());
+        pid_t group = std::atoi(delegate->output->c_str());
+        ASSERT_GT(group, 0);
+        EXPECT_EQ(*delegate->output, std::to_string(group) + "\n");
+        if (c.leaderGoneFirst && !groupSignalsOutliveTheLeader()) {
+            killpg(group, SIGKILL);   // the run still ended (reads cancelled); the job is out of reach here
+            continue;
+        }
+        EXPECT_TRUE(groupGoneWithin(group, kDeadline)) << "a process of the script is left behind";
+    }
+}
+
+TEST(UBackgroundTaskTest, TimeoutStopsWaitingForAProcessThatLeftTheGroup)
+{
+    // setsid puts the holder of the output out of the group signals' reach.
+    std::string pidFile = TestEnvironment::makeTemporaryFolder("detached") + "/pid";
+    std::string script = "setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 30' & echo tail";
+    DelegateRef delegate;
+    runToEnd(shellTask(script.c_str(), delegate.delegate, 0.3), delegate.delegate);
+    EXPECT_EQ(delegate->output, "tail\n") << "what was written before the end is kept";
+    EXPECT_EQ(delegate->status, 0);
+    std::ifstream file(pidFile);
+    pid_t detached = 0;
+    file >> detached;
+    if (detached > 0)
+        kill(detached, SIGKILL);
+}
+
+TEST(UBackgroundTaskTest, TimeoutLongerThanTheRunChangesNothing)
+{
+    DelegateRef delegate;
+    // Freed at the end of the run, not when the timer would have fired.
+    runToEnd(shellTask("echo quick", delegate.delegate, 30), delegate.delegate);
+    EXPECT_EQ(delegate->output, "quick\n");
+    EXPECT_FALSE(delegate->timedOut);
+}
+
+TEST(UBackgroundTaskTest, ProcessThatCannotStartIsReported)
+{
+    std::string plain = TestEnvironment::makeTemporaryFolder("noexec") + "/script.sh";
+    std::ofstream(plain) << "#!/bin/sh\necho never\n";
+    ::chmod(plain.c_str(), 0600);
+    const std::string paths[] = {"/nonexistent/program", plain, "/tmp"};
+    for (const std::string& path : paths) {
+        SCOPED_TRACE(path);
+        DelegateRef delegate;
+        auto* task = new NSBackgroundTask;
+        task->setLaunchPath(NSString::stringWithUTF8String(path.c_str()));
+        task->setDelegate(delegate.delegate);
+        testing::internal::CaptureStdout();
+        runToEnd(task, delegate.delegate);
+        std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(delegate->status, NSBackgroundTask::kLaunchFailedStatus);
+        EXPECT_EQ(delegate->output, std::nullopt);
+        EXPECT_NE(printed.find("Warning: cannot launch " + path), std::string::npos) << printed;
+    }
+}
+
+TEST(UBackgroundTaskTest, RunWithoutAPipeIsReported)
+{
+    // Out of descriptors: the soft limit at the lowest free number leaves none.
+    int lowest = ::dup(0);
+    ASSERT_GE(lowest, 0);
+    ::close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    rlimit tight = saved;
+    tight.rlim_cur = static_cast<rlim_t>(lowest);
+
+    DelegateRef delegate;
+    NSBackgroundTask* task = shellTask("echo never", delegate.delegate);
+    testing::internal::CaptureStdout();   // its file is opened before the limit
+    bool tightened = setrlimit(RLIMIT_NOFILE, &tight) == 0;
+    bool reported = false;
+    if (tightened) {
+        task->launch();
+        reported = CFRunLoopRunUntil([&] { return delegate->calls > 0; }, kDeadline);
+        setrlimit(RLIMIT_NOFILE, &saved);
+    }
+    task->release();
+    std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(tightened);
+    ASSERT_TRUE(reported);
+    EXPECT_TRUE(runnerFreedWithin(delegate.delegate, kDeadline));
+    EXPECT_EQ(delegate->status, NSBackgroundTask::kLaunchFailedStatus);
+    EXPECT_EQ(delegate->output, std::nullopt);
+    EXPECT_EQ(printed, "NSPipe returned nil, probably out of file descriptors.\n");
+}
+
+TEST(UBackgroundTaskTest, DelegateWithoutTheInterfaceIsHeldButNotCalled)
+{
+    TObject* plain = TObject::Create();
+    auto* task = shellTask("echo ignored", plain);
+    EXPECT_EQ(plain->GetRetainCount(), 2);
+    NSBackgroundTask* observed = NSRetain(task);
+    task->launch();
+    task->release();
+    EXPECT_TRUE(CFRunLoopRunUntil([&] { return !observed->isRunning(); }, kDeadline));
+    observed->release();
+    EXPECT_TRUE(runnerFreedWithin(plain, kDeadline));
+    plain->Release();
+}
+
+TEST(UBackgroundTaskTest, DelegateRemovedDuringTheRunIsNotTold)
+{
+    // How a caller abandons a run: terminate, then drop the delegate.
+    DelegateRef delegate;
+    NSBackgroundTask* task = shellTask("exec sleep 30", delegate.delegate);
+    NSBackgroundTask* observed = NSRetain(task);
+    task->launch();
+    task->release();
+    task->terminate();
+    task->setDelegate(nullptr);
+    EXPECT_EQ(delegate->GetRetainCount(), 1);
+    EXPECT_TRUE(CFRunLoopRunUntil([&] { return !observed->isRunning(); }, kDeadline));
+    observed->release();
+    EXPECT_EQ(delegate->calls, 0);
+}
+
+TEST(UBackgroundTaskTest, SetDelegateRetainsBeforeReleasing)
+{
+    bool freed = false;
+    RecordingDelegate* delegate = RecordingDelegate::Create();
+    delegate->freed = &freed;
+    auto* task = new NSBackgroundTask;
+    task->setDelegate(delegate);
+    delegate->Release();   // the runner's reference is the only one
+    task->setDelegate(delegate);
+    ASSERT_FALSE(freed) << "setting the delegate it holds again must keep it";
+    EXPECT_EQ(delegate->GetRetainCount(), 1);
+    EXPECT_EQ(task->delegate(), delegate);
+    task->setDelegate(nullptr);
+    EXPECT_TRUE(freed);
+    EXPECT_EQ(task->delegate(), nullptr);
+    task->release();
+}
+
+TEST(UBackgroundTaskTest, DelegateMayLetGoOfTheRunnerWhileTold)
+{
+    // The widget runtime clears its delegate from inside the report.
+    DelegateRef delegate;
+    delegate->onReport = [](NSBackgroundTask* task) { task->setDelegate(nullptr); };
+    NSBackgroundTask* task = shellTask("echo done", delegate.delegate);
+    runToEnd(task, delegate.delegate);
+    EXPECT_EQ(delegate->output, "done\n");
+}
