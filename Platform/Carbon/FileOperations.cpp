@@ -1,5 +1,5 @@
 // File operations: moving and copying with options, the asynchronous move,
-// and the freedesktop.org trash (Trash specification 1.0).
+// and the freedesktop.org trash (Trash standard 1.0).
 #include "Platform/Carbon/Files.h"
 
 #include "Platform/Carbon/FilesInternal.h"

@@ -52,11 +52,11 @@ struct HFSUniStr255 {
     UniChar unicode[255];
 };
 
-// A name in the classic file specification: a length byte and 63 bytes.
+// A name in the classic file-spec record: a length byte and 63 bytes.
 using StrFileName = unsigned char[64];
 
 #pragma pack(push, 2)
-// The older 70-byte specification: volume, parent folder id, name (Mac Roman,
+// The older 70-byte file-spec record: volume, parent folder id, name (Mac Roman,
 // a character it lacks written as '?', cut at 63 bytes).
 struct FSSpec {
     FSVolumeRefNum vRefNum;

@@ -12,9 +12,9 @@
 // set and the display name is the name itself.
 //
 // Login items are the desktop entries of $XDG_CONFIG_HOME/autostart (XDG
-// Autostart specification): an item is run at login as "Exec=<path>" when it
+// Autostart standard): an item is run at login as "Exec=<path>" when it
 // is an executable file, else opened with "Exec=xdg-open <path>", the path
-// quoted as the Desktop Entry specification says. Entries marked Hidden=true
+// quoted as the Desktop Entry standard says. Entries marked Hidden=true
 // or X-GNOME-Autostart-enabled=false count as removed. Autostart entries have
 // no order: a snapshot lists them by file name and the insert position is
 // not kept.
@@ -129,7 +129,7 @@ OSStatus LSRevealItemsInFileViewer(CFArrayRef itemURLs);
 
 namespace LaunchServicesDetail {
 // Not platform calls: how an autostart entry's Exec line is written for a
-// path and read back (Desktop Entry specification quoting).
+// path and read back (Desktop Entry standard quoting).
 std::string execLineFor(const std::string& path, bool executable);
 bool targetOfExecLine(const std::string& exec, std::string& path);
 } // namespace LaunchServicesDetail
