@@ -5,12 +5,23 @@
 #include "Platform/CoreFoundation/NSObject.h"
 
 #include <string>
+#include <vector>
 
 namespace collection_test {
 
 inline NSNumber* num(int value)
 {
     return NSNumber::numberWithInt(value);
+}
+
+// The int values of a collection of NSNumbers, in the order it walks them.
+template <class Collection>
+std::vector<int> intsIn(const Collection* collection)
+{
+    std::vector<int> numbers;
+    for (id object : *collection)
+        numbers.push_back(static_cast<NSNumber*>(object)->intValue());
+    return numbers;
 }
 
 // The name of the NSException the body raises; "nothing raised" when it returns.

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using collection_test::intsIn;
 using collection_test::num;
 using collection_test::raisedName;
 using counting::slot;
@@ -20,14 +21,6 @@ std::vector<int> numbersIn(CFArrayRef array)
     std::vector<int> numbers;
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
         numbers.push_back(counting::numberAt(CFArrayGetValueAtIndex(array, i)));
-    return numbers;
-}
-
-std::vector<int> intsIn(const NSArray* array)
-{
-    std::vector<int> numbers;
-    for (id object : *array)
-        numbers.push_back(static_cast<NSNumber*>(object)->intValue());
     return numbers;
 }
 

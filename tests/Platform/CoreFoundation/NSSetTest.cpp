@@ -10,20 +10,9 @@
 #include <gtest/gtest.h>
 #include <vector>
 
+using collection_test::intsIn;
 using collection_test::num;
 using counting::slot;
-
-namespace {
-
-std::vector<int> intsIn(const NSSet* set)
-{
-    std::vector<int> numbers;
-    for (id object : *set)
-        numbers.push_back(static_cast<NSNumber*>(object)->intValue());
-    return numbers;
-}
-
-} // namespace
 
 TEST(NSSetTest, CallbacksAreCalledOncePerStoredValue)
 {
