@@ -6,8 +6,8 @@
 // with the id under "id"); TKeyboardHandler decodes raw key events.
 //
 // Create() without a target installs on the application target; Create(target)
-// on the given one. A handler whose installation failed stays silent. Main
-// thread only; nothing is locked.
+// on the given one (nil fails the installation). A handler whose installation
+// failed stays silent. Main thread only; nothing is locked.
 #pragma once
 
 #include "Platform/Carbon/CarbonEventHandlers.h"
@@ -47,14 +47,14 @@ public:
 protected:
     // Create(target): the target, then Initialize.
     void Construct(EventTargetRef target);
-    void SetEventTarget(EventTargetRef target) { m_target = target; }
 
 private:
     friend OSStatus TEventHandlerUnit::HandleAllEvents(EventHandlerCallRef, EventRef, void*);
 
     EventHandlerCallRef m_callRef = nullptr;
     EventRef m_event = nullptr;
-    EventTargetRef m_target = nullptr;
+    // Create() without a target installs on the application's.
+    EventTargetRef m_target = GetApplicationEventTarget();
     EventHandlerRef m_handler = nullptr;
 };
 
@@ -73,7 +73,8 @@ public:
     // platform status.
     virtual OSStatus RegisterHotKey(UInt32 keyCode, UInt32 modifiers, UInt32 id);
     // Unregisters and empties the slot; nothing for an empty slot or an id
-    // beyond the slots.
+    // beyond the slots. Deallocation does not unregister: a hot key left
+    // registered stays grabbed.
     virtual void UnregisterHotKey(UInt32 id);
     // After the notification is posted. Nothing here.
     virtual void EventHotKeyPressed(const EventHotKeyID& hotKey, OSStatus& result);

@@ -99,7 +99,7 @@ public:
         if (status != noErr) {
             for (size_t i = 0; i < grabbed; ++i)
                 xcb_ungrab_key(m_connection, code, m_root, mods | kLockVariants[i]);
-            xcb_flush(m_connection);
+            sync();
             return status;
         }
         m_grabs.push_back({keyCode, modifiers, code, mods});
@@ -114,7 +114,7 @@ public:
             if (m_connection) {
                 for (uint16_t variant : kLockVariants)
                     xcb_ungrab_key(m_connection, it->code, m_root, it->mods | variant);
-                xcb_flush(m_connection);
+                sync();
             }
             m_grabs.erase(it);
             return;
@@ -128,6 +128,13 @@ private:
         xcb_keycode_t code;
         uint16_t mods;
     };
+
+    // Waits until the server has done our requests, so that a released
+    // combination is free for other clients when this returns.
+    void sync()
+    {
+        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
+    }
 
     bool connect()
     {

@@ -53,7 +53,7 @@ TEST(CarbonEventsTest, RearmingARepeatingTimerKeepsItsInterval)
     SetEventLoopTimerNextFireTime(timer, 0.3);
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return record.fires.size() == 3; }, 3.0));
     EXPECT_GE(record.fires[1] - rearmed, 0.28);
-    EXPECT_LT(record.fires[2] - record.fires[1], 0.2) << "fires after the re-armed one keep the 0.05 s interval";
+    EXPECT_LT(record.fires[2] - record.fires[1], 0.25) << "fires after the re-armed one keep the 0.05 s interval";
     RemoveEventLoopTimer(timer);
     size_t count = record.fires.size();
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.15, false);

@@ -59,7 +59,7 @@ TEST(CFRunLoopTest, RepeatingTimerKeepsCadenceUntilInvalidated)
     CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0.15, false);
     ASSERT_EQ(fires.size(), 4u);
     EXPECT_GE(fires[0] - start, 0.045);
-    EXPECT_GE(fires[3] - fires[0], 0.14);
+    EXPECT_GE(fires[3] - start, 0.195) << "late passes may delay fires, never bring them forward";
 }
 
 TEST(CFRunLoopTest, FreeingATimerInsideItsOwnCalloutIsSafe)
