@@ -1,6 +1,7 @@
 #include "Units/TEventHandlerUnit.h"
 
 #include "Units/TResponderUnit.h"
+#include "Units/Utilities/CFUtilities.h"
 #include "Units/Utilities/CarbonUtilities.h"
 
 #include <cstdio>
@@ -25,6 +26,21 @@ void TEventHandler::Construct(EventTargetRef target)
 {
     m_target = target;
     Initialize();
+}
+
+void TEventHandler::Construct(WindowRef window)
+{
+    Construct(GetWindowEventTarget(window));
+}
+
+void TEventHandler::Construct(MenuRef menu)
+{
+    Construct(GetMenuEventTarget(menu));
+}
+
+void TEventHandler::Construct(ControlRef view)
+{
+    Construct(GetControlEventTarget(view));
 }
 
 void TEventHandler::Initialize()
@@ -113,6 +129,73 @@ void THotKeyHandler::UnregisterHotKey(UInt32 id)
 
 void THotKeyHandler::EventHotKeyPressed(const EventHotKeyID&, OSStatus&) {}
 
+// --- TMouseHandler
+
+void TMouseHandler::Construct(WindowPtr window)
+{
+    m_window = window;
+    inherited::Construct(window);
+}
+
+void TMouseHandler::Initialize()
+{
+    inherited::Initialize();
+    for (UInt32 kind :
+         {kEventMouseUp, kEventMouseDown, kEventMouseDragged, kEventMouseWheelMoved, kEventMouseMoved})
+        AppendEvent(kEventClassMouse, kind);
+}
+
+void TMouseHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSStatus& result)
+{
+    CGPoint point;
+    auto readPoint = [&] {
+        GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof point, nullptr,
+                          &point);
+    };
+    switch (eventKind) {
+    case kEventMouseDown:
+    case kEventMouseUp: {
+        EventMouseButton button = 0;
+        UInt32 clickCount = 0;
+        GetEventParameter(event, kEventParamMouseButton, typeMouseButton, nullptr, sizeof button, nullptr, &button);
+        readPoint();
+        GetEventParameter(event, kEventParamClickCount, typeUInt32, nullptr, sizeof clickCount, nullptr,
+                          &clickCount);
+        if (eventKind == kEventMouseDown)
+            EventMouseDown(button, clickCount, point, result);
+        else
+            EventMouseUp(button, clickCount, point, result);
+        break;
+    }
+    case kEventMouseMoved:
+    case kEventMouseDragged:
+        readPoint();
+        if (eventKind == kEventMouseMoved)
+            EventMouseMoved(point, result);
+        else
+            EventMouseDragged(point, result);
+        break;
+    case kEventMouseWheelMoved: {
+        EventMouseWheelAxis axis = 0;
+        SInt32 delta = 0;
+        GetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, sizeof axis, nullptr,
+                          &axis);
+        GetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, nullptr, sizeof delta, nullptr, &delta);
+        readPoint();
+        EventMouseWheelMoved(point, delta, axis, result);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void TMouseHandler::EventMouseUp(EventMouseButton, UInt32, CGPoint, OSStatus&) {}
+void TMouseHandler::EventMouseDown(EventMouseButton, UInt32, CGPoint, OSStatus&) {}
+void TMouseHandler::EventMouseDragged(CGPoint, OSStatus&) {}
+void TMouseHandler::EventMouseMoved(CGPoint, OSStatus&) {}
+void TMouseHandler::EventMouseWheelMoved(CGPoint, SInt32, EventMouseWheelAxis, OSStatus&) {}
+
 // --- TKeyboardHandler
 
 void TKeyboardHandler::Initialize()
@@ -153,3 +236,41 @@ void TKeyboardHandler::EventRawKeyDown(UInt32, UniChar, UInt32, OSStatus&) {}
 void TKeyboardHandler::EventRawKeyRepeat(UInt32, UniChar, UInt32, OSStatus&) {}
 void TKeyboardHandler::EventRawKeyUp(UInt32, UniChar, UInt32, OSStatus&) {}
 void TKeyboardHandler::EventRawKeyModifiersChanged(UInt32, OSStatus&) {}
+
+// --- TApplicationProcessHandler
+
+void TApplicationProcessHandler::Initialize()
+{
+    SetEventTarget(GetApplicationEventTarget());
+    inherited::Initialize();
+    for (UInt32 kind : {kEventAppLaunched, kEventAppTerminated, kEventAppFrontSwitched})
+        AppendEvent(kEventClassApplication, kind);
+}
+
+void TApplicationProcessHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSStatus&)
+{
+    ProcessSerialNumber psn{0, 0};
+    GetEventParameter(event, kEventParamProcessID, typeProcessSerialNumber, nullptr, sizeof psn, nullptr, &psn);
+    pid_t pid = 0;
+    CFStringRef name = nullptr;
+    GetProcessPID(&psn, &pid);
+    CopyProcessName(&psn, &name);
+    switch (eventKind) {
+    case kEventAppLaunched:
+        EventAppLaunched(psn, pid, name);
+        break;
+    case kEventAppTerminated:
+        EventAppTerminated(psn);
+        break;
+    case kEventAppFrontSwitched:
+        EventAppFrontSwitched(psn, pid, name);
+        break;
+    default:
+        break;
+    }
+    CFUtilities::CFReleaseSafe(name);
+}
+
+void TApplicationProcessHandler::EventAppLaunched(const ProcessSerialNumber&, pid_t, CFStringRef) {}
+void TApplicationProcessHandler::EventAppTerminated(const ProcessSerialNumber&) {}
+void TApplicationProcessHandler::EventAppFrontSwitched(const ProcessSerialNumber&, pid_t, CFStringRef) {}

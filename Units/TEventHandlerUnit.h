@@ -3,12 +3,17 @@
 // event types they want, hands every delivered event to HandleEvent and removes
 // the handler when deallocated. THotKeyHandler decodes global hot keys (and
 // announces each press as the notification "THotKeyHandler.hotKeyPressed"
-// with the id under "id"); TKeyboardHandler decodes raw key events.
+// with the id under "id"); TMouseHandler decodes the mouse events of a window,
+// TKeyboardHandler raw key events and TApplicationProcessHandler the launch,
+// quit and front switch of applications.
 //
 // Create() without a target installs on the application target; Create(target)
-// on the given one (nil fails the installation). A handler whose installation
+// on the given one, Create(window), Create(menu) and Create(view) on the
+// handle's target (nil fails the installation). A handler whose installation
 // failed stays silent. Main thread only; nothing is locked.
 #pragma once
+
+#include <sys/types.h>
 
 #include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Units/TObjectUnit.h"
@@ -47,6 +52,13 @@ public:
 protected:
     // Create(target): the target, then Initialize.
     void Construct(EventTargetRef target);
+    // Create(window), Create(menu), Create(view): the handle's event target.
+    void Construct(WindowRef window);
+    void Construct(MenuRef menu);
+    void Construct(ControlRef view);
+    // For a subclass that installs on a target of its own choosing; before
+    // TEventHandler's Initialize.
+    void SetEventTarget(EventTargetRef target) { m_target = target; }
 
 private:
     friend OSStatus TEventHandlerUnit::HandleAllEvents(EventHandlerCallRef, EventRef, void*);
@@ -88,6 +100,34 @@ private:
     EventHotKeyRef m_hotKeys[kHotKeySlots] = {};
 };
 
+class TMouseHandler : public TEventHandler {
+    T_CLASS(TMouseHandler, TEventHandler)
+public:
+    using CGPoint = HIPoint;
+
+    // TEventHandler's, then mouse up, down, dragged, wheel moved and moved.
+    void Initialize() override;
+    void HandleEvent(EventRef event, OSType eventClass, UInt32 eventKind, OSStatus& result) override;
+
+    // Nothing here. Points are in window coordinates.
+    virtual void EventMouseUp(EventMouseButton button, UInt32 clickCount, CGPoint point, OSStatus& result);
+    virtual void EventMouseDown(EventMouseButton button, UInt32 clickCount, CGPoint point, OSStatus& result);
+    virtual void EventMouseDragged(CGPoint point, OSStatus& result);
+    virtual void EventMouseMoved(CGPoint point, OSStatus& result);
+    virtual void EventMouseWheelMoved(CGPoint point, SInt32 delta, EventMouseWheelAxis axis, OSStatus& result);
+
+    // nil when created on a target rather than a window.
+    WindowPtr GetWindow() const { return m_window; }
+
+protected:
+    using TEventHandler::Construct;
+    // Create(window): stores the window and installs on its target.
+    void Construct(WindowPtr window);
+
+private:
+    WindowPtr m_window = nullptr;
+};
+
 class TKeyboardHandler : public TEventHandler {
     T_CLASS(TKeyboardHandler, TEventHandler)
 public:
@@ -100,4 +140,20 @@ public:
     virtual void EventRawKeyRepeat(UInt32 keyCode, UniChar character, UInt32 modifiers, OSStatus& result);
     virtual void EventRawKeyUp(UInt32 keyCode, UniChar character, UInt32 modifiers, OSStatus& result);
     virtual void EventRawKeyModifiersChanged(UInt32 modifiers, OSStatus& result);
+};
+
+class TApplicationProcessHandler : public TEventHandler {
+    T_CLASS(TApplicationProcessHandler, TEventHandler)
+public:
+    // Always on the application target, whatever it was created with; then
+    // application launched, terminated and front switched. Nothing on Linux
+    // sends these by itself (see CarbonEventHandlers.h).
+    void Initialize() override;
+    void HandleEvent(EventRef event, OSType eventClass, UInt32 eventKind, OSStatus& result) override;
+
+    // Nothing here. When the process is gone the pid is 0 and the name nil;
+    // the name is released after the hook: retain it to keep it.
+    virtual void EventAppLaunched(const ProcessSerialNumber& psn, pid_t pid, CFStringRef name);
+    virtual void EventAppTerminated(const ProcessSerialNumber& psn);
+    virtual void EventAppFrontSwitched(const ProcessSerialNumber& psn, pid_t pid, CFStringRef name);
 };

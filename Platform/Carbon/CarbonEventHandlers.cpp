@@ -2,8 +2,12 @@
 
 #include <algorithm>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
 #include <vector>
 
 struct OpaqueEventTargetRef {
@@ -65,6 +69,35 @@ CarbonEventsDetail::HotKeyBackend& backend()
     return g_testBackend ? *g_testBackend : CarbonEventsDetail::x11HotKeyBackend();
 }
 
+// Never freed, not even at exit: a handle's target outlives the handle, as
+// later layers may still post to it.
+// Keyed by kind too: a window and a menu may share an address as keys.
+enum class HandleKind { window, menu, control };
+
+EventTargetRef targetForHandle(HandleKind kind, const void* handle)
+{
+    static auto* targets = new std::map<std::pair<HandleKind, const void*>, EventTargetRef>;
+    if (!handle)
+        return nullptr;
+    EventTargetRef& target = (*targets)[{kind, handle}];
+    if (!target)
+        target = new OpaqueEventTargetRef;
+    return target;
+}
+
+// The pid the serial number stands for, or 0 when it cannot be one.
+pid_t pidOf(const ProcessSerialNumber* psn)
+{
+    if (!psn || psn->highLongOfPSN != 0 || psn->lowLongOfPSN == 0 || psn->lowLongOfPSN > 0x7fffffffu)
+        return 0;
+    return pid_t(psn->lowLongOfPSN);
+}
+
+std::string procPath(pid_t pid)
+{
+    return "/proc/" + std::to_string(pid);
+}
+
 bool wants(const OpaqueEventHandlerRef& handler, OSType eventClass, UInt32 kind)
 {
     return std::any_of(handler.types.begin(), handler.types.end(), [&](const EventTypeSpec& spec) {
@@ -98,6 +131,26 @@ EventTargetRef GetEventDispatcherTarget()
 {
     static OpaqueEventTargetRef target;
     return &target;
+}
+
+EventTargetRef GetWindowEventTarget(WindowRef window)
+{
+    return targetForHandle(HandleKind::window, window);
+}
+
+EventTargetRef GetMenuEventTarget(MenuRef menu)
+{
+    return targetForHandle(HandleKind::menu, menu);
+}
+
+EventTargetRef GetControlEventTarget(ControlRef control)
+{
+    return targetForHandle(HandleKind::control, control);
+}
+
+EventTargetRef HIViewGetEventTarget(HIViewRef view)
+{
+    return GetControlEventTarget(view);
 }
 
 OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
@@ -264,6 +317,38 @@ OSStatus UnregisterEventHotKey(EventHotKeyRef hotKey)
     backend().ungrab(hotKey->keyCode, hotKey->modifiers);
     delete hotKey;
     return noErr;
+}
+
+OSStatus GetProcessPID(const ProcessSerialNumber* psn, pid_t* pid)
+{
+    pid_t found = pidOf(psn);
+    if (!found || !pid)
+        return paramErr;
+    struct stat info {};
+    if (::stat(procPath(found).c_str(), &info) != 0)
+        return procNotFound;
+    *pid = found;
+    return noErr;
+}
+
+OSStatus CopyProcessName(const ProcessSerialNumber* psn, CFStringRef* name)
+{
+    if (!name)
+        return paramErr;
+    *name = nullptr;
+    pid_t pid = pidOf(psn);
+    if (!pid)
+        return paramErr;
+    std::ifstream comm(procPath(pid) + "/comm");
+    std::string text;
+    if (!comm || !std::getline(comm, text))
+        return procNotFound;
+    const auto* bytes = reinterpret_cast<const UInt8*>(text.data());
+    *name = CFStringCreateWithBytes(nullptr, bytes, CFIndex(text.size()), kCFStringEncodingUTF8, false);
+    // The kernel does not promise UTF-8; Latin-1 takes any bytes.
+    if (!*name)
+        *name = CFStringCreateWithBytes(nullptr, bytes, CFIndex(text.size()), kCFStringEncodingISOLatin1, false);
+    return *name ? noErr : procNotFound;
 }
 
 namespace CarbonEventsDetail {

@@ -7,6 +7,7 @@
 constexpr OSStatus noErr = 0;
 constexpr OSStatus paramErr = -50;
 constexpr OSErr unimpErr = -4;
+constexpr OSErr procNotFound = -600;
 constexpr OSErr dirFulErr = -33;
 constexpr OSErr dskFulErr = -34;
 constexpr OSErr nsvErr = -35;

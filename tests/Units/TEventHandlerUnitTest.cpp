@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -315,6 +317,196 @@ TEST(TEventHandlerUnitTest, KeyboardHandlerDecodesRawKeyEvents)
         SetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, sizeof text, text);
         EXPECT_EQ(SendEventToEventTarget(event, GetEventDispatcherTarget()), c.status);
         EXPECT_EQ(handler->calls, (std::vector<std::string>{c.call}));
+        ReleaseEvent(event);
+    }
+    handler->Release();
+}
+
+TEST(TEventHandlerUnitTest, WindowMenuAndViewHandlersInstallOnTheHandlesTargets)
+{
+    int key = 0;
+    auto window = reinterpret_cast<WindowRef>(&key);
+    auto menu = reinterpret_cast<MenuRef>(&key);
+    auto view = reinterpret_cast<ControlRef>(&key);
+    struct Case {
+        const char* what;
+        TProbeHandler* handler;
+        EventTargetRef target;
+    } cases[] = {
+        {"window", TProbeHandler::Create(window), GetWindowEventTarget(window)},
+        {"menu", TProbeHandler::Create(menu), GetMenuEventTarget(menu)},
+        {"view", TProbeHandler::Create(view), HIViewGetEventTarget(view)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.handler->IsInstalled());
+        EXPECT_EQ(c.handler->GetEventTarget(), c.target);
+        EventRef event = nullptr;
+        CreateEvent(nullptr, TProbeHandler::kClass, 1, 0, 0, &event);
+        UInt32 value = 5;
+        SetEventParameter(event, TProbeHandler::kValue, typeUInt32, sizeof value, &value);
+        SendEventToEventTarget(event, c.target);
+        EXPECT_EQ(c.handler->seen, 5u);
+        ReleaseEvent(event);
+        c.handler->Release();
+    }
+
+    std::string out = ObjectModelTest::CaptureStdout([] { TProbeHandler::Create(WindowRef(nullptr))->Release(); });
+    EXPECT_EQ(out, "Warning: TEventHandler failed to install! -50\n") << "a nil window has no target";
+}
+
+namespace {
+
+class TTestMouseHandler : public TMouseHandler {
+    T_CLASS(TTestMouseHandler, TMouseHandler)
+public:
+    std::vector<std::string> calls;
+    void EventMouseUp(EventMouseButton button, UInt32 clicks, CGPoint p, OSStatus& result) override
+    {
+        Note("up " + std::to_string(button) + " " + std::to_string(clicks), p);
+        result = noErr;
+    }
+    void EventMouseDown(EventMouseButton button, UInt32 clicks, CGPoint p, OSStatus&) override
+    {
+        Note("down " + std::to_string(button) + " " + std::to_string(clicks), p);
+    }
+    void EventMouseDragged(CGPoint p, OSStatus&) override { Note("dragged", p); }
+    void EventMouseMoved(CGPoint p, OSStatus&) override { Note("moved", p); }
+    void EventMouseWheelMoved(CGPoint p, SInt32 delta, EventMouseWheelAxis axis, OSStatus&) override
+    {
+        Note("wheel " + std::to_string(delta) + " " + std::to_string(axis), p);
+    }
+    void Note(const std::string& what, CGPoint p)
+    {
+        calls.push_back(what + " @" + std::to_string(int(p.x * 10)) + "," + std::to_string(int(p.y * 10)));
+    }
+};
+
+} // namespace
+
+TEST(TEventHandlerUnitTest, MouseHandlerDecodesTheEventsOfItsWindow)
+{
+    int key = 0;
+    auto window = reinterpret_cast<WindowRef>(&key);
+    TTestMouseHandler* handler = TTestMouseHandler::Create(window);
+    ASSERT_TRUE(handler->IsInstalled());
+    EXPECT_EQ(handler->GetWindow(), window);
+    EXPECT_EQ(handler->GetEventTarget(), GetWindowEventTarget(window));
+    // Entered is not among the kinds the handler asks for; asked for here,
+    // it still calls no hook.
+    handler->AppendEvent(kEventClassMouse, kEventMouseEntered);
+
+    struct Case {
+        UInt32 kind;
+        const char* call;   // nullptr: no hook
+        OSStatus status;
+    } cases[] = {
+        {kEventMouseDown, "down 2 3 @15,-25", eventNotHandledErr},
+        {kEventMouseUp, "up 2 3 @15,-25", noErr},
+        {kEventMouseMoved, "moved @15,-25", eventNotHandledErr},
+        {kEventMouseDragged, "dragged @15,-25", eventNotHandledErr},
+        {kEventMouseWheelMoved, "wheel -4 1 @15,-25", eventNotHandledErr},
+        {kEventMouseEntered, nullptr, eventNotHandledErr},
+        {kEventMouseExited, nullptr, eventNotHandledErr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        handler->calls.clear();
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassMouse, c.kind, 0, 0, &event);
+        EventMouseButton button = kEventMouseButtonSecondary;
+        HIPoint point{1.5f, -2.5f};
+        UInt32 clicks = 3;
+        EventMouseWheelAxis axis = kEventMouseWheelAxisY;
+        SInt32 delta = -4;
+        SetEventParameter(event, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
+        SetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, sizeof point, &point);
+        SetEventParameter(event, kEventParamClickCount, typeUInt32, sizeof clicks, &clicks);
+        SetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, sizeof axis, &axis);
+        SetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, sizeof delta, &delta);
+        EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(window)), c.status);
+        EXPECT_EQ(handler->calls, c.call ? std::vector<std::string>{c.call} : std::vector<std::string>{});
+        ReleaseEvent(event);
+    }
+
+    // Another window's events do not reach it.
+    int otherKey = 0;
+    handler->calls.clear();
+    EventRef event = nullptr;
+    CreateEvent(nullptr, kEventClassMouse, kEventMouseMoved, 0, 0, &event);
+    SendEventToEventTarget(event, GetWindowEventTarget(reinterpret_cast<WindowRef>(&otherKey)));
+    EXPECT_TRUE(handler->calls.empty());
+    ReleaseEvent(event);
+    handler->Release();
+}
+
+namespace {
+
+class TTestProcessHandler : public TApplicationProcessHandler {
+    T_CLASS(TTestProcessHandler, TApplicationProcessHandler)
+public:
+    std::vector<std::string> calls;
+    void EventAppLaunched(const ProcessSerialNumber& psn, pid_t pid, CFStringRef name) override
+    {
+        Note("launched", psn, pid, name);
+    }
+    void EventAppTerminated(const ProcessSerialNumber& psn) override { Note("terminated", psn, 0, nullptr); }
+    void EventAppFrontSwitched(const ProcessSerialNumber& psn, pid_t pid, CFStringRef name) override
+    {
+        Note("front", psn, pid, name);
+    }
+    void Note(const char* what, const ProcessSerialNumber& psn, pid_t pid, CFStringRef name)
+    {
+        char buffer[64] = "nil";
+        if (name)
+            CFStringGetCString(name, buffer, sizeof buffer, kCFStringEncodingUTF8);
+        calls.push_back(std::string(what) + " " + std::to_string(psn.highLongOfPSN) + ":"
+                        + std::to_string(psn.lowLongOfPSN) + " " + std::to_string(pid) + " " + buffer);
+    }
+};
+
+std::string OwnName()
+{
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+} // namespace
+
+TEST(TEventHandlerUnitTest, ApplicationProcessHandlerDecodesThePsnPidAndName)
+{
+    int key = 0;
+    // Installed on the application target even when created for a window.
+    TTestProcessHandler* handler = TTestProcessHandler::Create(reinterpret_cast<WindowRef>(&key));
+    ASSERT_TRUE(handler->IsInstalled());
+    EXPECT_EQ(handler->GetEventTarget(), GetApplicationEventTarget());
+
+    const std::string self = std::to_string(getpid());
+    const UInt32 gonePid = 0x7ffffff0u;   // beyond any pid_max
+    const std::string gone = std::to_string(gonePid);
+    struct Case {
+        UInt32 kind;
+        UInt32 pid;
+        std::string call;
+    } cases[] = {
+        {kEventAppLaunched, UInt32(getpid()), "launched 0:" + self + " " + self + " " + OwnName()},
+        {kEventAppFrontSwitched, UInt32(getpid()), "front 0:" + self + " " + self + " " + OwnName()},
+        {kEventAppTerminated, UInt32(getpid()), "terminated 0:" + self + " 0 nil"},
+        {kEventAppLaunched, gonePid, "launched 0:" + gone + " 0 nil"},
+        {kEventAppFrontSwitched, gonePid, "front 0:" + gone + " 0 nil"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        handler->calls.clear();
+        EventRef event = nullptr;
+        CreateEvent(nullptr, kEventClassApplication, c.kind, 0, 0, &event);
+        ProcessSerialNumber psn{0, c.pid};
+        SetEventParameter(event, kEventParamProcessID, typeProcessSerialNumber, sizeof psn, &psn);
+        EXPECT_EQ(SendEventToEventTarget(event, GetApplicationEventTarget()), eventNotHandledErr)
+            << "the hooks cannot handle the event";
+        EXPECT_EQ(handler->calls, std::vector<std::string>{c.call});
         ReleaseEvent(event);
     }
     handler->Release();

@@ -1,6 +1,7 @@
 #include "Platform/Carbon/CarbonEventHandlers.h"
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSString.h"
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -8,8 +9,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -428,4 +431,101 @@ TEST(CarbonEventHandlersTest, X11KeyPressOfTheCombinationBecomesAHotKeyEvent)
 
     EXPECT_EQ(UnregisterEventHotKey(hotKey), noErr);
     RemoveEventHandler(handler);
+}
+
+TEST(CarbonEventHandlersTest, EachWindowMenuAndViewHasOneTargetOfItsOwn)
+{
+    // Handles are opaque keys; any distinct addresses will do.
+    int a = 0, b = 0;
+    auto window = reinterpret_cast<WindowRef>(&a);
+    auto menu = reinterpret_cast<MenuRef>(&a);
+    auto view = reinterpret_cast<HIViewRef>(&a);
+
+    EventTargetRef windowTarget = GetWindowEventTarget(window);
+    ASSERT_NE(windowTarget, nullptr);
+    EXPECT_EQ(GetWindowEventTarget(window), windowTarget) << "made once, then kept";
+    EXPECT_NE(GetWindowEventTarget(reinterpret_cast<WindowRef>(&b)), windowTarget);
+    EXPECT_NE(windowTarget, GetApplicationEventTarget());
+    EXPECT_EQ(HIViewGetEventTarget(view), GetControlEventTarget(view));
+    EXPECT_NE(GetMenuEventTarget(menu), nullptr);
+    EXPECT_EQ(GetMenuEventTarget(menu), GetMenuEventTarget(menu));
+    // The same address as a window, a menu and a view is three handles.
+    EXPECT_NE(GetMenuEventTarget(menu), windowTarget);
+    EXPECT_NE(GetControlEventTarget(view), windowTarget);
+    EXPECT_NE(GetControlEventTarget(view), GetMenuEventTarget(menu));
+
+    EXPECT_EQ(GetWindowEventTarget(nullptr), nullptr);
+    EXPECT_EQ(GetMenuEventTarget(nullptr), nullptr);
+    EXPECT_EQ(HIViewGetEventTarget(nullptr), nullptr);
+
+    // An event sent to a window's target reaches only that window's handlers.
+    std::vector<std::string> log;
+    Probe probe{"window", &log, [](auto, auto) { return noErr; }};
+    EventTypeSpec spec{kEventClassMouse, kEventMouseDown};
+    EventHandlerRef ref = nullptr;
+    ASSERT_EQ(InstallEventHandler(windowTarget, probeHandler, 1, &spec, &probe, &ref), noErr);
+    EventRef event = makeEvent(kEventClassMouse, kEventMouseDown);
+    EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(reinterpret_cast<WindowRef>(&b))),
+              eventNotHandledErr);
+    EXPECT_TRUE(log.empty());
+    EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(window)), noErr);
+    EXPECT_EQ(log, (std::vector<std::string>{"window"}));
+    ReleaseEvent(event);
+    RemoveEventHandler(ref);
+}
+
+namespace {
+
+std::string stringOf(CFStringRef string)
+{
+    char buffer[256] = {};
+    return CFStringGetCString(string, buffer, sizeof buffer, kCFStringEncodingUTF8) ? buffer : "?";
+}
+
+std::string ownComm()
+{
+    std::ifstream comm("/proc/self/comm");
+    std::string name;
+    std::getline(comm, name);
+    return name;
+}
+
+} // namespace
+
+TEST(CarbonEventHandlersTest, ASerialNumberIsThePidAndNamesTheRunningProcess)
+{
+    ProcessSerialNumber self{0, UInt32(getpid())};
+    pid_t pid = -1;
+    EXPECT_EQ(GetProcessPID(&self, &pid), noErr);
+    EXPECT_EQ(pid, getpid());
+    CFStringRef name = nullptr;
+    ASSERT_EQ(CopyProcessName(&self, &name), noErr);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(stringOf(name), ownComm());
+    EXPECT_FALSE(ownComm().empty());
+    CFRelease(name);
+
+    // Beyond any pid_max, so never a running process.
+    ProcessSerialNumber gone{0, 0x7ffffff0u};
+    pid = -1;
+    EXPECT_EQ(GetProcessPID(&gone, &pid), procNotFound);
+    EXPECT_EQ(pid, -1);
+    name = "left"_cf;
+    EXPECT_EQ(CopyProcessName(&gone, &name), procNotFound);
+    EXPECT_EQ(name, nullptr);
+
+    struct Case {
+        const char* what;
+        ProcessSerialNumber psn;
+    } invalid[] = {{"no process", {0, 0}}, {"high word", {1, UInt32(getpid())}}, {"negative pid", {0, 0x80000000u}}};
+    for (const Case& c : invalid) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(GetProcessPID(&c.psn, &pid), paramErr);
+        name = "left"_cf;
+        EXPECT_EQ(CopyProcessName(&c.psn, &name), paramErr);
+        EXPECT_EQ(name, nullptr);
+    }
+    EXPECT_EQ(GetProcessPID(nullptr, &pid), paramErr);
+    EXPECT_EQ(GetProcessPID(&self, nullptr), paramErr);
+    EXPECT_EQ(CopyProcessName(&self, nullptr), paramErr);
 }
