@@ -56,11 +56,6 @@ CFMutableDictionaryRef rootFromData(CFDataRef data)
     return root;
 }
 
-bool isType(CFTypeRef value, CFTypeID type)
-{
-    return value && CFGetTypeID(value) == type;
-}
-
 // Digits, '-' and '.' only; the empty component counts as a number.
 bool isNumberText(const ShortString& text)
 {
@@ -332,20 +327,20 @@ CFTypeRef TArchiver::GetValue(const ShortString& key) const
 bool TArchiver::GetBooleanValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    return value && value != kCFBooleanFalse;
+    return CFUtilities::CFBooleanOf(value);
 }
 
 ShortString TArchiver::GetStringValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    return isType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+    return CFUtilities::CFShortStringOf(value);
 }
 
 SInt32 TArchiver::GetIntegerValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
     SInt32 number = 0;
-    if (!isType(value, CFNumberGetTypeID()) ||
+    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
         !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
         return 0;
     return number;
@@ -354,7 +349,7 @@ SInt32 TArchiver::GetIntegerValue(const ShortString& key) const
 float TArchiver::GetFloatValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    if (!isType(value, CFNumberGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()))
         return 0.0f;
     auto number = static_cast<CFNumberRef>(value);
     float single = 0.0f;
@@ -371,7 +366,7 @@ float TArchiver::GetFloatValue(const ShortString& key) const
 bool TArchiver::GetDataValue(const ShortString& key, void* buffer, UInt32 bufferSize) const
 {
     CFTypeRef value = GetValue(key);
-    if (!isType(value, CFDataGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return false;
     auto data = static_cast<CFDataRef>(value);
     const CFIndex length = CFDataGetLength(data);
@@ -411,7 +406,7 @@ TArchiver::ATSURGBAlphaColor TArchiver::GetColorValue(const ShortString& key) co
 TArchiver::CGImageRef TArchiver::CopyImageValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    if (!isType(value, CFDataGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return nullptr;
     auto data = static_cast<CFDataRef>(value);
     QImage picture;
@@ -435,30 +430,30 @@ CFTypeRef TArchiver::CopyValue(const ShortString& key) const
 CFStringRef TArchiver::CopyStringValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    return isType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
 }
 
 CFMutableStringRef TArchiver::CopyMutableStringValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    return isType(value, CFStringGetTypeID())
+    return CFUtilities::CFIsType(value, CFStringGetTypeID())
                ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
                : nullptr;
 }
 
 bool TArchiver::IsStringValue(const ShortString& key) const
 {
-    return isType(GetValue(key), CFStringGetTypeID());
+    return CFUtilities::CFIsType(GetValue(key), CFStringGetTypeID());
 }
 
 bool TArchiver::IsNumberValue(const ShortString& key) const
 {
-    return isType(GetValue(key), CFNumberGetTypeID());
+    return CFUtilities::CFIsType(GetValue(key), CFNumberGetTypeID());
 }
 
 bool TArchiver::IsDataValue(const ShortString& key) const
 {
-    return isType(GetValue(key), CFDataGetTypeID());
+    return CFUtilities::CFIsType(GetValue(key), CFDataGetTypeID());
 }
 
 bool TArchiver::ContainsKey(const ShortString& key) const
@@ -476,7 +471,7 @@ void TArchiver::Remove(const ShortString& key)
 TArchiver* TArchiver::CopyArchive(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    if (!isType(value, CFDictionaryGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDictionaryGetTypeID()))
         return nullptr;
     TArchiver* child = CreateWithDictionary(static_cast<CFDictionaryRef>(value));
     child->SetContext(m_context);
@@ -486,7 +481,7 @@ TArchiver* TArchiver::CopyArchive(const ShortString& key) const
 TArchiver* TArchiver::CopyArchive(SInt32 index) const
 {
     CFTypeRef value = GetIndexedValue(index);
-    if (!isType(value, CFDictionaryGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDictionaryGetTypeID()))
         return nullptr;
     TArchiver* child = CreateWithDictionary(static_cast<CFDictionaryRef>(value));
     child->SetContext(m_context);
@@ -502,7 +497,7 @@ void TArchiver::AppendArchive(const TArchiver* archive)
         // A list from a file or from another archive is shared: extend a copy.
         if (m_ownList)
             CFRelease(m_ownList);
-        m_ownList = isType(list, CFArrayGetTypeID())
+        m_ownList = CFUtilities::CFIsType(list, CFArrayGetTypeID())
                         ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list))
                         : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
         CFDictionarySetValue(m_root, CFSTR(kObjectsKey), m_ownList);
@@ -513,7 +508,7 @@ void TArchiver::AppendArchive(const TArchiver* archive)
 CFArrayRef TArchiver::GetIndexedObjects() const
 {
     auto list = static_cast<CFTypeRef>(CFDictionaryGetValue(m_root, CFSTR(kObjectsKey)));
-    return isType(list, CFArrayGetTypeID()) ? static_cast<CFArrayRef>(list) : nullptr;
+    return CFUtilities::CFIsType(list, CFArrayGetTypeID()) ? static_cast<CFArrayRef>(list) : nullptr;
 }
 
 CFTypeRef TArchiver::GetIndexedValue(SInt32 index) const

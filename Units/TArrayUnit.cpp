@@ -18,11 +18,6 @@ namespace {
 // The unit-wide for-in position, shared by every loop over every array.
 SInt32 gForInPosition = 0;
 
-bool isType(CFTypeRef value, CFTypeID type)
-{
-    return value && CFGetTypeID(value) == type;
-}
-
 TObject* objectOf(const void* value)
 {
     return static_cast<TObject*>(const_cast<void*>(value));
@@ -611,13 +606,13 @@ CFTypeRef TTypeArray::TypeValue(SInt32 index) const
 bool TTypeArray::GetBooleanValue(SInt32 index) const
 {
     CFTypeRef value = TypeValue(index);
-    return value && value != kCFBooleanFalse;
+    return CFUtilities::CFBooleanOf(value);
 }
 
 ShortString TTypeArray::GetStringValue(SInt32 index) const
 {
     CFTypeRef value = TypeValue(index);
-    return isType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+    return CFUtilities::CFShortStringOf(value);
 }
 
 SInt32 TTypeArray::GetIntegerValue(SInt32 index) const
@@ -626,7 +621,7 @@ SInt32 TTypeArray::GetIntegerValue(SInt32 index) const
         return -1;
     CFTypeRef value = TypeValue(index);
     SInt32 number = 0;
-    if (!isType(value, CFNumberGetTypeID()) ||
+    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
         !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
         return 0;
     return number;
@@ -635,7 +630,7 @@ SInt32 TTypeArray::GetIntegerValue(SInt32 index) const
 bool TTypeArray::GetDataValue(SInt32 index, void* buffer, UInt32 bufferSize) const
 {
     CFTypeRef value = TypeValue(index);
-    if (!isType(value, CFDataGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return false;
     auto data = static_cast<CFDataRef>(value);
     const CFIndex length = CFDataGetLength(data);

@@ -20,14 +20,9 @@ using CFUtilities::CFSTR;
 
 namespace {
 
-bool isType(CFTypeRef value, CFTypeID type)
-{
-    return value && CFGetTypeID(value) == type;
-}
-
 bool isContainer(CFTypeRef value)
 {
-    return isType(value, CFDictionaryGetTypeID()) || isType(value, CFArrayGetTypeID());
+    return CFUtilities::CFIsType(value, CFDictionaryGetTypeID()) || CFUtilities::CFIsType(value, CFArrayGetTypeID());
 }
 
 // A number's exact 32-bit value, else 0.
@@ -41,7 +36,7 @@ SInt32 exactInteger(CFTypeRef value)
 
 bool copyData(CFTypeRef value, void* buffer, UInt32 bufferSize)
 {
-    if (!isType(value, CFDataGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return false;
     auto data = static_cast<CFDataRef>(value);
     const CFIndex length = CFDataGetLength(data);
@@ -222,7 +217,7 @@ CFTypeRef TDictionary::GetNestedValue(const ShortString& path) const
     for (CFIndex k = 0; k < count; ++k) {
         auto part = static_cast<CFStringRef>(CFArrayGetValueAtIndex(parts, k));
         CFTypeRef item = nullptr;
-        if (isType(container, CFArrayGetTypeID())) {
+        if (CFUtilities::CFIsType(container, CFArrayGetTypeID())) {
             auto array = static_cast<CFArrayRef>(container);
             const ShortString text = CFStringToShortString(part);
             const SInt32 index = ToolboxAll::StrN(text);
@@ -305,7 +300,7 @@ TArray* TDictionary::CopyValues(TArrayClass cls) const
 TDictionary* TDictionary::CopyDictionary(const ShortString& key) const
 {
     auto value = static_cast<CFTypeRef>(GetValue(key));
-    if (!isType(value, CFDictionaryGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDictionaryGetTypeID()))
         return nullptr;
     return TDictionary::Create(static_cast<CFDictionaryRef>(value));
 }
@@ -492,7 +487,7 @@ CFTypeRef TTypeDictionary::Lookup(CFStringRef key) const
 bool TTypeDictionary::GetBooleanValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return value && value != kCFBooleanFalse;
+    return CFUtilities::CFBooleanOf(value);
 }
 
 SInt32 TTypeDictionary::GetIntegerValue(CFStringRef key) const
@@ -500,9 +495,9 @@ SInt32 TTypeDictionary::GetIntegerValue(CFStringRef key) const
     CFTypeRef value = Lookup(key);
     if (!value)
         return -1;
-    if (isType(value, CFStringGetTypeID()))
+    if (CFUtilities::CFIsType(value, CFStringGetTypeID()))
         return CFStringGetIntValue(static_cast<CFStringRef>(value));
-    if (isType(value, CFNumberGetTypeID()))
+    if (CFUtilities::CFIsType(value, CFNumberGetTypeID()))
         return exactInteger(value);
     return 0;
 }
@@ -512,7 +507,7 @@ float TTypeDictionary::GetFloatValue(CFStringRef key) const
     CFTypeRef value = Lookup(key);
     if (!value)
         return -1.0f;
-    if (!isType(value, CFNumberGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()))
         return 0.0f;
     auto number = static_cast<CFNumberRef>(value);
     float result = 0.0f;
@@ -528,10 +523,10 @@ float TTypeDictionary::GetFloatValue(CFStringRef key) const
 ShortString TTypeDictionary::GetStringValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    if (isType(value, CFStringGetTypeID()))
+    if (CFUtilities::CFIsType(value, CFStringGetTypeID()))
         return CFStringToShortString(static_cast<CFStringRef>(value));
     SInt32 number = 0;
-    if (isType(value, CFNumberGetTypeID()) &&
+    if (CFUtilities::CFIsType(value, CFNumberGetTypeID()) &&
         CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
         return ToolboxAll::NSTR(number);
     return ShortString();
@@ -545,7 +540,7 @@ bool TTypeDictionary::GetDataValue(CFStringRef key, void* buffer, UInt32 bufferS
 void* TTypeDictionary::GetPointerValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    if (!isType(value, CFDataGetTypeID()) || CFDataGetLength(static_cast<CFDataRef>(value)) != sizeof(void*))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()) || CFDataGetLength(static_cast<CFDataRef>(value)) != sizeof(void*))
         return nullptr;
     void* pointer = nullptr;
     std::memcpy(&pointer, CFDataGetBytePtr(static_cast<CFDataRef>(value)), sizeof pointer);
@@ -561,13 +556,13 @@ CFTypeRef TTypeDictionary::CopyValue(CFStringRef key) const
 CFStringRef TTypeDictionary::CopyStringValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return isType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
 }
 
 CFMutableStringRef TTypeDictionary::CopyMutableStringValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return isType(value, CFStringGetTypeID())
+    return CFUtilities::CFIsType(value, CFStringGetTypeID())
                ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
                : nullptr;
 }
@@ -575,19 +570,19 @@ CFMutableStringRef TTypeDictionary::CopyMutableStringValue(CFStringRef key) cons
 TTypeArray* TTypeDictionary::CopyArray(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return isType(value, CFArrayGetTypeID()) ? TTypeArray::Create(static_cast<CFArrayRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFArrayGetTypeID()) ? TTypeArray::Create(static_cast<CFArrayRef>(value)) : nullptr;
 }
 
 bool TTypeDictionary::GetNextBooleanValue() const
 {
     CFTypeRef value = NextValueType();
-    return value && value != kCFBooleanFalse;
+    return CFUtilities::CFBooleanOf(value);
 }
 
 ShortString TTypeDictionary::GetNextStringValue() const
 {
     CFTypeRef value = NextValueType();
-    return isType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+    return CFUtilities::CFShortStringOf(value);
 }
 
 SInt32 TTypeDictionary::GetNextIntegerValue() const
@@ -595,7 +590,7 @@ SInt32 TTypeDictionary::GetNextIntegerValue() const
     CFTypeRef value = NextValueType();
     if (!value)
         return -1;
-    return isType(value, CFNumberGetTypeID()) ? exactInteger(value) : 0;
+    return CFUtilities::CFIsType(value, CFNumberGetTypeID()) ? exactInteger(value) : 0;
 }
 
 bool TTypeDictionary::GetNextDataValue(void* buffer, UInt32 bufferSize) const

@@ -61,11 +61,6 @@ void note(const TObject* object, const char* prefix, bool shortForm)
         writeLine(ShortString(prefix) + object->GetDebugString(shortForm));
 }
 
-bool isType(CFTypeRef value, CFTypeID type)
-{
-    return value && CFGetTypeID(value) == type;
-}
-
 CFMutableDictionaryRef newPropertyDictionary()
 {
     return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
@@ -273,13 +268,13 @@ CFTypeRef TObject::GetTypeProperty(const ShortString& key) const
 bool TObject::GetBooleanProperty(const ShortString& key) const
 {
     CFTypeRef value = GetTypeProperty(key);
-    return value && value != kCFBooleanFalse;
+    return CFUtilities::CFBooleanOf(value);
 }
 
 ShortString TObject::GetStringProperty(const ShortString& key) const
 {
     CFTypeRef value = GetTypeProperty(key);
-    return isType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+    return CFUtilities::CFShortStringOf(value);
 }
 
 SInt32 TObject::GetIntegerProperty(const ShortString& key) const
@@ -288,7 +283,7 @@ SInt32 TObject::GetIntegerProperty(const ShortString& key) const
     if (!value)
         return -1;
     SInt32 number = 0;
-    if (!isType(value, CFNumberGetTypeID()) ||
+    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
         !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
         return 0;
     return number;
@@ -297,7 +292,7 @@ SInt32 TObject::GetIntegerProperty(const ShortString& key) const
 bool TObject::GetDataProperty(const ShortString& key, void* buffer, UInt32 bufferSize) const
 {
     CFTypeRef value = GetTypeProperty(key);
-    if (!isType(value, CFDataGetTypeID()))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return false;
     auto data = static_cast<CFDataRef>(value);
     const CFIndex length = CFDataGetLength(data);
@@ -516,7 +511,7 @@ void TObject::DecodeData(TArchiver* archiver)
     if (!archiver->ContainsKey("system.objectProperties"))
         return;
     CFTypeRef value = archiver->GetValue("system.objectProperties");
-    if (!isType(value, CFDictionaryGetTypeID())) {
+    if (!CFUtilities::CFIsType(value, CFDictionaryGetTypeID())) {
         std::printf("Warning: The archive of a %s holds system.objectProperties that is no dictionary; it was ignored.\n",
                     ClassRef().Name());
         return;

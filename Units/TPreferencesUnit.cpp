@@ -17,11 +17,6 @@
 
 namespace {
 
-bool isType(CFTypeRef value, CFTypeID type)
-{
-    return value && CFGetTypeID(value) == type;
-}
-
 // A value read from the store, released when the reader is done with it.
 class StoredValue {
 public:
@@ -35,7 +30,7 @@ public:
     StoredValue& operator=(const StoredValue&) = delete;
 
     CFTypeRef get() const { return m_value; }
-    bool is(CFTypeID type) const { return isType(m_value, type); }
+    bool is(CFTypeID type) const { return CFUtilities::CFIsType(m_value, type); }
     // Hands the reference over.
     CFTypeRef take()
     {
@@ -369,9 +364,9 @@ void TPreferenceHandler::SwapTypeBytes(const ShortString& key, CFTypeRef value, 
     gCurrentDirection = direction;
     gSwapDepth = 0;
     auto* context = const_cast<TPreferenceHandler*>(this);
-    if (isType(value, CFDictionaryGetTypeID()))
+    if (CFUtilities::CFIsType(value, CFDictionaryGetTypeID()))
         CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(value), TPreferencesUnit::SwapDictionaryBytes, context);
-    else if (isType(value, CFArrayGetTypeID())) {
+    else if (CFUtilities::CFIsType(value, CFArrayGetTypeID())) {
         auto array = static_cast<CFArrayRef>(value);
         CFArrayApplyFunction(array, CFRangeMake(0, CFArrayGetCount(array)), TPreferencesUnit::SwapArrayBytes, context);
     }
@@ -385,13 +380,13 @@ void SwapDictionaryBytes(const void* key, const void* value, void* context)
 {
     auto* handler = static_cast<const TPreferenceHandler*>(context);
     auto object = static_cast<CFTypeRef>(value);
-    if (isType(object, CFDictionaryGetTypeID())) {
+    if (CFUtilities::CFIsType(object, CFDictionaryGetTypeID())) {
         if (gSwapDepth >= kMaxSwapDepth)
             return;
         ++gSwapDepth;
         CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(object), SwapDictionaryBytes, context);
         --gSwapDepth;
-    } else if (isType(object, CFDataGetTypeID())) {
+    } else if (CFUtilities::CFIsType(object, CFDataGetTypeID())) {
         swapDataCopy(static_cast<CFDataRef>(object), handler);
     }
 }
@@ -400,14 +395,14 @@ void SwapArrayBytes(const void* value, void* context)
 {
     auto* handler = static_cast<const TPreferenceHandler*>(context);
     auto object = static_cast<CFTypeRef>(value);
-    if (isType(object, CFArrayGetTypeID())) {
+    if (CFUtilities::CFIsType(object, CFArrayGetTypeID())) {
         if (gSwapDepth >= kMaxSwapDepth)
             return;
         ++gSwapDepth;
         auto array = static_cast<CFArrayRef>(object);
         CFArrayApplyFunction(array, CFRangeMake(0, CFArrayGetCount(array)), SwapArrayBytes, context);
         --gSwapDepth;
-    } else if (isType(object, CFDataGetTypeID())) {
+    } else if (CFUtilities::CFIsType(object, CFDataGetTypeID())) {
         swapDataCopy(static_cast<CFDataRef>(object), handler);
     }
 }

@@ -12,6 +12,7 @@
 #include "Platform/CoreFoundation/CFBase.h"
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/CFSet.h"
+#include "Platform/CoreFoundation/CFString.h"
 #include "Platform/CoreFoundation/CFURL.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -227,5 +228,25 @@ CFDataRef CFDataCreateWithDataRange(CFAllocatorRef allocator, CFTypeRef data, CF
 // Copies all the data's bytes into the buffer when they fit in `capacity`;
 // false (buffer untouched) when they do not or the object is no data.
 Boolean CFDataGetBytes(CFTypeRef data, void* buffer, CFIndex capacity);
+
+// --- Typed readers of stored values (shared by the typed getters) ----------------
+
+// Whether `value` is not nil and of the CF type `type`.
+inline bool CFIsType(CFTypeRef value, CFTypeID type)
+{
+    return value && CFGetTypeID(value) == type;
+}
+
+// A stored Boolean: false for nil and the false constant, true for every other value.
+inline bool CFBooleanOf(CFTypeRef value)
+{
+    return value && value != kCFBooleanFalse;
+}
+
+// A stored string as a counted string (CFStringToShortString); empty for anything else.
+inline ShortString CFShortStringOf(CFTypeRef value)
+{
+    return CFIsType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+}
 
 } // namespace CFUtilities
