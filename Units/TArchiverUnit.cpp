@@ -239,23 +239,17 @@ void TArchiver::SetStringValue(const ShortString& key, const ShortString& value)
 
 void TArchiver::SetIntegerValue(const ShortString& key, SInt32 value)
 {
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
-    SetValue(key, number);
-    CFRelease(number);
+    SetValue(key, CFUtilities::CFNumberOf(value));
 }
 
 void TArchiver::SetFloatValue(const ShortString& key, float value)
 {
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberFloat32Type, &value);
-    SetValue(key, number);
-    CFRelease(number);
+    SetValue(key, CFUtilities::CFNumberOf(value));
 }
 
 void TArchiver::SetDataValue(const ShortString& key, UInt32 size, const void* bytes)
 {
-    CFDataRef data = CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0);
-    SetValue(key, data);
-    CFRelease(data);
+    SetValue(key, CFUtilities::CFDataOf(size, bytes));
 }
 
 void TArchiver::SetImageValue(const ShortString& key, CGImageRef image)

@@ -436,37 +436,27 @@ void TTypeDictionary::AddStringValue(const ShortString& key, const ShortString& 
 
 void TTypeDictionary::SetIntegerValue(const ShortString& key, SInt32 number)
 {
-    CFNumberRef value = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
-    SetValue(key, value);
-    CFRelease(value);
+    SetValue(key, CFUtilities::CFNumberOf(number).get());
 }
 
 void TTypeDictionary::AddIntegerValue(const ShortString& key, SInt32 number)
 {
-    CFNumberRef value = CFNumberCreate(nullptr, kCFNumberSInt32Type, &number);
-    AddValue(key, value);
-    CFRelease(value);
+    AddValue(key, CFUtilities::CFNumberOf(number).get());
 }
 
 void TTypeDictionary::SetFloatValue(const ShortString& key, float number)
 {
-    CFNumberRef value = CFNumberCreate(nullptr, kCFNumberFloat32Type, &number);
-    SetValue(key, value);
-    CFRelease(value);
+    SetValue(key, CFUtilities::CFNumberOf(number).get());
 }
 
 void TTypeDictionary::SetDataValue(const ShortString& key, UInt32 size, const void* bytes)
 {
-    CFDataRef value = CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0);
-    SetValue(key, value);
-    CFRelease(value);
+    SetValue(key, CFUtilities::CFDataOf(size, bytes).get());
 }
 
 void TTypeDictionary::AddDataValue(const ShortString& key, UInt32 size, const void* bytes)
 {
-    CFDataRef value = CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0);
-    AddValue(key, value);
-    CFRelease(value);
+    AddValue(key, CFUtilities::CFDataOf(size, bytes).get());
 }
 
 void TTypeDictionary::SetPointerValue(const ShortString& key, const void* pointer)

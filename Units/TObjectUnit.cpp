@@ -238,9 +238,7 @@ void TObject::SetTypeProperty(const ShortString& key, CFTypeRef value)
 
 void TObject::SetIntegerProperty(const ShortString& key, SInt32 value)
 {
-    CFNumberRef number = CFNumberCreate(nullptr, kCFNumberSInt32Type, &value);
-    SetTypeProperty(key, number);
-    CFRelease(number);
+    SetTypeProperty(key, CFUtilities::CFNumberOf(value));
 }
 
 void TObject::SetStringProperty(const ShortString& key, const ShortString& value)
@@ -255,9 +253,7 @@ void TObject::SetBooleanProperty(const ShortString& key, bool value)
 
 void TObject::SetDataProperty(const ShortString& key, UInt32 size, const void* bytes)
 {
-    CFDataRef data = CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0);
-    SetTypeProperty(key, data);
-    CFRelease(data);
+    SetTypeProperty(key, CFUtilities::CFDataOf(size, bytes));
 }
 
 CFTypeRef TObject::GetTypeProperty(const ShortString& key) const

@@ -249,4 +249,22 @@ inline ShortString CFShortStringOf(CFTypeRef value)
     return CFIsType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
 }
 
+// New stored values of the typed setters, owned by the returned reference
+// (released at the end of the statement that stores them).
+inline CFRef<CFNumberRef> CFNumberOf(SInt32 value)
+{
+    return CFRef<CFNumberRef>::adopt(CFNumberCreate(nullptr, kCFNumberSInt32Type, &value));
+}
+
+inline CFRef<CFNumberRef> CFNumberOf(Float32 value)
+{
+    return CFRef<CFNumberRef>::adopt(CFNumberCreate(nullptr, kCFNumberFloat32Type, &value));
+}
+
+// The bytes copied; no bytes when `bytes` is nil.
+inline CFRef<CFDataRef> CFDataOf(UInt32 size, const void* bytes)
+{
+    return CFRef<CFDataRef>::adopt(CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0));
+}
+
 } // namespace CFUtilities
