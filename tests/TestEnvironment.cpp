@@ -7,10 +7,17 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
+#include <sys/wait.h>
+#include <spawn.h>
+#include <fcntl.h>
+#include <climits>
 
 #ifndef PENDRELS_SOURCE_DIR
 #define PENDRELS_SOURCE_DIR "."
 #endif
+
+extern char** environ;
 
 namespace TestEnvironment {
 
@@ -57,6 +64,37 @@ void writeFile(const std::string& path, const std::string& contents)
 std::string fixturePath(const std::string& name)
 {
     return std::string(PENDRELS_SOURCE_DIR) + "/tests/fixtures/" + name;
+}
+
+int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath)
+{
+    char self[PATH_MAX];
+    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length <= 0)
+        return -1;
+    self[length] = '\0';
+    std::string filterArgument = "--gtest_filter=" + filter;
+    std::string variable = marker;
+    std::vector<char*> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.push_back(*entry);
+    environment.push_back(variable.data());
+    environment.push_back(nullptr);
+    char* arguments[] = {self, filterArgument.data(), nullptr};
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_adddup2(&actions, 1, 2);
+    pid_t child = 0;
+    int spawned = posix_spawn(&child, self, &actions, nullptr, arguments, environment.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return -1;
+    return WEXITSTATUS(status);
 }
 
 } // namespace TestEnvironment

@@ -27,4 +27,10 @@ void writeFile(const std::string& path, const std::string& contents);
 // The source tree's tests/fixtures folder.
 std::string fixturePath(const std::string& name);
 
+// Runs this test binary again as a child that runs only the tests `filter`
+// names, with `marker` ("NAME=value") added to the environment; the child's
+// output goes to `logPath`. The child's exit status, or -1 when it could not
+// be started or did not exit normally.
+int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath);
+
 } // namespace TestEnvironment

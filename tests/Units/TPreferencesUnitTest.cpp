@@ -542,32 +542,11 @@ TEST_F(TPreferencesUnitTest, AnotherProcessReadsEveryKind)
     checkEveryKind(prefs.prefs);
     prefs->Synchronize();
 
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    std::string filter = "--gtest_filter=TPreferencesUnitChild.ReadsEveryKind";
-    std::string marker = std::string(kChildVariable) + "=" + m_config;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(marker.data());
-    environment.push_back(nullptr);
-    char* arguments[] = {self, filter.data(), nullptr};
-
     std::string log = m_config + "/child.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, self, &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    const int status = TestEnvironment::runSelfAsChild("TPreferencesUnitChild.ReadsEveryKind",
+                                                       std::string(kChildVariable) + "=" + m_config, log);
     const std::string childLog = TestEnvironment::readFile(log);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << childLog;
+    ASSERT_EQ(status, 0) << childLog;
     EXPECT_NE(childLog.find("[  PASSED  ] 1 test"), std::string::npos) << childLog;
 
     // What the child wrote arrives with the next write-through here.

@@ -285,31 +285,10 @@ TEST_F(CFPreferencesTest, OtherProcessSeesWrites)
     ASSERT_TRUE(CFPreferencesAppSynchronize(domain));
     CFPreferencesSetAppValue("parentPending"_cf, NSNumber::numberWithInt(1), domain);
 
-    char self[PATH_MAX];
-    ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    ASSERT_GT(length, 0);
-    self[length] = '\0';
-    std::string filter = "--gtest_filter=CFPreferencesChild.ReadsAndWritesBack";
-    std::string marker = "PENDRELS_PREFERENCES_CHILD=" + m_config;
-    std::vector<char*> environment;
-    for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(marker.data());
-    environment.push_back(nullptr);
-    char* arguments[] = {self, filter.data(), nullptr};
-
     std::string log = m_config + "/child.log";
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    int spawned = posix_spawn(&child, self, &actions, nullptr, arguments, environment.data());
-    posix_spawn_file_actions_destroy(&actions);
-    ASSERT_EQ(spawned, 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << readText(log);
+    const int status = TestEnvironment::runSelfAsChild("CFPreferencesChild.ReadsAndWritesBack",
+                                                       "PENDRELS_PREFERENCES_CHILD=" + m_config, log);
+    ASSERT_EQ(status, 0) << readText(log);
     EXPECT_NE(readText(log).find("[  PASSED  ] 1 test"), std::string::npos) << readText(log);
 
     EXPECT_EQ(numberValue("fromChild", domain), -1) << "not read before a synchronize";
