@@ -630,15 +630,7 @@ SInt32 TTypeArray::GetIntegerValue(SInt32 index) const
 bool TTypeArray::GetDataValue(SInt32 index, void* buffer, UInt32 bufferSize) const
 {
     CFTypeRef value = TypeValue(index);
-    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
-        return false;
-    auto data = static_cast<CFDataRef>(value);
-    const CFIndex length = CFDataGetLength(data);
-    if (length > static_cast<CFIndex>(bufferSize) || (length > 0 && !buffer))
-        return false;
-    if (length > 0)
-        std::memcpy(buffer, CFDataGetBytePtr(data), static_cast<size_t>(length));
-    return true;
+    return CFUtilities::CFDataGetBytes(value, buffer, bufferSize);
 }
 
 // --- TReferenceArray -------------------------------------------------------------------------------

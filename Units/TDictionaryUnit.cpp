@@ -34,19 +34,6 @@ SInt32 exactInteger(CFTypeRef value)
     return number;
 }
 
-bool copyData(CFTypeRef value, void* buffer, UInt32 bufferSize)
-{
-    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
-        return false;
-    auto data = static_cast<CFDataRef>(value);
-    const CFIndex length = CFDataGetLength(data);
-    if (length > static_cast<CFIndex>(bufferSize) || (length > 0 && !buffer))
-        return false;
-    if (length > 0)
-        std::memcpy(buffer, CFDataGetBytePtr(data), static_cast<size_t>(length));
-    return true;
-}
-
 } // namespace
 
 // --- Unit routines ---------------------------------------------------------------------------
@@ -524,7 +511,7 @@ ShortString TTypeDictionary::GetStringValue(CFStringRef key) const
 
 bool TTypeDictionary::GetDataValue(CFStringRef key, void* buffer, UInt32 bufferSize) const
 {
-    return copyData(Lookup(key), buffer, bufferSize);
+    return CFUtilities::CFDataGetBytes(Lookup(key), buffer, bufferSize);
 }
 
 void* TTypeDictionary::GetPointerValue(CFStringRef key) const
@@ -585,7 +572,7 @@ SInt32 TTypeDictionary::GetNextIntegerValue() const
 
 bool TTypeDictionary::GetNextDataValue(void* buffer, UInt32 bufferSize) const
 {
-    return copyData(NextValueType(), buffer, bufferSize);
+    return CFUtilities::CFDataGetBytes(NextValueType(), buffer, bufferSize);
 }
 
 // --- TObjectDictionary --------------------------------------------------------------------------------

@@ -288,15 +288,7 @@ SInt32 TObject::GetIntegerProperty(const ShortString& key) const
 bool TObject::GetDataProperty(const ShortString& key, void* buffer, UInt32 bufferSize) const
 {
     CFTypeRef value = GetTypeProperty(key);
-    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
-        return false;
-    auto data = static_cast<CFDataRef>(value);
-    const CFIndex length = CFDataGetLength(data);
-    if (length > static_cast<CFIndex>(bufferSize) || (length > 0 && !buffer))
-        return false;
-    if (length > 0)
-        std::memcpy(buffer, CFDataGetBytePtr(data), static_cast<size_t>(length));
-    return true;
+    return CFUtilities::CFDataGetBytes(value, buffer, bufferSize);
 }
 
 void TObject::RemoveProperty(const ShortString& key)
