@@ -23,4 +23,4 @@ void Initialize()
     NetworkReachability::Initialize();
 }
 
-} // namespace FoundationLibrary
+}   // namespace FoundationLibrary

@@ -14,7 +14,7 @@ TObject* retained(TObject* object)
     return object ? object->Retain() : nullptr;
 }
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(NSObjectWrapper, NSObject)
 
@@ -26,10 +26,9 @@ NSObjectWrapper* NSObjectWrapper::wrapperWithObject(TObject* object)
 NSObjectWrapper::NSObjectWrapper(TObject* object) : m_wrappedObject(retained(object)) {}
 
 NSObjectWrapper::NSObjectWrapper(const NSCoder* coder)
-    : m_wrappedObject(
-          retained(coder ? TObjectUnit::FindObjectByHandle(
-                               static_cast<UInt64>(coder->decodeInt64ForKey(wrappedObjectKey())))
-                         : nullptr))
+    : m_wrappedObject(retained(
+          coder ? TObjectUnit::FindObjectByHandle(static_cast<UInt64>(coder->decodeInt64ForKey(wrappedObjectKey())))
+                : nullptr))
 {
 }
 
@@ -73,4 +72,4 @@ TObject* wrappedObjectForKey(const NSNotification* self, const ShortString& key)
     return wrapper ? wrapper->wrappedObject() : nullptr;
 }
 
-} // namespace NSObjectWrapperNotification
+}   // namespace NSObjectWrapperNotification

@@ -54,4 +54,4 @@ NSDictionary* wrappedUserObject(TObject* object, const ShortString& key);
 // without a retain; nil when there is none.
 TObject* wrappedObjectForKey(const NSNotification* self, const ShortString& key);
 
-} // namespace NSObjectWrapperNotification
+}   // namespace NSObjectWrapperNotification

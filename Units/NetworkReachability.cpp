@@ -35,7 +35,7 @@ SInt32 StatusOf(SCNetworkReachabilityRef target)
     return status;
 }
 
-} // namespace
+}   // namespace
 
 SInt32 GetReachabilityStatus(SCNetworkReachabilityFlags flags)
 {
@@ -99,14 +99,15 @@ void StopMonitoringNetworkReachability()
 
 void ReachabilityCallback(SCNetworkReachabilityRef, SCNetworkReachabilityFlags flags, void*)
 {
-    NSNotificationCenter::defaultCenter()->postNotificationName(
-        SCNetworkReachabilityChangedNotification, NSNumber::numberWithInt(GetReachabilityStatus(flags)));
+    NSNotificationCenter::defaultCenter()->postNotificationName(SCNetworkReachabilityChangedNotification,
+                                                                NSNumber::numberWithInt(GetReachabilityStatus(flags)));
 }
 
 void Initialize()
 {
     if (!SCNetworkReachabilityChangedNotification)
-        SCNetworkReachabilityChangedNotification = new NSString(QStringLiteral("SCNetworkReachabilityChangedNotification"));
+        SCNetworkReachabilityChangedNotification =
+            new NSString(QStringLiteral("SCNetworkReachabilityChangedNotification"));
 }
 
-} // namespace NetworkReachability
+}   // namespace NetworkReachability

@@ -40,4 +40,4 @@ void ReachabilityCallback(SCNetworkReachabilityRef target, SCNetworkReachability
 // Start-up: makes the notification name.
 void Initialize();
 
-} // namespace NetworkReachability
+}   // namespace NetworkReachability

@@ -22,7 +22,7 @@ bool isUTF8(CFStringEncoding encoding)
 bool isSingleByte(CFStringEncoding encoding)
 {
     return encoding == kCFStringEncodingMacRoman || encoding == kCFStringEncodingASCII ||
-           encoding == kCFStringEncodingISOLatin1;
+        encoding == kCFStringEncodingISOLatin1;
 }
 
 // The bytes of `text` up to `length`, cut to a ShortString; UTF-8 is cut at a
@@ -47,7 +47,7 @@ void resetMatches(PCREMatchesArray& matches)
     matches.assign(1, PCREMatch());
 }
 
-} // namespace
+}   // namespace
 
 // --- TPCRERegex ---------------------------------------------------------------------------------
 
@@ -189,8 +189,8 @@ bool TPCRERegex::MatchWithSubject(CFStringRef subject)
     AllocateVectors();
     if (!m_matchData)
         return false;
-    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, 0, 0,
-                               m_matchData, nullptr);
+    const int rc =
+        pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, 0, 0, m_matchData, nullptr);
     return rc >= 0;
 }
 
@@ -373,7 +373,7 @@ bool onShared(Work&& work)
     return work(regex);
 }
 
-} // namespace
+}   // namespace
 
 bool REGEX(const ShortString& pattern, CFStringRef subject)
 {
@@ -461,4 +461,4 @@ char* CFStringCopyCString(CFStringRef string, CFStringEncoding encoding, size_t*
     return bytes;
 }
 
-} // namespace PCRERegex
+}   // namespace PCRERegex

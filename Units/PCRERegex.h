@@ -115,7 +115,7 @@ private:
     ShortString m_pattern;
     CFStringRef m_subject = nullptr;
     char* m_subjectBytes = nullptr;   // malloc'd, zero-terminated
-    size_t m_subjectLength = 0;       // bytes, without the terminator
+    size_t m_subjectLength = 0;   // bytes, without the terminator
     pcre2_real_match_data_8* m_matchData = nullptr;
     bool m_reuseSubject = false;
     CFStringEncoding m_encoding = kCFStringEncodingUTF8;
@@ -145,4 +145,4 @@ void RegexMatchesShow(const PCREMatchesArray& matches);
 // cannot be encoded. length (may be nil) receives the byte count.
 char* CFStringCopyCString(CFStringRef string, CFStringEncoding encoding, size_t* length = nullptr);
 
-} // namespace PCRERegex
+}   // namespace PCRERegex

@@ -26,9 +26,8 @@ BOOL regexWithMatches(const NSString* self, const ShortString& pattern, NSMutabl
         if (element.range.location < 0)
             result->addObject(NSString::string());
         else
-            result->addObject(self->substringWithRange(
-                NSMakeRange(static_cast<NSUInteger>(element.range.location),
-                            static_cast<NSUInteger>(element.range.length))));
+            result->addObject(self->substringWithRange(NSMakeRange(static_cast<NSUInteger>(element.range.location),
+                                                                   static_cast<NSUInteger>(element.range.length))));
     }
     *matches = result;
     return YES;
@@ -51,7 +50,7 @@ NSString* stringByReplacingStringWithPattern(const NSString* self, const ShortSt
         const bool overlaps = std::any_of(kept.begin(), kept.end(), [&](const CFRange& k) {
             // Two empty ranges at one place, or an empty one inside another, overlap too.
             return r.location < k.location + k.length + (k.length == 0) &&
-                   k.location < r.location + r.length + (r.length == 0);
+                k.location < r.location + r.length + (r.length == 0);
         });
         if (!overlaps)
             kept.push_back(r);
@@ -65,4 +64,4 @@ NSString* stringByReplacingStringWithPattern(const NSString* self, const ShortSt
     return NSAutorelease(result);
 }
 
-} // namespace PCREStringUtilities
+}   // namespace PCREStringUtilities

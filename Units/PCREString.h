@@ -23,4 +23,4 @@ BOOL regexWithMatches(const NSString* self, const ShortString& pattern, NSMutabl
 NSString* stringByReplacingStringWithPattern(const NSString* self, const ShortString& pattern,
                                              const NSString* replacement);
 
-} // namespace PCREStringUtilities
+}   // namespace PCREStringUtilities

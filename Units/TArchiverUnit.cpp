@@ -19,14 +19,16 @@ namespace TArchiverUnit {
 NS_DEFINE_CLASS(StandInImage, NSObject)
 
 StandInImage::StandInImage(size_t width, size_t height, std::vector<UInt8> rgba)
-    : m_width(width), m_height(height), m_rgba(std::move(rgba))
+    : m_width(width),
+      m_height(height),
+      m_rgba(std::move(rgba))
 {
     m_rgba.resize(width * height * 4, 0);
 }
 
 StandInImage::~StandInImage() = default;
 
-} // namespace TArchiverUnit
+}   // namespace TArchiverUnit
 
 namespace {
 
@@ -138,7 +140,7 @@ CFStringRef copyPathOfFile(const FSRef& file)
     return path;
 }
 
-} // namespace
+}   // namespace
 
 // --- Making and ending ----------------------------------------------------------------
 
@@ -385,8 +387,8 @@ CFRange TArchiver::GetRangeValue(const ShortString& key) const
 
 TArchiver::ATSURGBAlphaColor TArchiver::GetColorValue(const ShortString& key) const
 {
-    return ATSURGBAlphaColor{GetFloatValue(key + ".red"), GetFloatValue(key + ".green"),
-                             GetFloatValue(key + ".blue"), GetFloatValue(key + ".alpha")};
+    return ATSURGBAlphaColor{GetFloatValue(key + ".red"), GetFloatValue(key + ".green"), GetFloatValue(key + ".blue"),
+                             GetFloatValue(key + ".alpha")};
 }
 
 TArchiver::CGImageRef TArchiver::CopyImageValue(const ShortString& key) const
@@ -416,15 +418,17 @@ CFTypeRef TArchiver::CopyValue(const ShortString& key) const
 CFStringRef TArchiver::CopyStringValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
-    return CFUtilities::CFIsType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFStringGetTypeID())
+        ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value))
+        : nullptr;
 }
 
 CFMutableStringRef TArchiver::CopyMutableStringValue(const ShortString& key) const
 {
     CFTypeRef value = GetValue(key);
     return CFUtilities::CFIsType(value, CFStringGetTypeID())
-               ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
-               : nullptr;
+        ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
+        : nullptr;
 }
 
 bool TArchiver::IsStringValue(const ShortString& key) const
@@ -484,8 +488,8 @@ void TArchiver::AppendArchive(const TArchiver* archive)
         if (m_ownList)
             CFRelease(m_ownList);
         m_ownList = CFUtilities::CFIsType(list, CFArrayGetTypeID())
-                        ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list))
-                        : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+            ? CFArrayCreateMutableCopy(nullptr, 0, static_cast<CFArrayRef>(list))
+            : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
         CFDictionarySetValue(m_root, CFSTR(kObjectsKey), m_ownList);
     }
     CFArrayAppendValue(m_ownList, archive->CFType());

@@ -71,7 +71,7 @@ private:
 };
 using CGImageRef = const StandInImage*;
 
-} // namespace TArchiverUnit
+}   // namespace TArchiverUnit
 
 class TArchiver {
 public:
@@ -118,8 +118,8 @@ public:
     // PNG data; nothing is stored for nil or an image that does not encode.
     void SetImageValue(const ShortString& key, CGImageRef image);
     void SetPointValue(const ShortString& key, CGPoint point);   // key.x, key.y
-    void SetSizeValue(const ShortString& key, CGSize size);      // key.width, key.height
-    void SetRectValue(const ShortString& key, CGRect rect);      // key.origin.x ... key.size.height
+    void SetSizeValue(const ShortString& key, CGSize size);   // key.width, key.height
+    void SetRectValue(const ShortString& key, CGRect rect);   // key.origin.x ... key.size.height
     void SetRangeValue(const ShortString& key, CFRange range);   // key.location, key.length (32-bit)
     void SetColorValue(const ShortString& key, ATSURGBAlphaColor color);   // key.red ... key.alpha
     // The other archive's root itself, retained, not copied.
@@ -142,7 +142,7 @@ public:
     // nothing copied, when missing, not data, or longer than bufferSize.
     bool GetDataValue(const ShortString& key, void* buffer, UInt32 bufferSize) const;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
+    requires std::is_trivially_copyable_v<Record>
     bool GetDataValue(const ShortString& key, Record& record) const
     {
         return GetDataValue(key, &record, sizeof(Record));

@@ -23,7 +23,7 @@ TObject* objectOf(const void* value)
     return static_cast<TObject*>(const_cast<void*>(value));
 }
 
-} // namespace
+}   // namespace
 
 // --- Unit routines ------------------------------------------------------------------------
 
@@ -71,8 +71,7 @@ Boolean ReferenceArrayEqualCallback(const void* value1, const void* value2)
 const CFArrayCallBacks kObjectArrayCallBacks = {0, ObjectArrayRetainCallback, ObjectArrayReleaseCallback,
                                                 ObjectArrayCopyDescriptionCallback, ObjectArrayEqualCallback};
 const CFArrayCallBacks kReferenceArrayCallBacks = {0, ReferenceArrayRetainCallback, ReferenceArrayReleaseCallback,
-                                                   ReferenceArrayCopyDescriptionCallback,
-                                                   ReferenceArrayEqualCallback};
+                                                   ReferenceArrayCopyDescriptionCallback, ReferenceArrayEqualCallback};
 
 CFComparisonResult ArrayHandleSort(const void* value1, const void* value2, void* context)
 {
@@ -97,7 +96,7 @@ void Initialize()
     TObjectUnit::RegisterClass(TObjectArray::Class());
 }
 
-} // namespace TArrayUnit
+}   // namespace TArrayUnit
 
 // --- TArrayEnumerator ------------------------------------------------------------------------
 
@@ -333,8 +332,7 @@ void TArray::AppendArray(const TArray* source)
 {
     // Elements of another kind (other callbacks) would be retained as what
     // they are not: they are not appended.
-    if (m_array && source && source->Count() > 0 &&
-        source->m_array->callBacks().retain == m_array->callBacks().retain)
+    if (m_array && source && source->Count() > 0 && source->m_array->callBacks().retain == m_array->callBacks().retain)
         CFArrayAppendArray(m_array, source->m_array, source->Range());
 }
 

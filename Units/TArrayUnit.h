@@ -108,7 +108,7 @@ public:
     void Sort();   // by HandleSort
     void Sort(CFComparatorFunction comparator, void* context = nullptr);
     void SortWithStrings();   // CFStringCompare, no options
-    void SortWithURLs();      // the URLs' strings, CFStringCompare, no options
+    void SortWithURLs();   // the URLs' strings, CFStringCompare, no options
 
     // --- For-in enumeration
     TArrayEnumerator GetEnumerator() { return TArrayEnumerator(this); }
@@ -242,11 +242,8 @@ public:
     // of range, for a value that is no data, or data longer than bufferSize.
     bool GetDataValue(SInt32 index, void* buffer, UInt32 bufferSize) const;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
-    bool GetDataValue(SInt32 index, Record& record) const
-    {
-        return GetDataValue(index, &record, sizeof(Record));
-    }
+    requires std::is_trivially_copyable_v<Record>
+    bool GetDataValue(SInt32 index, Record& record) const { return GetDataValue(index, &record, sizeof(Record)); }
 
     // The same on the element the last Enumerate reached.
     bool GetNextBooleanValue() const { return GetBooleanValue(m_cursor - 1); }
@@ -295,4 +292,4 @@ CFComparisonResult CFArrayComparatorSortURL(const void* value1, const void* valu
 // Start-up: registers TTypeArray, then TObjectArray.
 void Initialize();
 
-} // namespace TArrayUnit
+}   // namespace TArrayUnit

@@ -34,7 +34,7 @@ SInt32 exactInteger(CFTypeRef value)
     return number;
 }
 
-} // namespace
+}   // namespace
 
 // --- Unit routines ---------------------------------------------------------------------------
 
@@ -81,7 +81,7 @@ void DictionaryApplierFunction(const void* key, const void* value, void* context
     static_cast<TDictionary*>(context)->ApplierFunction(CFStringToShortString(static_cast<CFStringRef>(key)), value);
 }
 
-} // namespace TDictionaryUnit
+}   // namespace TDictionaryUnit
 
 // --- TDictionary: construction and overrides ----------------------------------------------------
 
@@ -517,7 +517,8 @@ bool TTypeDictionary::GetDataValue(CFStringRef key, void* buffer, UInt32 bufferS
 void* TTypeDictionary::GetPointerValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()) || CFDataGetLength(static_cast<CFDataRef>(value)) != sizeof(void*))
+    if (!CFUtilities::CFIsType(value, CFDataGetTypeID()) ||
+        CFDataGetLength(static_cast<CFDataRef>(value)) != sizeof(void*))
         return nullptr;
     void* pointer = nullptr;
     std::memcpy(&pointer, CFDataGetBytePtr(static_cast<CFDataRef>(value)), sizeof pointer);
@@ -533,21 +534,24 @@ CFTypeRef TTypeDictionary::CopyValue(CFStringRef key) const
 CFStringRef TTypeDictionary::CopyStringValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return CFUtilities::CFIsType(value, CFStringGetTypeID()) ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFStringGetTypeID())
+        ? CFStringCreateCopy(nullptr, static_cast<CFStringRef>(value))
+        : nullptr;
 }
 
 CFMutableStringRef TTypeDictionary::CopyMutableStringValue(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
     return CFUtilities::CFIsType(value, CFStringGetTypeID())
-               ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
-               : nullptr;
+        ? CFStringCreateMutableCopy(nullptr, 0, static_cast<CFStringRef>(value))
+        : nullptr;
 }
 
 TTypeArray* TTypeDictionary::CopyArray(CFStringRef key) const
 {
     CFTypeRef value = Lookup(key);
-    return CFUtilities::CFIsType(value, CFArrayGetTypeID()) ? TTypeArray::Create(static_cast<CFArrayRef>(value)) : nullptr;
+    return CFUtilities::CFIsType(value, CFArrayGetTypeID()) ? TTypeArray::Create(static_cast<CFArrayRef>(value))
+                                                            : nullptr;
 }
 
 bool TTypeDictionary::GetNextBooleanValue() const
@@ -758,8 +762,8 @@ CFDataRef CFStringCopyData(CFStringRef string)
     Ptr bytes = CFStringCopyBytes(string);
     if (!bytes)
         return nullptr;
-    CFDataRef data =
-        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes), static_cast<CFIndex>(ToolboxAll::GetPtrSize(bytes)));
+    CFDataRef data = CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes),
+                                  static_cast<CFIndex>(ToolboxAll::GetPtrSize(bytes)));
     ToolboxAll::DisposePtr(bytes);
     return data;
 }
@@ -809,4 +813,4 @@ SInt32 FSCreateFile(CFStringRef name, const FSRef& parent, OSType fileType, OSTy
     return error;
 }
 
-} // namespace TDictionaryUnit
+}   // namespace TDictionaryUnit

@@ -164,7 +164,7 @@ public:
     }
     bool GetDataValue(CFStringRef key, void* buffer, UInt32 bufferSize) const;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
+    requires std::is_trivially_copyable_v<Record>
     bool GetDataValue(const ShortString& key, Record& record) const
     {
         return GetDataValue(key, &record, sizeof(Record));
@@ -192,11 +192,8 @@ public:
     SInt32 GetNextIntegerValue() const;   // -1 for nil
     bool GetNextDataValue(void* buffer, UInt32 bufferSize) const;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
-    bool GetNextDataValue(Record& record) const
-    {
-        return GetNextDataValue(&record, sizeof(Record));
-    }
+    requires std::is_trivially_copyable_v<Record>
+    bool GetNextDataValue(Record& record) const { return GetNextDataValue(&record, sizeof(Record)); }
 
 private:
     CFTypeRef Lookup(CFStringRef key) const;
@@ -324,4 +321,4 @@ void AppendArrayByKeyCallback(const void* key, const void* value, void* context)
 void AppendArrayByValueCallback(const void* key, const void* value, void* context);
 void DictionaryApplierFunction(const void* key, const void* value, void* context);
 
-} // namespace TDictionaryUnit
+}   // namespace TDictionaryUnit

@@ -18,7 +18,7 @@ OSStatus HandleAllEvents(EventHandlerCallRef callRef, EventRef event, void* user
     return result;
 }
 
-} // namespace TEventHandlerUnit
+}   // namespace TEventHandlerUnit
 
 // --- TEventHandler
 
@@ -46,8 +46,8 @@ void TEventHandler::Construct(ControlRef view)
 void TEventHandler::Initialize()
 {
     inherited::Initialize();
-    OSStatus status = InstallEventHandler(m_target, NewEventHandlerUPP(TEventHandlerUnit::HandleAllEvents), 0,
-                                          nullptr, this, &m_handler);
+    OSStatus status = InstallEventHandler(m_target, NewEventHandlerUPP(TEventHandlerUnit::HandleAllEvents), 0, nullptr,
+                                          this, &m_handler);
     CarbonUtilities::Err = status;
     if (status != noErr) {
         m_handler = nullptr;
@@ -140,8 +140,7 @@ void TMouseHandler::Construct(WindowPtr window)
 void TMouseHandler::Initialize()
 {
     inherited::Initialize();
-    for (UInt32 kind :
-         {kEventMouseUp, kEventMouseDown, kEventMouseDragged, kEventMouseWheelMoved, kEventMouseMoved})
+    for (UInt32 kind : {kEventMouseUp, kEventMouseDown, kEventMouseDragged, kEventMouseWheelMoved, kEventMouseMoved})
         AppendEvent(kEventClassMouse, kind);
 }
 
@@ -149,8 +148,7 @@ void TMouseHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSStat
 {
     CGPoint point;
     auto readPoint = [&] {
-        GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof point, nullptr,
-                          &point);
+        GetEventParameter(event, kEventParamWindowMouseLocation, typeHIPoint, nullptr, sizeof point, nullptr, &point);
     };
     switch (eventKind) {
     case kEventMouseDown:
@@ -159,8 +157,7 @@ void TMouseHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSStat
         UInt32 clickCount = 0;
         GetEventParameter(event, kEventParamMouseButton, typeMouseButton, nullptr, sizeof button, nullptr, &button);
         readPoint();
-        GetEventParameter(event, kEventParamClickCount, typeUInt32, nullptr, sizeof clickCount, nullptr,
-                          &clickCount);
+        GetEventParameter(event, kEventParamClickCount, typeUInt32, nullptr, sizeof clickCount, nullptr, &clickCount);
         if (eventKind == kEventMouseDown)
             EventMouseDown(button, clickCount, point, result);
         else
@@ -178,8 +175,7 @@ void TMouseHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSStat
     case kEventMouseWheelMoved: {
         EventMouseWheelAxis axis = 0;
         SInt32 delta = 0;
-        GetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, sizeof axis, nullptr,
-                          &axis);
+        GetEventParameter(event, kEventParamMouseWheelAxis, typeMouseWheelAxis, nullptr, sizeof axis, nullptr, &axis);
         GetEventParameter(event, kEventParamMouseWheelDelta, typeSInt32, nullptr, sizeof delta, nullptr, &delta);
         readPoint();
         EventMouseWheelMoved(point, delta, axis, result);
@@ -212,8 +208,7 @@ void TKeyboardHandler::HandleEvent(EventRef event, OSType, UInt32 eventKind, OSS
     UniChar character = 0;
     GetEventParameter(event, kEventParamKeyCode, typeUInt32, nullptr, sizeof keyCode, nullptr, &keyCode);
     GetEventParameter(event, kEventParamKeyModifiers, typeUInt32, nullptr, sizeof modifiers, nullptr, &modifiers);
-    GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof character, nullptr,
-                      &character);
+    GetEventParameter(event, kEventParamKeyUnicodes, typeUnicodeText, nullptr, sizeof character, nullptr, &character);
     switch (eventKind) {
     case kEventRawKeyDown:
         EventRawKeyDown(keyCode, character, modifiers, result);

@@ -22,7 +22,7 @@ namespace TEventHandlerUnit {
 // The Carbon handler procedure every TEventHandler installs; the user data is
 // the handler object.
 OSStatus HandleAllEvents(EventHandlerCallRef callRef, EventRef event, void* userData);
-} // namespace TEventHandlerUnit
+}   // namespace TEventHandlerUnit
 
 class TEventHandler : public TObject {
     T_CLASS(TEventHandler, TObject)

@@ -24,7 +24,7 @@ std::map<NSNotificationCenter*, TNSNotificationCenter*>& dispatchers()
     return *table;
 }
 
-} // namespace
+}   // namespace
 
 // --- TNSNotificationPrivate --------------------------------------------------------
 
@@ -70,8 +70,8 @@ TNSNotificationCenter* TNSNotificationCenter::DispatcherFor(NSNotificationCenter
     return dispatcher;
 }
 
-void TNSNotificationCenter::ObserverNotification(NSNotificationCenter* center, const NSString* name,
-                                                 TObject* target, TMethod action)
+void TNSNotificationCenter::ObserverNotification(NSNotificationCenter* center, const NSString* name, TObject* target,
+                                                 TMethod action)
 {
     if (!name)
         return;

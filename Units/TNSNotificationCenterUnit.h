@@ -42,8 +42,8 @@ protected:
     using TTypeDictionary::Construct;
 
 private:
-    id m_object = nullptr;       // retained
-    NSString* m_name = nullptr;  // retained
+    id m_object = nullptr;   // retained
+    NSString* m_name = nullptr;   // retained
 };
 
 class TNSNotificationCenter : public NSObject {

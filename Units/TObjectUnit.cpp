@@ -37,7 +37,7 @@ UInt32 handleToken()
     static const UInt32 token = [] {
         std::random_device device;
         UInt32 value = device() ^ static_cast<UInt32>(::getpid()) ^
-                       static_cast<UInt32>(std::chrono::steady_clock::now().time_since_epoch().count());
+            static_cast<UInt32>(std::chrono::steady_clock::now().time_since_epoch().count());
         return value ? value : 0x9E3779B9u;
     }();
     return token;
@@ -66,7 +66,7 @@ CFMutableDictionaryRef newPropertyDictionary()
     return CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
 }
 
-} // namespace
+}   // namespace
 
 // Module state that TObject keeps private.
 struct TObjectAccess {
@@ -114,7 +114,7 @@ void WarnAbstractAllocation(const TObjectClass& cls)
     std::printf("Warning: The class %s is abstract and can not be allocated.\n", cls.Name());
 }
 
-} // namespace TObjectDetail
+}   // namespace TObjectDetail
 
 const TObjectDetail::ClassOf<TObject>& TObject::Class()
 {
@@ -500,8 +500,9 @@ void TObject::DecodeData(TArchiver* archiver)
         return;
     CFTypeRef value = archiver->GetValue("system.objectProperties");
     if (!CFUtilities::CFIsType(value, CFDictionaryGetTypeID())) {
-        std::printf("Warning: The archive of a %s holds system.objectProperties that is no dictionary; it was ignored.\n",
-                    ClassRef().Name());
+        std::printf(
+            "Warning: The archive of a %s holds system.objectProperties that is no dictionary; it was ignored.\n",
+            ClassRef().Name());
         return;
     }
     CFMutableDictionaryRef properties = CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(value));
@@ -622,7 +623,7 @@ TObject* recreateChild(TArchiver* child, void* params, const TObjectClass* expec
     return object;
 }
 
-} // namespace
+}   // namespace
 
 void RegisterClass(const TObjectClass& cls)
 {
@@ -814,7 +815,7 @@ TObject* recreateFromFile(TArchiver* file, const ShortString& key, void* params,
     return object;
 }
 
-} // namespace
+}   // namespace
 
 TObject* AllocateFromArchive(const FSRef& file, const ShortString& key, void* params, SInt32* status)
 {
@@ -831,8 +832,7 @@ TObject* AllocateFromArchiveOf(const TObjectClass& expected, TArchiver* archiver
     return recreate(archiver, params, &expected);
 }
 
-TObject* AllocateFromArchiveOf(const TObjectClass& expected, TArchiver* archiver, const ShortString& key,
-                               void* params)
+TObject* AllocateFromArchiveOf(const TObjectClass& expected, TArchiver* archiver, const ShortString& key, void* params)
 {
     return archiver ? recreateChild(archiver->CopyArchive(key), params, &expected) : nullptr;
 }
@@ -857,4 +857,4 @@ void Initialize()
     RegisterClass(TObject::Class());
 }
 
-} // namespace TObjectUnit
+}   // namespace TObjectUnit

@@ -112,7 +112,7 @@ public:
     }
 };
 
-} // namespace TObjectDetail
+}   // namespace TObjectDetail
 
 // A class reference known to stand for Base or a descendant (TArrayClass,
 // TDictionaryClass): made from `Derived::Class()`, checked when compiled.
@@ -120,10 +120,7 @@ template <class Base>
 class TClassRef {
 public:
     template <class Derived>
-        requires std::derived_from<Derived, Base>
-    TClassRef(const TObjectDetail::ClassOf<Derived>& cls) : m_class(&cls)
-    {
-    }
+    requires std::derived_from<Derived, Base> TClassRef(const TObjectDetail::ClassOf<Derived>& cls) : m_class(&cls) {}
 
     const TObjectClass& Get() const { return *m_class; }
     Base* Allocate() const { return static_cast<Base*>(m_class->Allocate()); }
@@ -135,28 +132,40 @@ private:
 };
 
 // In the body of every class derived from TObject: T_CLASS(TName, TParent).
-#define T_CLASS(Name, Parent)                                                                            \
-public:                                                                                                  \
-    using inherited = Parent;                                                                            \
-    static const ::TObjectDetail::ClassOf<Name>& Class()                                                 \
-    {                                                                                                    \
-        static const ::TObjectDetail::ClassOf<Name> cls(#Name, &Parent::Class());                        \
-        return cls;                                                                                      \
-    }                                                                                                    \
-    const ::TObjectClass& ClassRef() const override { return Class(); }                                  \
-    static Name* Allocate() { return static_cast<Name*>(Class().Allocate()); }                           \
-    static Name* Create() { return static_cast<Name*>(Class().Create()); }                               \
-    template <class A0, class... A>                                                                      \
-    static Name* Create(A0&& first, A&&... rest)                                                         \
-    {                                                                                                    \
-        typename ::TObjectDetail::Dependent<Name, A0>::type* object = Allocate();                       \
-        if (object)                                                                                      \
-            object->Construct(std::forward<A0>(first), std::forward<A>(rest)...);                        \
-        return object;                                                                                   \
-    }                                                                                                    \
-    static Name* Instance() { return static_cast<Name*>(Class().Instance()); }                           \
-                                                                                                         \
-private:                                                                                                 \
+#define T_CLASS(Name, Parent)                                                                                          \
+public:                                                                                                                \
+    using inherited = Parent;                                                                                          \
+    static const ::TObjectDetail::ClassOf<Name>& Class()                                                               \
+    {                                                                                                                  \
+        static const ::TObjectDetail::ClassOf<Name> cls(#Name, &Parent::Class());                                      \
+        return cls;                                                                                                    \
+    }                                                                                                                  \
+    const ::TObjectClass& ClassRef() const override                                                                    \
+    {                                                                                                                  \
+        return Class();                                                                                                \
+    }                                                                                                                  \
+    static Name* Allocate()                                                                                            \
+    {                                                                                                                  \
+        return static_cast<Name*>(Class().Allocate());                                                                 \
+    }                                                                                                                  \
+    static Name* Create()                                                                                              \
+    {                                                                                                                  \
+        return static_cast<Name*>(Class().Create());                                                                   \
+    }                                                                                                                  \
+    template <class A0, class... A>                                                                                    \
+    static Name* Create(A0&& first, A&&... rest)                                                                       \
+    {                                                                                                                  \
+        typename ::TObjectDetail::Dependent<Name, A0>::type* object = Allocate();                                      \
+        if (object)                                                                                                    \
+            object->Construct(std::forward<A0>(first), std::forward<A>(rest)...);                                      \
+        return object;                                                                                                 \
+    }                                                                                                                  \
+    static Name* Instance()                                                                                            \
+    {                                                                                                                  \
+        return static_cast<Name*>(Class().Instance());                                                                 \
+    }                                                                                                                  \
+                                                                                                                       \
+private:                                                                                                               \
     friend class ::TObjectDetail::ClassOf<Name>;
 
 // --- Records ---------------------------------------------------------------------
@@ -221,7 +230,7 @@ struct MethodThunk<Member> {
     }
 };
 
-} // namespace TObjectDetail
+}   // namespace TObjectDetail
 
 // The TMethod of a member function: TMethodOf<&TScriptInstance::GetScript>.
 template <auto Member>
@@ -304,7 +313,7 @@ public:
     // nothing copied, when absent, not data, or longer than bufferSize.
     bool GetDataProperty(const ShortString& key, void* buffer, UInt32 bufferSize) const override;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
+    requires std::is_trivially_copyable_v<Record>
     bool GetDataProperty(const ShortString& key, Record& record) const
     {
         return GetDataProperty(key, &record, sizeof(Record));
@@ -481,7 +490,7 @@ TObject* Transform(TObject* object, const TObjectClass& cls);
 
 // Releases what the variable holds and stores the object without retaining it.
 template <class T, class U>
-    requires std::derived_from<T, TObject> && std::convertible_to<U*, T*>
+requires std::derived_from<T, TObject> && std::convertible_to<U*, T*>
 void AssignObject(T*& variable, U* object)
 {
     if (variable)
@@ -491,7 +500,7 @@ void AssignObject(T*& variable, U* object)
 
 // Releases the variable's object (when not nil) and sets the variable to nil.
 template <class T>
-    requires std::derived_from<T, TObject>
+requires std::derived_from<T, TObject>
 void ReleaseObject(T*& variable)
 {
     if (T* object = variable) {
@@ -504,7 +513,7 @@ void ReleaseObject(T*& variable)
 // held. The new object is retained first, so storing the object the variable
 // already holds keeps it alive even when that is its last reference.
 template <class T, class U>
-    requires std::derived_from<T, TObject> && std::convertible_to<U*, T*>
+requires std::derived_from<T, TObject> && std::convertible_to<U*, T*>
 void RetainObject(T*& variable, U* object)
 {
     T* incoming = object;
@@ -518,8 +527,7 @@ void RetainObject(T*& variable, U* object)
 // at once and nothing is queued.
 CFTypeRef CFAutoreleaseType(CFTypeRef object);
 template <class T>
-    requires std::convertible_to<T, CFTypeRef>
-T CFAutorelease(T object)
+requires std::convertible_to<T, CFTypeRef> T CFAutorelease(T object)
 {
     CFAutoreleaseType(object);
     return object;
@@ -581,4 +589,4 @@ TObject* FindObjectByHandle(UInt64 handle);
 // Start-up: registers TObject under "TObject".
 void Initialize();
 
-} // namespace TObjectUnit
+}   // namespace TObjectUnit

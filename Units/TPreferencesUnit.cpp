@@ -60,7 +60,7 @@ void swapDataCopy(CFDataRef data, const TPreferenceHandler* handler)
     ToolboxAll::DisposePtr(scratch);
 }
 
-} // namespace
+}   // namespace
 
 // --- Keys and lifetime ----------------------------------------------------------------
 
@@ -141,8 +141,8 @@ void TPreferenceHandler::SetArrayValue(const ShortString& key, CFTypeRef value)
     auto array = stored.is(CFArrayGetTypeID()) ? static_cast<CFArrayRef>(stored.get()) : nullptr;
     if (array && CFArrayContainsValue(array, CFRangeMake(0, CFArrayGetCount(array)), value))
         return;
-    CFMutableArrayRef updated = array ? CFArrayCreateMutableCopy(nullptr, 0, array)
-                                      : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
+    CFMutableArrayRef updated =
+        array ? CFArrayCreateMutableCopy(nullptr, 0, array) : CFArrayCreateMutable(nullptr, 0, &kCFTypeArrayCallBacks);
     CFArrayAppendValue(updated, value);
     SetTypeValue(key, updated);
     CFRelease(updated);
@@ -235,8 +235,8 @@ NSFont* TPreferenceHandler::GetFontValue(const ShortString& key) const
 
 TPreferenceHandler::ATSURGBAlphaColor TPreferenceHandler::GetColorValue(const ShortString& key) const
 {
-    return ATSURGBAlphaColor{GetFloatValue(key + ".red"), GetFloatValue(key + ".green"),
-                             GetFloatValue(key + ".blue"), GetFloatValue(key + ".alpha")};
+    return ATSURGBAlphaColor{GetFloatValue(key + ".red"), GetFloatValue(key + ".green"), GetFloatValue(key + ".blue"),
+                             GetFloatValue(key + ".alpha")};
 }
 
 bool TPreferenceHandler::CopyDataValue(const ShortString& key, void* buffer, UInt32 bufferSize) const
@@ -407,4 +407,4 @@ void SwapArrayBytes(const void* value, void* context)
     }
 }
 
-} // namespace TPreferencesUnit
+}   // namespace TPreferencesUnit

@@ -98,7 +98,7 @@ public:
     // answer is true. Otherwise false and the buffer is untouched.
     bool CopyDataValue(const ShortString& key, void* buffer, UInt32 bufferSize) const;
     template <class Record>
-        requires std::is_trivially_copyable_v<Record>
+    requires std::is_trivially_copyable_v<Record>
     bool CopyDataValue(const ShortString& key, Record& record) const
     {
         return CopyDataValue(key, &record, sizeof(Record));
@@ -168,4 +168,4 @@ constexpr SInt32 kSwapAfterRead = 2;
 void SwapDictionaryBytes(const void* key, const void* value, void* context);
 void SwapArrayBytes(const void* value, void* context);
 
-} // namespace TPreferencesUnit
+}   // namespace TPreferencesUnit

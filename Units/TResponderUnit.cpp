@@ -129,10 +129,9 @@ void TResponder::ObserveNotification(CFNotificationCenterRef center, const Short
     if (std::find(m_observedCenters.begin(), m_observedCenters.end(), center) == m_observedCenters.end())
         m_observedCenters.push_back(center);
     // Without a handler the notification goes to the method of its name.
-    CFNotificationCenterAddObserver(center, this,
-                                    handler ? TResponderUnit::NotificationToMethodCallback
-                                            : TResponderUnit::NotificationCallback,
-                                    CFSTR(name), object, CFNotificationSuspensionBehaviorDrop);
+    CFNotificationCenterAddObserver(
+        center, this, handler ? TResponderUnit::NotificationToMethodCallback : TResponderUnit::NotificationCallback,
+        CFSTR(name), object, CFNotificationSuspensionBehaviorDrop);
 }
 
 void TResponder::ObserveNotification(CFNotificationCenterRef center, const ShortString& name, TMethod handler)
@@ -163,8 +162,9 @@ void TResponder::ObserveNotification(NSNotificationCenter* center, const NSStrin
         center = NSNotificationCenter::defaultCenter();
     NSAutoreleasePool* pool;
     CocoaUtilities::OpenPool(pool);
-    const bool known = std::any_of(m_cocoaObservations.begin(), m_cocoaObservations.end(),
-                                   [&](const CocoaObservation& o) { return o.center == center && o.name->isEqualToString(name); });
+    const bool known =
+        std::any_of(m_cocoaObservations.begin(), m_cocoaObservations.end(),
+                    [&](const CocoaObservation& o) { return o.center == center && o.name->isEqualToString(name); });
     if (!known)
         m_cocoaObservations.push_back({NSRetain(center), name->copy()});
     TNSNotificationCenter::ObserverNotification(center, name, this, handler);
@@ -220,8 +220,7 @@ void TResponder::Post(CFNotificationCenterRef center, CFStringRef name, const vo
         if (TObjectUnit::MemberOfClass(userInfo, TTypeDictionary::Class()))
             userInfo->SetValue("notification", name);
         if (TObjectUnit::MemberOfClass(userInfo, TNotification::Class()))
-            static_cast<TTypeDictionary*>(userInfo)->SetStringValue(kNotificationKey,
-                                                                    userInfo->ClassRef().ClassName());
+            static_cast<TTypeDictionary*>(userInfo)->SetStringValue(kNotificationKey, userInfo->ClassRef().ClassName());
     }
     CFNotificationCenterPostNotification(center, name, object, userInfo ? userInfo->CFType() : nullptr, true);
 }
@@ -371,7 +370,7 @@ TNotification* buildNotification(CFNotificationCenterRef center, CFNotificationN
     return notification;
 }
 
-} // namespace
+}   // namespace
 
 namespace TResponderUnit {
 
@@ -387,8 +386,8 @@ void NotificationToMethodCallback(CFNotificationCenterRef center, void* observer
     notification->Release();
 }
 
-void NotificationCallback(CFNotificationCenterRef center, void* observer, CFNotificationName name,
-                          const void* object, CFDictionaryRef userInfo)
+void NotificationCallback(CFNotificationCenterRef center, void* observer, CFNotificationName name, const void* object,
+                          CFDictionaryRef userInfo)
 {
     auto* responder = static_cast<TResponder*>(observer);
     TNotification* notification = buildNotification(center, name, object, userInfo);
@@ -409,4 +408,4 @@ void Initialize()
     TObjectUnit::RegisterClass(TNotification::Class());
 }
 
-} // namespace TResponderUnit
+}   // namespace TResponderUnit

@@ -198,10 +198,10 @@ namespace TResponderUnit {
 // without one).
 void NotificationToMethodCallback(CFNotificationCenterRef center, void* observer, CFNotificationName name,
                                   const void* object, CFDictionaryRef userInfo);
-void NotificationCallback(CFNotificationCenterRef center, void* observer, CFNotificationName name,
-                          const void* object, CFDictionaryRef userInfo);
+void NotificationCallback(CFNotificationCenterRef center, void* observer, CFNotificationName name, const void* object,
+                          CFDictionaryRef userInfo);
 
 // Start-up: registers TNotification, so receivers can re-create it by name.
 void Initialize();
 
-} // namespace TResponderUnit
+}   // namespace TResponderUnit

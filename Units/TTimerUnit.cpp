@@ -15,7 +15,7 @@ void writeLine(const char* line)
     std::fflush(stdout);
 }
 
-} // namespace
+}   // namespace
 
 void TTimer::Construct(double fireDelay, double interval, const ShortString& name, TObject* target, void* params)
 {
@@ -132,7 +132,7 @@ void TimerCallback(EventLoopTimerRef, void* userData)
     static_cast<TTimer*>(userData)->Fired();
 }
 
-} // namespace TTimerUnit
+}   // namespace TTimerUnit
 
 TTimer* TTimer::InvokeMethod(double fireDelay, double interval, TMethod method, TObject* target, void* params)
 {
@@ -142,8 +142,7 @@ TTimer* TTimer::InvokeMethod(double fireDelay, double interval, TMethod method, 
     return timer;
 }
 
-TTimer* TTimer::InvokeMethod(double fireDelay, double interval, const ShortString& name, TObject* target,
-                             void* params)
+TTimer* TTimer::InvokeMethod(double fireDelay, double interval, const ShortString& name, TObject* target, void* params)
 {
     TTimer* timer = Create(fireDelay, interval, name, target, params);
     timer->Install();

@@ -16,7 +16,7 @@
 namespace TTimerUnit {
 // The Carbon timer procedure; the user data is the TTimer.
 void TimerCallback(EventLoopTimerRef timer, void* userData);
-} // namespace TTimerUnit
+}   // namespace TTimerUnit
 
 class TTimer : public TResponder {
     T_CLASS(TTimer, TResponder)

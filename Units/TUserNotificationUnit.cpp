@@ -23,7 +23,7 @@ CFStringRef NoTitle()
     return "No"_cf;
 }
 
-} // namespace
+}   // namespace
 
 // --- Construction ------------------------------------------------------------------
 
@@ -103,8 +103,7 @@ TUserNotification* TUserNotification::CreateWithQuestion(const ShortString& key,
 TUserNotification* TUserNotification::CreateWithQuestion(const ShortString& headerKey, const ShortString& messageKey,
                                                          TUserNotificationParameters parameters)
 {
-    return Build(kQuestionLevel,
-                 [&](TUserNotification& alert) {
+    return Build(kQuestionLevel, [&](TUserNotification& alert) {
         alert.FillLocalized(headerKey, messageKey, YesTitle(), NoTitle(), nullptr, parameters);
     });
 }
@@ -181,8 +180,8 @@ TUserNotification* TUserNotification::CreateWithLocalized(UInt32 level, const Sh
                                                           CFStringRef otherTitle,
                                                           TUserNotificationParameters parameters)
 {
-    return CreateWithLocalized(level, key + "Header", key + "Message", defaultTitle,
-                               alternateTitle, otherTitle, parameters);
+    return CreateWithLocalized(level, key + "Header", key + "Message", defaultTitle, alternateTitle, otherTitle,
+                               parameters);
 }
 
 TUserNotification* TUserNotification::CreateWithLocalized(UInt32 level, const ShortString& key,
@@ -308,4 +307,4 @@ CFMutableStringRef CreateStringWithParameters(CFStringRef text, TUserNotificatio
     return new NSMutableString(result);
 }
 
-} // namespace TUserNotificationUnit
+}   // namespace TUserNotificationUnit

@@ -132,4 +132,4 @@ namespace TUserNotificationUnit {
 // as they are. +1.
 CFMutableStringRef CreateStringWithParameters(CFStringRef text, TUserNotificationParameters parameters);
 
-} // namespace TUserNotificationUnit
+}   // namespace TUserNotificationUnit

@@ -16,7 +16,8 @@
 #include <system_error>
 
 NS_DEFINE_CLASS(NSBackgroundTask, NSObject, NS_METHOD(NSBackgroundTask, "launch", launch),
-                NS_METHOD(NSBackgroundTask, "interrupt", interrupt), NS_METHOD(NSBackgroundTask, "terminate", terminate),
+                NS_METHOD(NSBackgroundTask, "interrupt", interrupt),
+                NS_METHOD(NSBackgroundTask, "terminate", terminate),
                 NS_METHOD(NSBackgroundTask, "isRunning", isRunning),
                 NS_METHOD(NSBackgroundTask, "launchInBackground", launchInBackground),
                 NS_METHOD(NSBackgroundTask, "terminateOnMainThread:", terminateOnMainThread),
@@ -42,7 +43,7 @@ void requireNotLaunched(bool launched, const char* setter)
         NSException::raise(NSInvalidArgumentException, "-[NSBackgroundTask %s]: task already launched", setter);
 }
 
-} // namespace
+}   // namespace
 
 NSBackgroundTask::NSBackgroundTask() : m_task(new NSTask) {}
 

@@ -95,8 +95,8 @@ public:
     BOOL timeoutCausedTermination() const { return m_timeoutCausedTermination; }
 
     // Performed by name by the runner itself.
-    void launchInBackground();                     // the worker's body
-    void terminateOnMainThread(NSString* output);  // the report, on the main thread
+    void launchInBackground();   // the worker's body
+    void terminateOnMainThread(NSString* output);   // the report, on the main thread
     void timeoutFired(NSTimer* timer);
     void terminationGraceExpired(NSTimer* timer);
 
@@ -113,7 +113,7 @@ private:
     TObject* m_delegate = nullptr;
     double m_timeout = 0;
     NSTimer* m_timeoutTimer = nullptr;   // the loop holds it; nil when none is pending
-    NSTimer* m_graceTimer = nullptr;     // likewise, between SIGTERM and SIGKILL
+    NSTimer* m_graceTimer = nullptr;   // likewise, between SIGTERM and SIGKILL
     bool m_timeoutCausedTermination = false;
 
     // Main thread only.
@@ -123,5 +123,5 @@ private:
     // Shared with the worker.
     std::atomic<bool> m_terminateRequested{false};
     std::atomic<NSFileHandle*> m_output{nullptr};   // reading end, published before the spawn
-    SInt32 m_status = 0;                            // written by the worker before the report
+    SInt32 m_status = 0;   // written by the worker before the report
 };

@@ -23,7 +23,7 @@ void retainInto(T*& field, T* value)
     NSRelease(old);
 }
 
-} // namespace
+}   // namespace
 
 // --- TDirectoryMonitor ------------------------------------------------------------------
 
@@ -59,9 +59,9 @@ void TDirectoryMonitor::Start(NSString* path, double latency, UInt32 flags)
         return;
     FSEventStreamContext context{0, this, nullptr, nullptr, nullptr};
     NSArray* paths = NSArray::arrayWithObject(m_path);
-    m_stream = FSEventStreamCreate(nullptr, UPathMonitor::EventStreamCallback, &context,
-                                   NSArrayUtilities::cfType(paths), kFSEventStreamEventIdSinceNow, latency,
-                                   flags | kFSEventStreamCreateFlagUseCFTypes);
+    m_stream =
+        FSEventStreamCreate(nullptr, UPathMonitor::EventStreamCallback, &context, NSArrayUtilities::cfType(paths),
+                            kFSEventStreamEventIdSinceNow, latency, flags | kFSEventStreamCreateFlagUseCFTypes);
     if (!m_stream)
         return;
     FSEventStreamScheduleWithRunLoop(m_stream, CFRunLoopGetCurrent(), kCFRunLoopDefaultMode);
@@ -165,4 +165,4 @@ void EventStreamCallback(ConstFSEventStreamRef, void* info, size_t count, void* 
     monitor->Release();
 }
 
-} // namespace UPathMonitor
+}   // namespace UPathMonitor

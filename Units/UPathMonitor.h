@@ -78,4 +78,4 @@ namespace UPathMonitor {
 void EventStreamCallback(ConstFSEventStreamRef stream, void* info, size_t count, void* paths,
                          const FSEventStreamEventFlags flags[], const FSEventStreamEventId ids[]);
 
-} // namespace UPathMonitor
+}   // namespace UPathMonitor

@@ -138,12 +138,12 @@ bool SameDay(const NSDate* a, const NSDate* b)
 std::string TimeStamp(const NSDate* date)
 {
     char buffer[64];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, date->timeIntervalSince1970(),
-                                      std::chars_format::general, 15);
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, date->timeIntervalSince1970(), std::chars_format::general, 15);
     return std::string(buffer, result.ptr);
 }
 
-} // namespace
+}   // namespace
 
 void PrintEvent(CalEvent* event)
 {
@@ -209,7 +209,8 @@ bool SelectCalendars(const ShortString& list, NSArray* calendars)
     size_t from = 0;
     while (true) {
         const size_t comma = text.find(',', from);
-        const std::string piece = Trimmed(text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+        const std::string piece =
+            Trimmed(text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
         NSString* title = StringFromShortString(ShortString(piece));
         CalCalendar* match = nullptr;
         for (id object : *calendars) {
@@ -277,7 +278,7 @@ int Run(int argc)
     return 0;
 }
 
-} // namespace
+}   // namespace
 
 ShortString IndentString()
 {
@@ -354,7 +355,8 @@ NSString* FormattedDateRange(const NSDate* start, const NSDate* end)
 {
     if (SameDay(start, end))
         return NSString::stringWithFormat("%@ at %@ - %@", DatePart(start), TimePart(start), TimePart(end));
-    return NSString::stringWithFormat("%@ at %@ - %@ at %@", DatePart(start), TimePart(start), DatePart(end), TimePart(end));
+    return NSString::stringWithFormat("%@ at %@ - %@ at %@", DatePart(start), TimePart(start), DatePart(end),
+                                      TimePart(end));
 }
 
 void PrintEvents(int32_t days)
@@ -366,7 +368,8 @@ void PrintEvents(int32_t days)
     span->setDay(days);
     NSDate* end = NSCalendar::currentCalendar()->dateByAddingComponents(span, now, 0);
     CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
-    NSArray* events = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(now, end, ReqestedCalendars));
+    NSArray* events =
+        store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(now, end, ReqestedCalendars));
 
     PrintLine("<?xml version=\"1.0\"?>");
     OpenTag("events");
@@ -473,4 +476,4 @@ void SetNowForTesting(NSDate* now)
     NSRelease(old);
 }
 
-} // namespace Agendrix
+}   // namespace Agendrix

@@ -21,9 +21,9 @@ class NSMutableArray;
 namespace Agendrix {
 
 // Program-wide state: set while the arguments are read, read by the printers.
-extern int32_t GlobalTagIndent;     // indentation level of the tag printer
-extern uint32_t DateFormatStyle;    // formatter style of date parts, 2 (medium) at start
-extern uint32_t TimeFormatStyle;    // formatter style of time parts, 1 (short) at start
+extern int32_t GlobalTagIndent;   // indentation level of the tag printer
+extern uint32_t DateFormatStyle;   // formatter style of date parts, 2 (medium) at start
+extern uint32_t TimeFormatStyle;   // formatter style of time parts, 1 (short) at start
 extern NSMutableArray* ReqestedCalendars;   // the calendars the queries search (owned)
 
 // Four spaces per indentation level.
@@ -71,4 +71,4 @@ int Main(int argc, const char* const* argv, std::ostream& out);
 // Tests fix "now" here (retained); nil goes back to the clock.
 void SetNowForTesting(NSDate* now);
 
-} // namespace Agendrix
+}   // namespace Agendrix

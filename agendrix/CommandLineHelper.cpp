@@ -18,7 +18,7 @@ char lowered(char c)
 bool equalIgnoringCase(std::string_view a, std::string_view b)
 {
     return a.size() == b.size() &&
-           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
+        std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lowered(x) == lowered(y); });
 }
 
 bool isPresent(const ShortString& name)
@@ -27,7 +27,7 @@ bool isPresent(const ShortString& name)
     return std::find(g_arguments.begin(), g_arguments.end(), exact) != g_arguments.end();
 }
 
-} // namespace
+}   // namespace
 
 void SetCommandLine(int argc, const char* const* argv)
 {
@@ -61,4 +61,4 @@ bool GetCommandLineArgument(const ShortString& name)
     return isPresent(name);
 }
 
-} // namespace CommandLineHelper
+}   // namespace CommandLineHelper

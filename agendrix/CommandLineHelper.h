@@ -18,4 +18,4 @@ bool GetCommandLineArgument(const ShortString& name, ShortString& value);
 // Presence alone.
 bool GetCommandLineArgument(const ShortString& name);
 
-} // namespace CommandLineHelper
+}   // namespace CommandLineHelper

@@ -1,17 +1,17 @@
 #include "TestEnvironment.h"
 
 #include <atomic>
+#include <climits>
 #include <cstdlib>
+#include <fcntl.h>
 #include <fstream>
 #include <iterator>
+#include <spawn.h>
 #include <stdexcept>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-#include <sys/wait.h>
-#include <spawn.h>
-#include <fcntl.h>
-#include <climits>
 
 #ifndef PENDRELS_SOURCE_DIR
 #define PENDRELS_SOURCE_DIR "."
@@ -97,4 +97,4 @@ int runSelfAsChild(const std::string& filter, const std::string& marker, const s
     return WEXITSTATUS(status);
 }
 
-} // namespace TestEnvironment
+}   // namespace TestEnvironment

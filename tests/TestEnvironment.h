@@ -33,4 +33,4 @@ std::string fixturePath(const std::string& name);
 // be started or did not exit normally.
 int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath);
 
-} // namespace TestEnvironment
+}   // namespace TestEnvironment

@@ -9,8 +9,8 @@
 #include <QCoreApplication>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sys/stat.h>
 
 namespace {
@@ -30,7 +30,7 @@ void pointAt(const char* variable, const std::string& path)
     setenv(variable, path.c_str(), 1);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {

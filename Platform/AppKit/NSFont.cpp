@@ -42,7 +42,7 @@ QString installedFamily(const QString& name)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 NSFont::NSFont(NSString* family, double size) : m_family(NSRetain(family)), m_size(size) {}
 

@@ -21,4 +21,4 @@ bool installUserNotificationPresenter();
 // answered as cancelled.
 void removeUserNotificationPresenter();
 
-} // namespace AppKitDetail
+}   // namespace AppKitDetail

@@ -5,7 +5,8 @@
 NS_DEFINE_CLASS(CalCalendar, NSObject)
 
 CalCalendar::CalCalendar(const NSString* title, std::shared_ptr<const ICalBackend::CalendarSource> source)
-    : m_title(title ? title->copy() : nullptr), m_source(std::move(source))
+    : m_title(title ? title->copy() : nullptr),
+      m_source(std::move(source))
 {
 }
 

@@ -14,7 +14,7 @@ void assignCopy(NSString*& slot, const NSString* value)
     NSRelease(old);
 }
 
-} // namespace CalendarStoreDetail
+}   // namespace CalendarStoreDetail
 
 using CalendarStoreDetail::assign;
 using CalendarStoreDetail::assignCopy;

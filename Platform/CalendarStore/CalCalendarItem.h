@@ -47,4 +47,4 @@ void assign(T*& slot, T* value)
 }
 void assignCopy(NSString*& slot, const NSString* value);
 
-} // namespace CalendarStoreDetail
+}   // namespace CalendarStoreDetail

@@ -62,7 +62,7 @@ std::string localZoneName()
     return NSTimeZone::systemTimeZone()->name()->UTF8String();
 }
 
-} // namespace
+}   // namespace
 
 CalPredicate::CalPredicate(Kind kind, const NSDate* start, const NSDate* end, const NSArray* calendars)
     : m_kind(kind),
@@ -126,7 +126,8 @@ NSArray* CalCalendarStore::calendars()
     return m_calendars;
 }
 
-CalPredicate* CalCalendarStore::eventPredicateWithStartDate(const NSDate* start, const NSDate* end, const NSArray* calendars)
+CalPredicate* CalCalendarStore::eventPredicateWithStartDate(const NSDate* start, const NSDate* end,
+                                                            const NSArray* calendars)
 {
     return NSAutorelease(new CalPredicate(CalPredicate::Kind::events, start, end, calendars));
 }
@@ -143,7 +144,8 @@ CalPredicate* CalCalendarStore::taskPredicateWithUncompletedTasks(const NSArray*
 
 NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
 {
-    if (!predicate || predicate->kind() != CalPredicate::Kind::events || !predicate->startDate() || !predicate->endDate())
+    if (!predicate || predicate->kind() != CalPredicate::Kind::events || !predicate->startDate() ||
+        !predicate->endDate())
         return nullptr;
     const double from = secondsSince1970(predicate->startDate());
     const double to = secondsSince1970(predicate->endDate());

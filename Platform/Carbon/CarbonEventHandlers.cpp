@@ -119,7 +119,7 @@ OSStatus runChain(OpaqueEventHandlerCallRef& call, EventRef event)
     return eventNotHandledErr;
 }
 
-} // namespace
+}   // namespace
 
 EventTargetRef GetApplicationEventTarget()
 {
@@ -153,8 +153,8 @@ EventTargetRef HIViewGetEventTarget(HIViewRef view)
     return GetControlEventTarget(view);
 }
 
-OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
-                             const EventTypeSpec* list, void* userData, EventHandlerRef* outRef)
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes, const EventTypeSpec* list,
+                             void* userData, EventHandlerRef* outRef)
 {
     if (outRef)
         *outRef = nullptr;
@@ -243,8 +243,7 @@ UInt32 GetEventKind(EventRef event)
     return event ? event->kind : 0;
 }
 
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size,
-                           const void* data)
+OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size, const void* data)
 {
     if (!event || (size > 0 && !data))
         return paramErr;
@@ -256,8 +255,7 @@ OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType t
 }
 
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
-                           EventParamType* outActualType, ByteCount bufferSize, ByteCount* outActualSize,
-                           void* outData)
+                           EventParamType* outActualType, ByteCount bufferSize, ByteCount* outActualSize, void* outData)
 {
     if (!event)
         return paramErr;
@@ -287,8 +285,8 @@ OSStatus SendEventToEventTarget(EventRef event, EventTargetRef target)
     return status;
 }
 
-OSStatus RegisterEventHotKey(UInt32 keyCode, UInt32 modifiers, EventHotKeyID id, EventTargetRef target,
-                             OptionBits, EventHotKeyRef* outRef)
+OSStatus RegisterEventHotKey(UInt32 keyCode, UInt32 modifiers, EventHotKeyID id, EventTargetRef target, OptionBits,
+                             EventHotKeyRef* outRef)
 {
     if (outRef)
         *outRef = nullptr;
@@ -376,4 +374,4 @@ void deliverHotKey(UInt32 keyCode, UInt32 modifiers, bool pressed)
     ReleaseEvent(event);
 }
 
-} // namespace CarbonEventsDetail
+}   // namespace CarbonEventsDetail

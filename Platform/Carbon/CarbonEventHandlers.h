@@ -33,8 +33,8 @@ using EventTime = double;
 
 constexpr OSType CarbonFourCC(const char (&code)[5])
 {
-    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8)
-        | OSType(UInt8(code[3]));
+    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8) |
+        OSType(UInt8(code[3]));
 }
 
 constexpr OSStatus eventAlreadyPostedErr = -9860;
@@ -174,8 +174,8 @@ EventTargetRef HIViewGetEventTarget(HIViewRef view);
 // --- Handlers
 // Types may be empty (numTypes 0) and added later. paramErr without a target
 // or procedure.
-OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes,
-                             const EventTypeSpec* list, void* userData, EventHandlerRef* outRef);
+OSStatus InstallEventHandler(EventTargetRef target, EventHandlerUPP handler, UInt32 numTypes, const EventTypeSpec* list,
+                             void* userData, EventHandlerRef* outRef);
 OSStatus AddEventTypesToHandler(EventHandlerRef handler, UInt32 numTypes, const EventTypeSpec* list);
 OSStatus RemoveEventTypesFromHandler(EventHandlerRef handler, UInt32 numTypes, const EventTypeSpec* list);
 // Safe during a delivery: a removed handler is not called again.
@@ -191,8 +191,7 @@ EventRef RetainEvent(EventRef event);
 void ReleaseEvent(EventRef event);
 OSType GetEventClass(EventRef event);
 UInt32 GetEventKind(EventRef event);
-OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size,
-                           const void* data);
+OSStatus SetEventParameter(EventRef event, EventParamName name, EventParamType type, ByteCount size, const void* data);
 // No coercion: a parameter of another type answers errAECoercionFail. At most
 // bufferSize bytes are copied; outActualSize gets the whole size.
 OSStatus GetEventParameter(EventRef event, EventParamName name, EventParamType desiredType,
@@ -242,4 +241,4 @@ void deliverHotKey(UInt32 keyCode, UInt32 modifiers, bool pressed);
 // The X11 backend (X11/X11HotKeys.cpp).
 HotKeyBackend& x11HotKeyBackend();
 
-} // namespace CarbonEventsDetail
+}   // namespace CarbonEventsDetail

@@ -10,7 +10,7 @@ CFRunLoopTimerRef timerOf(EventLoopTimerRef timer)
     return reinterpret_cast<CFRunLoopTimerRef>(timer);
 }
 
-} // namespace
+}   // namespace
 
 EventLoopRef GetMainEventLoop()
 {
@@ -36,12 +36,10 @@ OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, 
         *outTimer = nullptr;
     if (!loop || !proc || !outTimer)
         return paramErr;
-    CFAbsoluteTime first =
-        fireDelay < 0 ? CFRunLoopTimer::kNever : CFAbsoluteTimeGetCurrent() + fireDelay;
+    CFAbsoluteTime first = fireDelay < 0 ? CFRunLoopTimer::kNever : CFAbsoluteTimeGetCurrent() + fireDelay;
     auto* timer = new CFRunLoopTimer(
         first, interval > 0 ? interval : 0,
-        [proc, userData](CFRunLoopTimerRef t) { proc(reinterpret_cast<EventLoopTimerRef>(t), userData); },
-        false);
+        [proc, userData](CFRunLoopTimerRef t) { proc(reinterpret_cast<EventLoopTimerRef>(t), userData); }, false);
     timer->schedule();   // the creation reference is given back by RemoveEventLoopTimer
     *outTimer = reinterpret_cast<EventLoopTimerRef>(timer);
     return noErr;

@@ -17,7 +17,7 @@ struct Item {
     std::vector<Flavor> flavors;
 };
 
-} // namespace
+}   // namespace
 
 struct OpaqueDragRef {
     std::vector<Item> items;
@@ -54,7 +54,7 @@ const Flavor* findFlavor(DragRef drag, DragItemRef reference, FlavorType type, O
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 OSErr NewDrag(DragRef* theDrag)
 {
@@ -72,8 +72,8 @@ OSErr DisposeDrag(DragRef theDrag)
     return noErr;
 }
 
-OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr,
-                        Size dataSize, FlavorFlags theFlags)
+OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr, Size dataSize,
+                        FlavorFlags theFlags)
 {
     if (!theDrag)
         return badDragRefErr;

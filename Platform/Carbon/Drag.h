@@ -37,8 +37,8 @@ static_assert(sizeof(PromiseHFSFlavor) == 14);
 OSErr NewDrag(DragRef* theDrag);
 OSErr DisposeDrag(DragRef theDrag);
 // duplicateFlavorErr when the item already has the flavour.
-OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr,
-                        Size dataSize, FlavorFlags theFlags);
+OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr, Size dataSize,
+                        FlavorFlags theFlags);
 OSErr CountDragItems(DragRef theDrag, UInt16* numItems);
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors);
 // index counts from 1, in the order the flavours were added.

@@ -58,8 +58,7 @@ OSErr copyTree(const std::string& from, const std::string& to)
 }
 
 // Where an operation puts the item: the folder's path and the new name.
-OSErr operationTarget(const FSRef* source, const FSRef* destDir, CFStringRef destName, Item& item,
-                      std::string& target)
+OSErr operationTarget(const FSRef* source, const FSRef* destDir, CFStringRef destName, Item& item, std::string& target)
 {
     if (OSErr status = resolve(source, item))
         return status;
@@ -101,7 +100,7 @@ OSErr finish(const std::string& path, FSRef* target)
     return noErr;
 }
 
-} // namespace
+}   // namespace
 
 OSStatus FSMoveObjectSync(const FSRef* source, const FSRef* destDir, CFStringRef destName, FSRef* target,
                           OptionBits options)
@@ -208,7 +207,8 @@ OSStatus FSFileOperationCopyStatus(FSFileOperationRef operation, FSRef* currentI
         *currentItem = operation->result;
     if (stage)
         *stage = operation->done ? kFSOperationStageComplete
-                                 : operation->started ? kFSOperationStageRunning : kFSOperationStageUndefined;
+            : operation->started ? kFSOperationStageRunning
+                                 : kFSOperationStageUndefined;
     if (error)
         *error = operation->status;
     if (statusDictionary)
@@ -292,7 +292,7 @@ std::string candidateName(const std::string& name, int attempt)
     return attempt == 1 ? name : name + "." + std::to_string(attempt);
 }
 
-} // namespace
+}   // namespace
 
 namespace FilesDetail {
 
@@ -301,7 +301,7 @@ std::string homeTrashPath()
     return homeDataFolder() + "/Trash";
 }
 
-} // namespace FilesDetail
+}   // namespace FilesDetail
 
 OSStatus FSMoveObjectToTrashSync(const FSRef* source, FSRef* target, OptionBits)
 {
@@ -327,8 +327,8 @@ OSStatus FSMoveObjectToTrashSync(const FSRef* source, FSRef* target, OptionBits)
         keyPath = item.path.substr(top.size() + 1);
     else if (top == "/")
         keyPath = item.path.substr(1);
-    const std::string contents = "[Trash Info]\nPath=" + NSURLEscaping::escapePath(keyPath) + "\nDeletionDate="
-                                 + deletionDate() + "\n";
+    const std::string contents =
+        "[Trash Info]\nPath=" + NSURLEscaping::escapePath(keyPath) + "\nDeletionDate=" + deletionDate() + "\n";
 
     const std::string name = lastComponent(item.path);
     for (int attempt = 1; attempt < 10000; ++attempt) {

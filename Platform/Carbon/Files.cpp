@@ -114,7 +114,7 @@ bool isZero(const FSRef* ref)
     return std::all_of(std::begin(ref->hidden), std::end(ref->hidden), [](UInt8 b) { return b == 0; });
 }
 
-} // namespace
+}   // namespace
 
 void zero(FSRef* ref)
 {
@@ -186,8 +186,8 @@ OSErr nameFromUnicode(UniCharCount length, const UniChar* name, std::string& out
     const QByteArray bytes = text.toUtf8();
     out.assign(bytes.constData(), static_cast<size_t>(bytes.size()));
     // A lone surrogate does not survive the round trip and names nothing.
-    if (QString::fromUtf8(bytes) != text || out == "." || out == ".." || out.find('/') != std::string::npos
-        || out.find('\0') != std::string::npos)
+    if (QString::fromUtf8(bytes) != text || out == "." || out == ".." || out.find('/') != std::string::npos ||
+        out.find('\0') != std::string::npos)
         return bdNamErr;
     return noErr;
 }
@@ -215,7 +215,7 @@ UTCDateTime utcFromTimespec(const struct timespec& time)
     return result;
 }
 
-} // namespace FilesInternal
+}   // namespace FilesInternal
 
 using namespace FilesInternal;
 
@@ -246,7 +246,7 @@ void writeBigEndian16(UInt8* p, UInt16 v)
     p[1] = static_cast<UInt8>(v);
 }
 
-} // namespace
+}   // namespace
 
 OSStatus UCConvertUTCDateTimeToCFAbsoluteTime(const UTCDateTime* utcDate, CFAbsoluteTime* time)
 {
@@ -305,7 +305,7 @@ OSErr makeRef(const std::string& path, FSRef* ref, bool resolveLinks)
     return noErr;
 }
 
-} // namespace FilesDetail
+}   // namespace FilesDetail
 
 OSStatus FSPathMakeRef(const UInt8* path, FSRef* ref, Boolean* isDirectory)
 {
@@ -362,7 +362,7 @@ OSErr itemPath(const FSRef* parentRef, UniCharCount nameLength, const UniChar* n
     return noErr;
 }
 
-} // namespace
+}   // namespace
 
 OSErr FSMakeFSRefUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name, TextEncoding,
                          FSRef* newRef)
@@ -467,8 +467,9 @@ void fillSpec(const Item& item, FSSpec* spec)
         spec->parID = static_cast<SInt32>(parent.st_ino & 0xFFFFFFFF);
     // Mac Roman, a character it lacks as '?', at most 63 bytes.
     const std::string name = lastComponent(item.path);
-    CFRef<CFStringRef> text = CFRef<CFStringRef>::adopt(CFStringCreateWithBytes(
-        nullptr, reinterpret_cast<const UInt8*>(name.data()), static_cast<CFIndex>(name.size()), kCFStringEncodingUTF8, false));
+    CFRef<CFStringRef> text = CFRef<CFStringRef>::adopt(
+        CFStringCreateWithBytes(nullptr, reinterpret_cast<const UInt8*>(name.data()), static_cast<CFIndex>(name.size()),
+                                kCFStringEncodingUTF8, false));
     CFIndex used = 0;
     if (text)
         CFStringGetBytes(text, CFRangeMake(0, CFStringGetLength(text)), kCFStringEncodingMacRoman, '?', false,
@@ -485,7 +486,8 @@ void fillCatalogInfo(const Item& item, FSCatalogInfoBitmap which, FSCatalogInfo*
     if (which & kFSCatInfoNodeFlags) {
         if (isFolder)
             info->nodeFlags |= kFSNodeIsDirectoryMask;
-        if (haveExtra && (extra.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (extra.stx_attributes & STATX_ATTR_IMMUTABLE))
+        if (haveExtra && (extra.stx_attributes_mask & STATX_ATTR_IMMUTABLE) &&
+            (extra.stx_attributes & STATX_ATTR_IMMUTABLE))
             info->nodeFlags |= kFSNodeLockedMask;
     }
     if (which & kFSCatInfoVolume)
@@ -500,8 +502,8 @@ void fillCatalogInfo(const Item& item, FSCatalogInfoBitmap which, FSCatalogInfo*
     if (which & kFSCatInfoCreateDate) {
         if (!readCreationOverride(item.path, info->createDate)) {
             if (haveExtra && (extra.stx_mask & STATX_BTIME))
-                info->createDate = utcFromTimespec(timespec{static_cast<time_t>(extra.stx_btime.tv_sec),
-                                                            static_cast<long>(extra.stx_btime.tv_nsec)});
+                info->createDate = utcFromTimespec(
+                    timespec{static_cast<time_t>(extra.stx_btime.tv_sec), static_cast<long>(extra.stx_btime.tv_nsec)});
             else
                 info->createDate = utcFromTimespec(item.info.st_mtim);
         }
@@ -531,7 +533,7 @@ void fillCatalogInfo(const Item& item, FSCatalogInfoBitmap which, FSCatalogInfo*
         info->textEncodingHint = kTextEncodingUnknown;
 }
 
-} // namespace
+}   // namespace
 
 OSErr FSGetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, FSCatalogInfo* catalogInfo,
                        HFSUniStr255* outName, FSSpecPtr fsSpec, FSRef* parentRef)
@@ -604,8 +606,8 @@ OSErr FSSetCatalogInfo(const FSRef* ref, FSCatalogInfoBitmap whichInfo, const FS
         int flags = 0;
         OSErr status = noErr;
         if (ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            const int wanted = (catalogInfo->nodeFlags & kFSNodeLockedMask) ? (flags | FS_IMMUTABLE_FL)
-                                                                            : (flags & ~FS_IMMUTABLE_FL);
+            const int wanted =
+                (catalogInfo->nodeFlags & kFSNodeLockedMask) ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
             if (wanted != flags && ioctl(fd, FS_IOC_SETFLAGS, &wanted) != 0)
                 status = MacErrorFromErrno(errno);
         } else if (catalogInfo->nodeFlags & kFSNodeLockedMask) {
@@ -656,8 +658,8 @@ OSErr finishCreate(const std::string& path, FSCatalogInfoBitmap whichInfo, const
 bool isLocked(const std::string& path)
 {
     struct statx extra {};
-    return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &extra) == 0
-           && (extra.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (extra.stx_attributes & STATX_ATTR_IMMUTABLE);
+    return statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, 0, &extra) == 0 &&
+        (extra.stx_attributes_mask & STATX_ATTR_IMMUTABLE) && (extra.stx_attributes & STATX_ATTR_IMMUTABLE);
 }
 
 // rename(2) that never replaces what stands at `to`.
@@ -691,7 +693,7 @@ OSErr moveTo(const Item& item, const std::string& target, FSRef* newRef)
     return noErr;
 }
 
-} // namespace
+}   // namespace
 
 OSErr FSCreateFileUnicode(const FSRef* parentRef, UniCharCount nameLength, const UniChar* name,
                           FSCatalogInfoBitmap whichInfo, const FSCatalogInfo* catalogInfo, FSRef* newRef,
@@ -816,11 +818,9 @@ OSErr FSGetCatalogInfoBulk(FSIterator iterator, ItemCount maximumObjects, ItemCo
     *actualObjects = 0;
     if (containerChanged) {
         struct stat info {};
-        *containerChanged = stat(iterator->folder.c_str(), &info) != 0
-                            || info.st_mtim.tv_sec != iterator->modified.tv_sec
-                            || info.st_mtim.tv_nsec != iterator->modified.tv_nsec
-                            || info.st_ctim.tv_sec != iterator->changed.tv_sec
-                            || info.st_ctim.tv_nsec != iterator->changed.tv_nsec;
+        *containerChanged = stat(iterator->folder.c_str(), &info) != 0 ||
+            info.st_mtim.tv_sec != iterator->modified.tv_sec || info.st_mtim.tv_nsec != iterator->modified.tv_nsec ||
+            info.st_ctim.tv_sec != iterator->changed.tv_sec || info.st_ctim.tv_nsec != iterator->changed.tv_nsec;
     }
     ItemCount count = 0;
     while (count < maximumObjects && iterator->next < iterator->names.size()) {

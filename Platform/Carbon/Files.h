@@ -142,24 +142,24 @@ struct FSCatalogInfo {
     UInt16 nodeFlags;
     FSVolumeRefNum volume;
     UInt32 parentDirID;   // low 32 bits of the parent's inode
-    UInt32 nodeID;        // low 32 bits of the inode
+    UInt32 nodeID;   // low 32 bits of the inode
     UInt8 sharingFlags;
     UInt8 userPrivileges;
     UInt8 reserved1;
     UInt8 reserved2;
-    UTCDateTime createDate;       // birth time where kept, else the modification time
+    UTCDateTime createDate;   // birth time where kept, else the modification time
     UTCDateTime contentModDate;
     UTCDateTime attributeModDate;
     UTCDateTime accessDate;
-    UTCDateTime backupDate;       // always zero
-    UInt32 permissions[4];        // an FSPermissionInfo
-    UInt8 finderInfo[16];         // a FileInfo (big-endian on disk, in host order here)
+    UTCDateTime backupDate;   // always zero
+    UInt32 permissions[4];   // an FSPermissionInfo
+    UInt8 finderInfo[16];   // a FileInfo (big-endian on disk, in host order here)
     UInt8 extFinderInfo[16];
     UInt64 dataLogicalSize;
     UInt64 dataPhysicalSize;
-    UInt64 rsrcLogicalSize;       // always zero
+    UInt64 rsrcLogicalSize;   // always zero
     UInt64 rsrcPhysicalSize;
-    UInt32 valence;               // the number of items of a folder
+    UInt32 valence;   // the number of items of a folder
     TextEncoding textEncodingHint;
 };
 using FSCatalogInfoPtr = FSCatalogInfo*;
@@ -257,9 +257,8 @@ protected:
     ~FSFileOperation() override;
 };
 using FSFileOperationRef = FSFileOperation*;
-using FSFileOperationStatusProcPtr = void (*)(FSFileOperationRef operation, const FSRef* currentItem,
-                                               UInt32 stage, OSStatus error, CFDictionaryRef statusDictionary,
-                                               void* info);
+using FSFileOperationStatusProcPtr = void (*)(FSFileOperationRef operation, const FSRef* currentItem, UInt32 stage,
+                                              OSStatus error, CFDictionaryRef statusDictionary, void* info);
 // +1; release with CFRelease (the pending operation keeps itself alive).
 FSFileOperationRef FSFileOperationCreate(CFAllocatorRef allocator);
 // Only the main run loop is known; other loops give paramErr.
@@ -331,7 +330,7 @@ struct FSVolumeInfo {
     UTCDateTime modifyDate;
     UTCDateTime backupDate;
     UTCDateTime checkedDate;
-    UInt32 fileCount;     // files and folders in use (inodes)
+    UInt32 fileCount;   // files and folders in use (inodes)
     UInt32 folderCount;
     UInt64 totalBytes;
     UInt64 freeBytes;
@@ -357,8 +356,7 @@ constexpr FSVolumeRefNum kFSInvalidVolumeRefNum = 0;
 // rootDirectory may each be nil; the volume name is the mount point's last
 // component ("/" for the root file system).
 OSErr FSGetVolumeInfo(FSVolumeRefNum volume, ItemCount volumeIndex, FSVolumeRefNum* actualVolume,
-                      FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName,
-                      FSRef* rootDirectory);
+                      FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName, FSRef* rootDirectory);
 // +1. The mounted source as a URL: nfs://server/export for NFS,
 // smb://server/share for SMB, afp://... for an AFP mount, sftp://host/path
 // for sshfs; file:///mount/point/ for a local file system.
@@ -378,4 +376,4 @@ std::string pathOf(const FSRef* ref, OSErr* error = nullptr);
 OSErr makeRef(const std::string& path, FSRef* ref, bool resolve);
 // $XDG_DATA_HOME/Trash (~/.local/share/Trash by default).
 std::string homeTrashPath();
-} // namespace FilesDetail
+}   // namespace FilesDetail

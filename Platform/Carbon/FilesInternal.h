@@ -40,4 +40,4 @@ std::string mountPointOf(const std::string& path);
 
 UTCDateTime utcFromTimespec(const struct timespec& time);
 
-} // namespace FilesInternal
+}   // namespace FilesInternal

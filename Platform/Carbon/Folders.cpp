@@ -72,7 +72,7 @@ std::string placeOf(OSType folderType)
     }
 }
 
-} // namespace
+}   // namespace
 
 OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef)
 {

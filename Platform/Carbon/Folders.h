@@ -26,8 +26,8 @@ constexpr Boolean kDontCreateFolder = false;
 
 constexpr OSType FOUR_CHAR_CODE(const char (&code)[5])
 {
-    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8)
-           | OSType(UInt8(code[3]));
+    return (OSType(UInt8(code[0])) << 24) | (OSType(UInt8(code[1])) << 16) | (OSType(UInt8(code[2])) << 8) |
+        OSType(UInt8(code[3]));
 }
 
 constexpr OSType kPreferencesFolderType = FOUR_CHAR_CODE("pref");

@@ -60,4 +60,4 @@ std::string themeName(IconRef icon)
     return icon ? icon->name : std::string();
 }
 
-} // namespace IconsDetail
+}   // namespace IconsDetail

@@ -26,4 +26,4 @@ OSErr ReleaseIconRef(IconRef theIconRef);
 namespace IconsDetail {
 // Not a platform call: the theme icon name ("text-plain", "folder", ...).
 std::string themeName(IconRef icon);
-} // namespace IconsDetail
+}   // namespace IconsDetail

@@ -16,10 +16,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
-#include <cstring>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fstream>
 #include <set>
@@ -67,7 +67,7 @@ bool listedAsHidden(const std::string& path)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInfo, LSItemInfoRecord* outItemInfo)
 {
@@ -79,7 +79,8 @@ OSStatus LSCopyItemInfoForRef(const FSRef* inItemRef, LSRequestedInfo inWhichInf
         return status;
     const std::string name = lastComponent(item.path);
     const std::string extension = extensionOf(name);
-    if (inWhichInfo & (kLSRequestBasicFlagsOnly | kLSRequestAppTypeFlags | kLSRequestAllFlags | kLSRequestExtensionFlagsOnly)) {
+    if (inWhichInfo &
+        (kLSRequestBasicFlagsOnly | kLSRequestAppTypeFlags | kLSRequestAllFlags | kLSRequestExtensionFlagsOnly)) {
         LSItemInfoFlags flags = 0;
         if (S_ISLNK(item.info.st_mode)) {
             flags |= kLSItemInfoIsSymlink | kLSItemInfoIsAliasFile | kLSItemInfoIsPlainFile;
@@ -154,11 +155,21 @@ std::string escapeValue(const std::string& text)
     std::string out;
     for (char c : text) {
         switch (c) {
-        case '\\': out += "\\\\"; break;
-        case '\n': out += "\\n"; break;
-        case '\t': out += "\\t"; break;
-        case '\r': out += "\\r"; break;
-        default: out += c; break;
+        case '\\':
+            out += "\\\\";
+            break;
+        case '\n':
+            out += "\\n";
+            break;
+        case '\t':
+            out += "\\t";
+            break;
+        case '\r':
+            out += "\\r";
+            break;
+        default:
+            out += c;
+            break;
         }
     }
     return out;
@@ -170,8 +181,12 @@ std::string unescapeValue(const std::string& text)
     for (size_t i = 0; i < text.size(); ++i) {
         if (text[i] == '\\' && i + 1 < text.size()) {
             const char next = text[i + 1];
-            const char* replacement = next == 's' ? " " : next == 'n' ? "\n" : next == 't' ? "\t" : next == 'r' ? "\r"
-                                    : next == '\\' ? "\\" : nullptr;
+            const char* replacement = next == 's' ? " "
+                : next == 'n'                     ? "\n"
+                : next == 't'                     ? "\t"
+                : next == 'r'                     ? "\r"
+                : next == '\\'                    ? "\\"
+                                                  : nullptr;
             if (replacement) {
                 out += replacement;
                 ++i;
@@ -257,7 +272,7 @@ std::string findInPath(const std::string& program)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 std::string execLineFor(const std::string& path, bool executable)
 {
@@ -298,7 +313,7 @@ std::string findProgram(const std::string& program)
     return findInPath(program);
 }
 
-} // namespace LaunchServicesDetail
+}   // namespace LaunchServicesDetail
 
 const CFStringRef kLSSharedFileListSessionLoginItems = "com.apple.LSSharedFileList.SessionLoginItems"_cf;
 
@@ -390,7 +405,7 @@ bool writeFileAtomically(const std::string& path, const std::string& contents)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 const LSSharedFileListItemRef kLSSharedFileListItemBeforeFirst = makePosition();
 const LSSharedFileListItemRef kLSSharedFileListItemLast = makePosition();
@@ -469,8 +484,8 @@ LSSharedFileListItemRef LSSharedFileListInsertItemFSRef(LSSharedFileListRef list
     auto* item = new LSSharedFileListItem;
     item->name = name;
     item->exec = LaunchServicesDetail::execLineFor(target.path, executable);
-    const std::string contents = "[Desktop Entry]\nType=Application\nName=" + LaunchServicesDetail::escapeValue(name)
-                                 + "\nExec=" + item->exec + "\nX-GNOME-Autostart-enabled=true\n";
+    const std::string contents = "[Desktop Entry]\nType=Application\nName=" + LaunchServicesDetail::escapeValue(name) +
+        "\nExec=" + item->exec + "\nX-GNOME-Autostart-enabled=true\n";
     const std::string base = entryFileName(name);
     for (int attempt = 1; attempt < 1000; ++attempt) {
         const std::string path = folder + "/" + base + (attempt == 1 ? "" : "-" + std::to_string(attempt)) + ".desktop";
@@ -487,7 +502,8 @@ LSSharedFileListItemRef LSSharedFileListInsertItemFSRef(LSSharedFileListRef list
     return nullptr;
 }
 
-LSSharedFileListItemRef LSSharedFileListInsertItemURL(LSSharedFileListRef list, LSSharedFileListItemRef insertAfterThisItem,
+LSSharedFileListItemRef LSSharedFileListInsertItemURL(LSSharedFileListRef list,
+                                                      LSSharedFileListItemRef insertAfterThisItem,
                                                       CFStringRef inDisplayName, IconRef inIcon, CFURLRef inURL,
                                                       CFDictionaryRef inPropertiesToSet, CFArrayRef inPropertiesToClear)
 {
@@ -540,7 +556,7 @@ bool openFolder(const std::string& program, const std::string& folder)
     return launched;
 }
 
-} // namespace
+}   // namespace
 
 OSStatus LSRevealItemsInFileViewer(CFArrayRef itemURLs)
 {
@@ -560,8 +576,9 @@ OSStatus LSRevealItemsInFileViewer(CFArrayRef itemURLs)
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (fileManagerOnBus(bus)) {
-        QDBusMessage call = QDBusMessage::createMethodCall(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
-                                                           kFileManagerService, QStringLiteral("ShowItems"));
+        QDBusMessage call =
+            QDBusMessage::createMethodCall(kFileManagerService, QStringLiteral("/org/freedesktop/FileManager1"),
+                                           kFileManagerService, QStringLiteral("ShowItems"));
         call << uris << QString();
         if (bus.send(call))
             return noErr;

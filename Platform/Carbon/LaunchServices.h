@@ -77,7 +77,7 @@ class LSSharedFileListItem : public NSObject {
 public:
     std::string entryPath;   // the desktop entry file
     std::string name;
-    std::string exec;        // the Exec value as written in the file
+    std::string exec;   // the Exec value as written in the file
 };
 using LSSharedFileListRef = LSSharedFileList*;
 using LSSharedFileListItemRef = LSSharedFileListItem*;
@@ -107,12 +107,16 @@ CFStringRef LSSharedFileListItemCopyDisplayName(LSSharedFileListItemRef item);
 // Writes a new entry for the file URL's item and answers it (+1); nil when
 // the URL names no existing item or the entry cannot be written. A nil
 // display name is the item's name. The icon and properties are not kept.
-LSSharedFileListItemRef LSSharedFileListInsertItemURL(LSSharedFileListRef list, LSSharedFileListItemRef insertAfterThisItem,
+LSSharedFileListItemRef LSSharedFileListInsertItemURL(LSSharedFileListRef list,
+                                                      LSSharedFileListItemRef insertAfterThisItem,
                                                       CFStringRef inDisplayName, IconRef inIcon, CFURLRef inURL,
-                                                      CFDictionaryRef inPropertiesToSet, CFArrayRef inPropertiesToClear);
-LSSharedFileListItemRef LSSharedFileListInsertItemFSRef(LSSharedFileListRef list, LSSharedFileListItemRef insertAfterThisItem,
+                                                      CFDictionaryRef inPropertiesToSet,
+                                                      CFArrayRef inPropertiesToClear);
+LSSharedFileListItemRef LSSharedFileListInsertItemFSRef(LSSharedFileListRef list,
+                                                        LSSharedFileListItemRef insertAfterThisItem,
                                                         CFStringRef inDisplayName, IconRef inIcon, const FSRef* inFSRef,
-                                                        CFDictionaryRef inPropertiesToSet, CFArrayRef inPropertiesToClear);
+                                                        CFDictionaryRef inPropertiesToSet,
+                                                        CFArrayRef inPropertiesToClear);
 // Deletes the item's entry file.
 OSStatus LSSharedFileListItemRemove(LSSharedFileListRef list, LSSharedFileListItemRef item);
 
@@ -132,4 +136,4 @@ namespace LaunchServicesDetail {
 // path and read back (Desktop Entry standard quoting).
 std::string execLineFor(const std::string& path, bool executable);
 bool targetOfExecLine(const std::string& exec, std::string& path);
-} // namespace LaunchServicesDetail
+}   // namespace LaunchServicesDetail

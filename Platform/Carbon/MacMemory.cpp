@@ -18,7 +18,7 @@ Master* masterOf(Handle handle)
     return reinterpret_cast<Master*>(handle);
 }
 
-} // namespace
+}   // namespace
 
 Handle NewHandle(Size byteCount)
 {
@@ -60,7 +60,8 @@ void SetHandleSize(Handle handle, Size newSize)
         lastError = paramErr;
         return;
     }
-    char* grown = static_cast<char*>(std::realloc(masterOf(handle)->block, newSize > 0 ? static_cast<size_t>(newSize) : 1));
+    char* grown =
+        static_cast<char*>(std::realloc(masterOf(handle)->block, newSize > 0 ? static_cast<size_t>(newSize) : 1));
     if (!grown) {
         lastError = memFullErr;
         return;

@@ -71,8 +71,7 @@ std::vector<MountEntry> readMounts()
         std::string id, parent, numbers, root, mountPoint, options, field;
         if (!(fields >> id >> parent >> numbers >> root >> mountPoint >> options))
             continue;
-        while (fields >> field && field != "-") {
-        }
+        while (fields >> field && field != "-") {}
         MountEntry entry;
         entry.mountPoint = unescapeMountField(mountPoint);
         fields >> entry.type >> entry.source;
@@ -122,7 +121,7 @@ std::string networkURL(const MountEntry& mount)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 namespace FilesInternal {
 
@@ -164,13 +163,12 @@ bool mountPointOfVolume(FSVolumeRefNum volume, std::string& mountPoint)
     return true;
 }
 
-} // namespace FilesInternal
+}   // namespace FilesInternal
 
 using namespace FilesInternal;
 
 OSErr FSGetVolumeInfo(FSVolumeRefNum volume, ItemCount volumeIndex, FSVolumeRefNum* actualVolume,
-                      FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName,
-                      FSRef* rootDirectory)
+                      FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName, FSRef* rootDirectory)
 {
     std::string mountPoint;
     if (volume == kFSInvalidVolumeRefNum) {
@@ -181,8 +179,8 @@ OSErr FSGetVolumeInfo(FSVolumeRefNum volume, ItemCount volumeIndex, FSVolumeRefN
         ItemCount index = 0;
         for (const MountEntry& mount : readMounts()) {
             struct stat found {};
-            if (stat(mount.mountPoint.c_str(), &found) != 0
-                || std::find(seen.begin(), seen.end(), found.st_dev) != seen.end())
+            if (stat(mount.mountPoint.c_str(), &found) != 0 ||
+                std::find(seen.begin(), seen.end(), found.st_dev) != seen.end())
                 continue;
             seen.push_back(found.st_dev);
             if (++index == volumeIndex) {

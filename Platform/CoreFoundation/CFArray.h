@@ -11,7 +11,8 @@ using CFArrayApplierFunction = void (*)(const void* value, void* context);
 CFTypeID CFArrayGetTypeID();
 
 // All +1. nullptr callbacks = raw pointers, no retain or release, address equality.
-CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void** values, CFIndex count, const CFArrayCallBacks* callBacks);
+CFArrayRef CFArrayCreate(CFAllocatorRef allocator, const void** values, CFIndex count,
+                         const CFArrayCallBacks* callBacks);
 CFArrayRef CFArrayCreateCopy(CFAllocatorRef allocator, CFArrayRef array);   // keeps the callbacks
 // The capacity is a hint only (0 = unlimited).
 CFMutableArrayRef CFArrayCreateMutable(CFAllocatorRef allocator, CFIndex capacity, const CFArrayCallBacks* callBacks);
@@ -22,7 +23,7 @@ const void* CFArrayGetValueAtIndex(CFArrayRef array, CFIndex index);   // borrow
 void CFArrayGetValues(CFArrayRef array, CFRange range, const void** values);
 Boolean CFArrayContainsValue(CFArrayRef array, CFRange range, const void* value);
 CFIndex CFArrayGetFirstIndexOfValue(CFArrayRef array, CFRange range, const void* value);   // kCFNotFound
-CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range, const void* value);    // kCFNotFound
+CFIndex CFArrayGetLastIndexOfValue(CFArrayRef array, CFRange range, const void* value);   // kCFNotFound
 CFIndex CFArrayGetCountOfValue(CFArrayRef array, CFRange range, const void* value);
 
 void CFArrayAppendValue(CFMutableArrayRef array, const void* value);

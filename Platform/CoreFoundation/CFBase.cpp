@@ -48,19 +48,44 @@ CFStringRef CFCopyTypeIDDescription(CFTypeID type)
 {
     const char* name = "CFType";
     switch (type) {
-    case kCFTypeIDString: name = "CFString"; break;
-    case kCFTypeIDNull: name = "CFNull"; break;
-    case kCFTypeIDSet: name = "CFSet"; break;
-    case kCFTypeIDDictionary: name = "CFDictionary"; break;
-    case kCFTypeIDArray: name = "CFArray"; break;
-    case kCFTypeIDData: name = "CFData"; break;
-    case kCFTypeIDBoolean: name = "CFBoolean"; break;
-    case kCFTypeIDNumber: name = "CFNumber"; break;
-    case kCFTypeIDURL: name = "CFURL"; break;
-    case kCFTypeIDUUID: name = "CFUUID"; break;
-    case kCFTypeIDDate: name = "CFDate"; break;
-    case kCFTypeIDBundle: name = "CFBundle"; break;
-    default: break;
+    case kCFTypeIDString:
+        name = "CFString";
+        break;
+    case kCFTypeIDNull:
+        name = "CFNull";
+        break;
+    case kCFTypeIDSet:
+        name = "CFSet";
+        break;
+    case kCFTypeIDDictionary:
+        name = "CFDictionary";
+        break;
+    case kCFTypeIDArray:
+        name = "CFArray";
+        break;
+    case kCFTypeIDData:
+        name = "CFData";
+        break;
+    case kCFTypeIDBoolean:
+        name = "CFBoolean";
+        break;
+    case kCFTypeIDNumber:
+        name = "CFNumber";
+        break;
+    case kCFTypeIDURL:
+        name = "CFURL";
+        break;
+    case kCFTypeIDUUID:
+        name = "CFUUID";
+        break;
+    case kCFTypeIDDate:
+        name = "CFDate";
+        break;
+    case kCFTypeIDBundle:
+        name = "CFBundle";
+        break;
+    default:
+        break;
     }
     return NSRetain(NSString::stringWithUTF8String(name));
 }

@@ -63,13 +63,13 @@ enum : CFTypeID {
 };
 
 CFTypeRef CFRetain(CFTypeRef object);   // object must not be nil
-void CFRelease(CFTypeRef object);       // object must not be nil
+void CFRelease(CFTypeRef object);   // object must not be nil
 CFIndex CFGetRetainCount(CFTypeRef object);
 CFTypeID CFGetTypeID(CFTypeRef object);
 Boolean CFEqual(CFTypeRef a, CFTypeRef b);
 CFHashCode CFHash(CFTypeRef object);
 CFStringRef CFCopyDescription(CFTypeRef object);   // +1
-CFStringRef CFCopyTypeIDDescription(CFTypeID type); // +1
+CFStringRef CFCopyTypeIDDescription(CFTypeID type);   // +1
 // Writes the object's description as one line to standard error.
 void CFShow(CFTypeRef object);
 
@@ -105,10 +105,7 @@ public:
     operator T() const { return m_object; }
     auto operator->() const { return m_object; }
     explicit operator bool() const { return m_object != nullptr; }
-    T release()
-    {
-        return std::exchange(m_object, nullptr);
-    }
+    T release() { return std::exchange(m_object, nullptr); }
 
 private:
     explicit CFRef(T object) : m_object(object) {}

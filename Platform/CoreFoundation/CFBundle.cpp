@@ -114,8 +114,8 @@ NSDictionary* createStringTable(const NSData* bytes, std::string* error)
     std::string_view text(static_cast<const char*>(bytes->bytes()), bytes->length());
     size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
     start = text.find_first_not_of(" \t\r\n", start);
-    bool xml = start != std::string_view::npos &&
-               (text.substr(start, 5) == "<?xml" || text.substr(start, 6) == "<plist");
+    bool xml =
+        start != std::string_view::npos && (text.substr(start, 5) == "<?xml" || text.substr(start, 6) == "<plist");
     bool plist = xml || text.substr(0, 8) == "bplist00";
     if (!plist)
         return CFStringsFile::createTable(bytes->bytes(), bytes->length(), error);
@@ -129,12 +129,12 @@ NSDictionary* createStringTable(const NSData* bytes, std::string* error)
     return const_cast<NSDictionary*>(NSRetain(table));
 }
 
-} // namespace
+}   // namespace
 
 struct CFBundle::Caches {
     std::mutex lock;
     bool infoRead = false;
-    NSDictionary* info = nullptr;                  // owned
+    NSDictionary* info = nullptr;   // owned
     std::map<std::string, NSDictionary*> tables;   // table and language list -> owned table, or nullptr
 };
 
@@ -327,8 +327,8 @@ std::string locateMainBundle()
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) {
-        std::string installed = parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))) +
-                                "/share/pendrels";
+        std::string installed =
+            parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))) + "/share/pendrels";
         if (isFolder(installed))
             return installed;
     }
@@ -366,4 +366,4 @@ std::vector<std::string> localizationSearchOrder()
     return order;
 }
 
-} // namespace CFBundleDetail
+}   // namespace CFBundleDetail

@@ -88,4 +88,4 @@ namespace CFBundleDetail {
 // for the current environment.
 std::string locateMainBundle();
 std::vector<std::string> localizationSearchOrder();
-} // namespace CFBundleDetail
+}   // namespace CFBundleDetail

@@ -60,7 +60,7 @@ bool isBareCharacter(QChar c)
 {
     char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
-           u == '.' || u == '/' || u == ':' || u == '-';
+        u == '.' || u == '/' || u == ':' || u == '-';
 }
 
 void appendQuotedString(QString& out, const QString& text)
@@ -72,12 +72,24 @@ void appendQuotedString(QString& out, const QString& text)
     out.append(u'"');
     for (QChar c : text) {
         switch (c.unicode()) {
-        case '"': out.append(u"\\\""); break;
-        case '\\': out.append(u"\\\\"); break;
-        case '\n': out.append(u"\\n"); break;
-        case '\t': out.append(u"\\t"); break;
-        case '\r': out.append(u"\\r"); break;
-        default: out.append(c); break;
+        case '"':
+            out.append(u"\\\"");
+            break;
+        case '\\':
+            out.append(u"\\\\");
+            break;
+        case '\n':
+            out.append(u"\\n");
+            break;
+        case '\t':
+            out.append(u"\\t");
+            break;
+        case '\r':
+            out.append(u"\\r");
+            break;
+        default:
+            out.append(c);
+            break;
         }
     }
     out.append(u'"');
@@ -120,7 +132,7 @@ void appendDictionary(QString& out, const NSDictionary* dictionary, int level)
             entries.push_back(&entry);
     // The platform lists string keys in ascending order; others as they are kept.
     bool allStrings = dictionary->keyCallBacks().copyDescription == typeCopyDescription &&
-                      std::all_of(entries.begin(), entries.end(), [](const auto* entry) {
+        std::all_of(entries.begin(), entries.end(), [](const auto* entry) {
                           return dynamic_cast<const NSString*>(static_cast<CFTypeRef>(entry->key)) != nullptr;
                       });
     if (allStrings)
@@ -139,7 +151,7 @@ void appendDictionary(QString& out, const NSDictionary* dictionary, int level)
     out.append(u'}');
 }
 
-} // namespace
+}   // namespace
 
 void appendPlistDescription(QString& out, const NSObject* object, int level)
 {
@@ -176,4 +188,4 @@ void appendValueDescription(QString& out, const void* value, CFStringRef (*copyD
     }
 }
 
-} // namespace cf_detail
+}   // namespace cf_detail

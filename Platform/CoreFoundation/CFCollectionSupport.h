@@ -28,4 +28,4 @@ NSString* createPlistDescription(const NSObject* object);
 // Wraps the finished text (+1).
 NSString* createString(QString text);
 
-} // namespace cf_detail
+}   // namespace cf_detail

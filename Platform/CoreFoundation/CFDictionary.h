@@ -20,7 +20,7 @@ CFMutableDictionaryRef CFDictionaryCreateMutableCopy(CFAllocatorRef allocator, C
                                                      CFDictionaryRef dictionary);
 
 CFIndex CFDictionaryGetCount(CFDictionaryRef dictionary);
-CFIndex CFDictionaryGetCountOfKey(CFDictionaryRef dictionary, const void* key);      // 0 or 1
+CFIndex CFDictionaryGetCountOfKey(CFDictionaryRef dictionary, const void* key);   // 0 or 1
 CFIndex CFDictionaryGetCountOfValue(CFDictionaryRef dictionary, const void* value);
 Boolean CFDictionaryContainsKey(CFDictionaryRef dictionary, const void* key);
 Boolean CFDictionaryContainsValue(CFDictionaryRef dictionary, const void* value);
@@ -29,9 +29,10 @@ Boolean CFDictionaryGetValueIfPresent(CFDictionaryRef dictionary, const void* ke
 // Fills either array (may be nullptr) in insertion order.
 void CFDictionaryGetKeysAndValues(CFDictionaryRef dictionary, const void** keys, const void** values);
 
-void CFDictionaryAddValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);      // only when absent
-void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);      // add or replace
-void CFDictionaryReplaceValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);  // only when present
+void CFDictionaryAddValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);   // only when absent
+void CFDictionarySetValue(CFMutableDictionaryRef dictionary, const void* key, const void* value);   // add or replace
+void CFDictionaryReplaceValue(CFMutableDictionaryRef dictionary, const void* key,
+                              const void* value);   // only when present
 void CFDictionaryRemoveValue(CFMutableDictionaryRef dictionary, const void* key);
 void CFDictionaryRemoveAllValues(CFMutableDictionaryRef dictionary);
 // In insertion order.

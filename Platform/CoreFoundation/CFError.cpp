@@ -5,7 +5,9 @@
 NS_DEFINE_CLASS(NSCFError, NSObject)
 
 NSCFError::NSCFError(CFStringRef domain, CFIndex code, CFStringRef description)
-    : m_domain(NSRetain(domain)), m_code(code), m_description(NSRetain(description))
+    : m_domain(NSRetain(domain)),
+      m_code(code),
+      m_description(NSRetain(description))
 {
 }
 

@@ -16,10 +16,10 @@ namespace {
 struct Observation {
     const void* observer = nullptr;
     CFNotificationCallback callback = nullptr;   // a CF observation
-    CFNotificationCenterDetail::Handler handler; // a Foundation observation
-    CFRef<CFStringRef> name;                     // nil: every name
-    const void* object = nullptr;                // nil: every object
-    CFRef<CFStringRef> objectCopy;               // a distributed observation owns its object
+    CFNotificationCenterDetail::Handler handler;   // a Foundation observation
+    CFRef<CFStringRef> name;   // nil: every name
+    const void* object = nullptr;   // nil: every object
+    CFRef<CFStringRef> objectCopy;   // a distributed observation owns its object
     std::atomic<bool> removed{false};
 
     bool isHandler() const { return callback == nullptr; }
@@ -27,7 +27,7 @@ struct Observation {
 
 using ObservationPtr = std::shared_ptr<Observation>;
 
-} // namespace
+}   // namespace
 
 struct CFNotificationCenter::Impl {
     std::mutex lock;
@@ -86,8 +86,8 @@ void remove(CFNotificationCenterRef center, const void* observer, CFStringRef na
         for (auto it = list.begin(); it != list.end();) {
             const Observation& o = **it;
             bool match = o.observer == observer && o.isHandler() == handlers &&
-                         (!name || (o.name && sameName(o.name, name))) &&
-                         (!object || (o.object && sameObject(center, o.object, object)));
+                (!name || (o.name && sameName(o.name, name))) &&
+                (!object || (o.object && sameObject(center, o.object, object)));
             if (match) {
                 (*it)->removed = true;
                 gone.push_back(std::move(*it));
@@ -129,7 +129,7 @@ void dispatch(CFNotificationCenterRef center, CFNotificationName name, const voi
     }
 }
 
-} // namespace
+}   // namespace
 
 CFNotificationCenter::CFNotificationCenter(Kind kind) : m_kind(kind), m_impl(std::make_unique<Impl>())
 {
@@ -187,8 +187,8 @@ void CFNotificationCenterRemoveEveryObserver(CFNotificationCenterRef center, con
         remove(center, observer, nullptr, nullptr, false);
 }
 
-void CFNotificationCenterPostNotification(CFNotificationCenterRef center, CFNotificationName name,
-                                          const void* object, CFDictionaryRef userInfo, Boolean)
+void CFNotificationCenterPostNotification(CFNotificationCenterRef center, CFNotificationName name, const void* object,
+                                          CFDictionaryRef userInfo, Boolean)
 {
     CFNotificationCenterDetail::post(center, name, object, userInfo, nullptr);
 }
@@ -204,8 +204,8 @@ void CFNotificationCenterDetail::addHandler(CFNotificationCenterRef center, cons
     add(center, std::move(observation), name, object);
 }
 
-void CFNotificationCenterDetail::removeHandlers(CFNotificationCenterRef center, const void* observer,
-                                                CFStringRef name, const void* object)
+void CFNotificationCenterDetail::removeHandlers(CFNotificationCenterRef center, const void* observer, CFStringRef name,
+                                                const void* object)
 {
     if (center)
         remove(center, observer, name, object, true);
@@ -221,8 +221,7 @@ void CFNotificationCenterDetail::post(CFNotificationCenterRef center, CFNotifica
         CFDistributedNotificationTransport::send(name, static_cast<CFStringRef>(object), userInfo);
 }
 
-void CFNotificationCenterDetail::deliverReceived(CFNotificationName name, CFStringRef object,
-                                                 CFDictionaryRef userInfo)
+void CFNotificationCenterDetail::deliverReceived(CFNotificationName name, CFStringRef object, CFDictionaryRef userInfo)
 {
     dispatch(CFNotificationCenterGetDistributedCenter(), name, object, userInfo, nullptr);
 }

@@ -22,7 +22,8 @@
 // object (string, "" for none), user info (string: an XML property list of a
 // dictionary, "" for none) and the sender's process id (uint32). Another
 // program, or a user in a shell, posts "com.example.refresh" with
-//   dbus-send --session --type=signal /org/pendrels/DistributedNotification org.pendrels.DistributedNotification.Post string:"com.example.refresh" string:"" string:"" uint32:0
+//   dbus-send --session --type=signal /org/pendrels/DistributedNotification org.pendrels.DistributedNotification.Post
+//   string:"com.example.refresh" string:"" string:"" uint32:0
 // The arguments after the name may be left out.
 //
 // Differs from the platform: no process is ever suspended, so every
@@ -91,8 +92,8 @@ void CFNotificationCenterRemoveObserver(CFNotificationCenterRef center, const vo
 void CFNotificationCenterRemoveEveryObserver(CFNotificationCenterRef center, const void* observer);
 // The observers receive the centre's own references, valid during the call;
 // one that keeps the user info retains it.
-void CFNotificationCenterPostNotification(CFNotificationCenterRef center, CFNotificationName name,
-                                          const void* object, CFDictionaryRef userInfo, Boolean deliverImmediately);
+void CFNotificationCenterPostNotification(CFNotificationCenterRef center, CFNotificationName name, const void* object,
+                                          CFDictionaryRef userInfo, Boolean deliverImmediately);
 
 namespace CFNotificationCenterDetail {
 
@@ -101,8 +102,8 @@ namespace CFNotificationCenterDetail {
 // them (the CF removals leave them alone, as the two APIs are apart on the
 // platform). `posted` is what the posting call carried (Foundation's
 // NSNotification), or nil for a CF post or a notification from the bus.
-using Handler = std::function<void(CFNotificationName name, const void* object, CFDictionaryRef userInfo,
-                                   const void* posted)>;
+using Handler =
+    std::function<void(CFNotificationName name, const void* object, CFDictionaryRef userInfo, const void* posted)>;
 void addHandler(CFNotificationCenterRef center, const void* observer, CFStringRef name, const void* object,
                 Handler handler);
 void removeHandlers(CFNotificationCenterRef center, const void* observer, CFStringRef name, const void* object);
@@ -112,4 +113,4 @@ void post(CFNotificationCenterRef center, CFNotificationName name, const void* o
 // Local delivery of a notification that came in over the bus (main thread).
 void deliverReceived(CFNotificationName name, CFStringRef object, CFDictionaryRef userInfo);
 
-} // namespace CFNotificationCenterDetail
+}   // namespace CFNotificationCenterDetail

@@ -29,7 +29,7 @@ size_t bucketsFor(size_t count)
     return std::bit_ceil(std::max(kMinimumBuckets, count * 2));
 }
 
-} // namespace
+}   // namespace
 
 CFHashCode OrderedHashTable::hashOf(const void* key) const
 {
@@ -143,4 +143,4 @@ void OrderedHashTable::rebuild(size_t bucketCount)
     m_used = m_entries.size();
 }
 
-} // namespace cf_detail
+}   // namespace cf_detail

@@ -14,7 +14,7 @@ namespace cf_detail {
 
 class OrderedHashTable {
 public:
-    using HashFunction = CFHashCode (*)(const void* key);       // nullptr = the address
+    using HashFunction = CFHashCode (*)(const void* key);   // nullptr = the address
     using EqualFunction = Boolean (*)(const void* a, const void* b);   // nullptr = same address
 
     struct Entry {
@@ -58,4 +58,4 @@ private:
     size_t m_used = 0;   // buckets not empty (live or removed)
 };
 
-} // namespace cf_detail
+}   // namespace cf_detail

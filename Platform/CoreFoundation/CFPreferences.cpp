@@ -47,7 +47,7 @@ struct FileStamp {
     bool operator==(const FileStamp& other) const
     {
         return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
-               modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
+            modified.tv_sec == other.modified.tv_sec && modified.tv_nsec == other.modified.tv_nsec;
     }
 };
 
@@ -79,9 +79,9 @@ bool makeFolders(const std::string& folder)
 struct Domain {
     std::string path;
     bool loaded = false;
-    FileStamp stamp;                           // of the file as last read or written
-    NSMutableDictionary* values = nullptr;     // the file's values with the unsaved changes applied
-    NSMutableDictionary* pending = nullptr;    // unsaved changes: key -> value, or kCFNull for a removal
+    FileStamp stamp;   // of the file as last read or written
+    NSMutableDictionary* values = nullptr;   // the file's values with the unsaved changes applied
+    NSMutableDictionary* pending = nullptr;   // unsaved changes: key -> value, or kCFNull for a removal
 };
 
 class Store {
@@ -265,7 +265,7 @@ std::string domainName(CFStringRef applicationID)
     return applicationID->UTF8String();
 }
 
-} // namespace
+}   // namespace
 
 CFPropertyListRef CFPreferencesCopyAppValue(CFStringRef key, CFStringRef applicationID)
 {
@@ -341,4 +341,4 @@ void writePendingChanges()
     Store::shared().writePending();
 }
 
-} // namespace CFPreferencesDetail
+}   // namespace CFPreferencesDetail

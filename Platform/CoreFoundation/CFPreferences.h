@@ -60,4 +60,4 @@ namespace CFPreferencesDetail {
 std::string domainFilePath(CFStringRef applicationID);
 // Writes every domain's unsaved changes (what the timer and the quitting loop do).
 void writePendingChanges();
-} // namespace CFPreferencesDetail
+}   // namespace CFPreferencesDetail

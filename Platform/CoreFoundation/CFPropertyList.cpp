@@ -126,8 +126,8 @@ private:
     std::string m_error;
     std::unordered_map<std::string, NSString*, KeyHash, std::equal_to<>> m_keys;
     std::vector<std::vector<Slot>> m_slots;   // by depth, then by position
-    std::vector<const void*> m_values;        // converted children, +1 each
-    std::vector<const void*> m_names;         // their keys (borrowed), for dictionaries
+    std::vector<const void*> m_values;   // converted children, +1 each
+    std::vector<const void*> m_names;   // their keys (borrowed), for dictionaries
 };
 
 NSString* TreeReader::intern(std::string_view text, const char** stored)
@@ -189,14 +189,14 @@ const NSObject* TreeReader::makeDictionary(size_t base)
     const void* const* names = m_names.data() + base;
     NSDictionary* dictionary;
     if (mutableContainers()) {
-        NSMutableDictionary* mutableDictionary = CFDictionaryCreateMutable(
-            nullptr, count, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+        NSMutableDictionary* mutableDictionary =
+            CFDictionaryCreateMutable(nullptr, count, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
         for (CFIndex i = 0; i < count; ++i)
             CFDictionarySetValue(mutableDictionary, names[i], values[i]);
         dictionary = mutableDictionary;
     } else {
-        dictionary = new NSDictionary(names, values, count, &kCFTypeDictionaryKeyCallBacks,
-                                      &kCFTypeDictionaryValueCallBacks);
+        dictionary =
+            new NSDictionary(names, values, count, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     }
     unwind(base);
     return dictionary;
@@ -538,10 +538,21 @@ void XMLWriter::string(const QString& text)
         char32_t c = units[i];
         if (c < 0x80) {
             switch (c) {
-            case '&': std::memcpy(out, "&amp;", 5); out += 5; break;
-            case '<': std::memcpy(out, "&lt;", 4); out += 4; break;
-            case '>': std::memcpy(out, "&gt;", 4); out += 4; break;
-            default: *out++ = static_cast<char>(c); break;
+            case '&':
+                std::memcpy(out, "&amp;", 5);
+                out += 5;
+                break;
+            case '<':
+                std::memcpy(out, "&lt;", 4);
+                out += 4;
+                break;
+            case '>':
+                std::memcpy(out, "&gt;", 4);
+                out += 4;
+                break;
+            default:
+                *out++ = static_cast<char>(c);
+                break;
             }
             continue;
         }
@@ -854,8 +865,8 @@ CFTypeRef deepCopy(CFTypeRef object, CFOptionFlags mutability, int depth)
                 continue;
             auto key = static_cast<CFTypeRef>(entry.key);
             CFTypeRef value = key && key->cfTypeID() == kCFTypeIDString
-                                  ? deepCopy(static_cast<CFTypeRef>(entry.value), mutability, depth + 1)
-                                  : nullptr;
+                ? deepCopy(static_cast<CFTypeRef>(entry.value), mutability, depth + 1)
+                : nullptr;
             CFTypeRef keyCopy = value ? static_cast<const NSString*>(key)->copy() : nullptr;
             if (!value) {
                 releaseAll(keys);
@@ -867,8 +878,8 @@ CFTypeRef deepCopy(CFTypeRef object, CFOptionFlags mutability, int depth)
         }
         CFTypeRef result;
         if (mutableContainers) {
-            CFMutableDictionaryRef copy = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                                    &kCFTypeDictionaryValueCallBacks);
+            CFMutableDictionaryRef copy =
+                CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
             for (size_t i = 0; i < keys.size(); ++i)
                 CFDictionarySetValue(copy, keys[i], values[i]);
             result = copy;
@@ -884,7 +895,7 @@ CFTypeRef deepCopy(CFTypeRef object, CFOptionFlags mutability, int depth)
     }
 }
 
-} // namespace
+}   // namespace
 
 CFDataRef CFPropertyListCreateXMLData(CFAllocatorRef, CFPropertyListRef propertyList)
 {

@@ -90,7 +90,7 @@ QObject* mainContext()
     return QCoreApplication::instance();
 }
 
-} // namespace
+}   // namespace
 
 bool CFRunLoopIsMainThread()
 {
@@ -252,7 +252,7 @@ bool deferWhileModal(CFRunLoopTimer* timer)
     return true;
 }
 
-} // namespace
+}   // namespace
 
 void CFRunLoopDetail::beginModalSession()
 {
@@ -295,7 +295,7 @@ void dispose(QObject* object, bool inItsSignal)
     else
         delete object;
 }
-} // namespace
+}   // namespace
 
 struct CFRunLoopTimer::Impl {
     QTimer* timer = new QTimer;
@@ -420,7 +420,8 @@ void CFRunLoopTimer::invalidate()
 }
 
 CFRunLoopTimerRef CFRunLoopTimerCreateWithHandler(CFAllocatorRef, CFAbsoluteTime fireDate, CFTimeInterval interval,
-                                                  CFOptionFlags, CFIndex, std::function<void(CFRunLoopTimerRef)> handler)
+                                                  CFOptionFlags, CFIndex,
+                                                  std::function<void(CFRunLoopTimerRef)> handler)
 {
     return new CFRunLoopTimer(fireDate, interval, std::move(handler), true);
 }

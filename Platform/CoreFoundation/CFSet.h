@@ -21,9 +21,9 @@ const void* CFSetGetValue(CFSetRef set, const void* value);   // the stored equa
 Boolean CFSetGetValueIfPresent(CFSetRef set, const void* candidate, const void** value);
 void CFSetGetValues(CFSetRef set, const void** values);   // in insertion order
 
-void CFSetAddValue(CFMutableSetRef set, const void* value);       // only when absent
+void CFSetAddValue(CFMutableSetRef set, const void* value);   // only when absent
 void CFSetReplaceValue(CFMutableSetRef set, const void* value);   // only when present
-void CFSetSetValue(CFMutableSetRef set, const void* value);       // add, or replace the equal member
+void CFSetSetValue(CFMutableSetRef set, const void* value);   // add, or replace the equal member
 void CFSetRemoveValue(CFMutableSetRef set, const void* value);
 void CFSetRemoveAllValues(CFMutableSetRef set);
 void CFSetApplyFunction(CFSetRef set, CFSetApplierFunction applier, void* context);   // in insertion order

@@ -51,8 +51,8 @@ bool clamp(CFRange range, qsizetype length, qsizetype* location, qsizetype* size
 
 bool validRange(CFRange range, qsizetype length)
 {
-    return range.location >= 0 && range.length >= 0 && range.location <= length
-        && range.length <= length - range.location;
+    return range.location >= 0 && range.length >= 0 && range.location <= length &&
+        range.length <= length - range.location;
 }
 
 CFStringRef created(QString text)
@@ -83,7 +83,7 @@ bool isLineTerminator(QChar c)
     return u == u'\n' || u == u'\r' || u == 0x0085 || u == 0x2028 || u == 0x2029;
 }
 
-} // namespace
+}   // namespace
 
 // --- Encodings -------------------------------------------------------------
 
@@ -119,11 +119,24 @@ CFIndex CFStringGetMaximumSizeForEncoding(CFIndex length, CFStringEncoding encod
 {
     CFIndex perUnit;
     switch (StringEncoding::codecForCF(encoding)) {
-    case Codec::UTF8: perUnit = 3; break;   // a surrogate pair takes 4 bytes for 2 units
-    case Codec::UTF16: case Codec::UTF16BE: case Codec::UTF16LE: perUnit = 2; break;
-    case Codec::NonLossyASCII: perUnit = 6; break;
-    case Codec::ASCII: case Codec::Latin1: case Codec::MacRoman: perUnit = 1; break;
-    default: return kCFNotFound;
+    case Codec::UTF8:
+        perUnit = 3;
+        break;   // a surrogate pair takes 4 bytes for 2 units
+    case Codec::UTF16:
+    case Codec::UTF16BE:
+    case Codec::UTF16LE:
+        perUnit = 2;
+        break;
+    case Codec::NonLossyASCII:
+        perUnit = 6;
+        break;
+    case Codec::ASCII:
+    case Codec::Latin1:
+    case Codec::MacRoman:
+        perUnit = 1;
+        break;
+    default:
+        return kCFNotFound;
     }
     if (length < 0 || length > LONG_MAX / perUnit)
         return kCFNotFound;
@@ -175,8 +188,7 @@ CFStringRef CFStringCreateWithFormat(CFAllocatorRef alloc, CFDictionaryRef forma
     return result;
 }
 
-CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef, CFStringRef format,
-                                                 va_list arguments)
+CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef, CFDictionaryRef, CFStringRef format, va_list arguments)
 {
     if (!format)
         return nullptr;
@@ -213,8 +225,8 @@ CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, CFStringRef
         return nullptr;
     Codec codec = StringEncoding::codecForCF(encoding);
     auto bytes = StringEncoding::encodeAll(view(theString), codec,
-                                           lossByte ? StringEncoding::Loss::Byte : StringEncoding::Loss::Stop,
-                                           lossByte, codec == Codec::UTF16);
+                                           lossByte ? StringEncoding::Loss::Byte : StringEncoding::Loss::Stop, lossByte,
+                                           codec == Codec::UTF16);
     if (!bytes)
         return nullptr;
     return CFDataCreate(alloc, reinterpret_cast<const UInt8*>(bytes->constData()), bytes->size());
@@ -303,8 +315,8 @@ Boolean CFStringGetPascalString(CFStringRef theString, StringPtr buffer, CFIndex
 {
     if (!buffer || bufferSize <= 0)
         return false;
-    auto bytes = theString ? StringEncoding::encodeAll(view(theString), StringEncoding::codecForCF(encoding))
-                           : std::nullopt;
+    auto bytes =
+        theString ? StringEncoding::encodeAll(view(theString), StringEncoding::codecForCF(encoding)) : std::nullopt;
     if (!bytes || bytes->size() > 255 || bytes->size() + 1 > bufferSize) {
         buffer[0] = 0;
         return false;
@@ -336,10 +348,9 @@ CFIndex CFStringGetBytes(CFStringRef theString, CFRange range, CFStringEncoding 
             *usedBufLen = 0;
         return 0;
     }
-    auto result = StringEncoding::encode(view(theString).mid(location, size), codec,
-                                         lossByte ? StringEncoding::Loss::Byte : StringEncoding::Loss::Stop, lossByte,
-                                         isExternalRepresentation && codec == Codec::UTF16, buffer,
-                                         maxBufLen > 0 ? size_t(maxBufLen) : 0);
+    auto result = StringEncoding::encode(
+        view(theString).mid(location, size), codec, lossByte ? StringEncoding::Loss::Byte : StringEncoding::Loss::Stop,
+        lossByte, isExternalRepresentation && codec == Codec::UTF16, buffer, maxBufLen > 0 ? size_t(maxBufLen) : 0);
     if (usedBufLen)
         *usedBufLen = CFIndex(result.bytes);
     return CFIndex(result.units);
@@ -449,15 +460,16 @@ void CFStringAppend(CFMutableStringRef theString, CFStringRef appendedString)
 void CFStringAppendCString(CFMutableStringRef theString, const char* cStr, CFStringEncoding encoding)
 {
     QString text;
-    if (theString && cStr
-        && StringEncoding::decode(cStr, std::strlen(cStr), StringEncoding::codecForCF(encoding), false, text))
+    if (theString && cStr &&
+        StringEncoding::decode(cStr, std::strlen(cStr), StringEncoding::codecForCF(encoding), false, text))
         theString->appendQString(text);
 }
 
 void CFStringAppendPascalString(CFMutableStringRef theString, ConstStr255Param pStr, CFStringEncoding encoding)
 {
     QString text;
-    if (theString && pStr && StringEncoding::decode(pStr + 1, pStr[0], StringEncoding::codecForCF(encoding), false, text))
+    if (theString && pStr &&
+        StringEncoding::decode(pStr + 1, pStr[0], StringEncoding::codecForCF(encoding), false, text))
         theString->appendQString(text);
 }
 
@@ -511,8 +523,8 @@ CFIndex CFStringFindAndReplace(CFMutableStringRef theString, CFStringRef stringT
                                CFRange rangeToSearch, CFStringCompareFlags compareOptions)
 {
     qsizetype location, size;
-    if (!theString || !stringToFind || !replacementString
-        || !clamp(rangeToSearch, CFIndex(theString->length()), &location, &size))
+    if (!theString || !stringToFind || !replacementString ||
+        !clamp(rangeToSearch, CFIndex(theString->length()), &location, &size))
         return 0;
     return CFIndex(theString->replaceOccurrencesOfString(stringToFind, replacementString, nsOptions(compareOptions),
                                                          NSMakeRange(NSUInteger(location), NSUInteger(size))));

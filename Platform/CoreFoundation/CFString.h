@@ -50,7 +50,8 @@ constexpr CFStringEncoding kCFStringEncodingInvalidId = 0xFFFFFFFFU;
 // Known encodings map both ways; any other CF value v maps to v | 0x80000000
 // and back, as the platform does.
 NSStringEncoding CFStringConvertEncodingToNSStringEncoding(CFStringEncoding encoding);
-CFStringEncoding CFStringConvertNSStringEncodingToEncoding(NSStringEncoding encoding);   // kCFStringEncodingInvalidId when unknown
+CFStringEncoding
+CFStringConvertNSStringEncodingToEncoding(NSStringEncoding encoding);   // kCFStringEncodingInvalidId when unknown
 Boolean CFStringIsEncodingAvailable(CFStringEncoding encoding);
 CFStringEncoding CFStringGetSystemEncoding();   // Mac Roman, as on the platform
 // Bytes needed at most for `length` UTF-16 units; kCFNotFound on overflow.
@@ -78,7 +79,8 @@ CFStringRef CFStringCreateWithFormatAndArguments(CFAllocatorRef alloc, CFDiction
 // An immutable string's copy is the same object, retained.
 CFStringRef CFStringCreateCopy(CFAllocatorRef alloc, CFStringRef theString);
 CFStringRef CFStringCreateWithSubstring(CFAllocatorRef alloc, CFStringRef str, CFRange range);
-CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc, CFIndex maxLength);   // maxLength 0 = no limit; not enforced
+CFMutableStringRef CFStringCreateMutable(CFAllocatorRef alloc,
+                                         CFIndex maxLength);   // maxLength 0 = no limit; not enforced
 CFMutableStringRef CFStringCreateMutableCopy(CFAllocatorRef alloc, CFIndex maxLength, CFStringRef theString);
 // nil when the string cannot be converted and lossByte is 0. A UTF-16
 // representation starts with a byte-order mark.
@@ -86,7 +88,8 @@ CFDataRef CFStringCreateExternalRepresentation(CFAllocatorRef alloc, CFStringRef
                                                UInt8 lossByte);
 // The pieces between separators (the whole string when the separator does
 // not occur, empty pieces kept).
-CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc, CFStringRef theString, CFStringRef separatorString);
+CFArrayRef CFStringCreateArrayBySeparatingStrings(CFAllocatorRef alloc, CFStringRef theString,
+                                                  CFStringRef separatorString);
 CFStringRef CFStringCreateByCombiningStrings(CFAllocatorRef alloc, CFArrayRef theArray, CFStringRef separatorString);
 
 // Constant strings: one immortal object per distinct byte text for the life

@@ -32,8 +32,8 @@ std::optional<QString> decode(const unsigned char* bytes, size_t length)
         return utf16(0, bytes[0] == 0);
     size_t start = length >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF ? 3 : 0;
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    QString text = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(bytes) + start,
-                                                 static_cast<qsizetype>(length - start)));
+    QString text = decoder.decode(
+        QByteArrayView(reinterpret_cast<const char*>(bytes) + start, static_cast<qsizetype>(length - start)));
     if (decoder.hasError())
         return std::nullopt;
     return text;
@@ -43,7 +43,7 @@ bool isWordCharacter(QChar c)
 {
     char16_t u = c.unicode();
     return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' || u == '$' ||
-           u == '+' || u == '/' || u == ':' || u == '.' || u == '-';
+        u == '+' || u == '/' || u == ':' || u == '.' || u == '-';
 }
 
 class Parser {
@@ -109,10 +109,7 @@ private:
         return !m_failed;
     }
 
-    QChar peek(qsizetype ahead = 0) const
-    {
-        return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar(u'\0');
-    }
+    QChar peek(qsizetype ahead = 0) const { return m_at + ahead < m_text.size() ? m_text[m_at + ahead] : QChar(u'\0'); }
 
     // White space and both kinds of comment.
     void skipSpace()
@@ -170,13 +167,27 @@ private:
                 break;
             QChar e = m_text[m_at++];
             switch (e.unicode()) {
-            case 'a': out.append(QChar(0x07)); break;
-            case 'b': out.append(QChar(0x08)); break;
-            case 'f': out.append(QChar(0x0C)); break;
-            case 'n': out.append(QChar('\n')); break;
-            case 'r': out.append(QChar('\r')); break;
-            case 't': out.append(QChar('\t')); break;
-            case 'v': out.append(QChar(0x0B)); break;
+            case 'a':
+                out.append(QChar(0x07));
+                break;
+            case 'b':
+                out.append(QChar(0x08));
+                break;
+            case 'f':
+                out.append(QChar(0x0C));
+                break;
+            case 'n':
+                out.append(QChar('\n'));
+                break;
+            case 'r':
+                out.append(QChar('\r'));
+                break;
+            case 't':
+                out.append(QChar('\t'));
+                break;
+            case 'v':
+                out.append(QChar(0x0B));
+                break;
             case 'U': {
                 int unit = 0;
                 int digits = 0;
@@ -192,9 +203,8 @@ private:
             default:
                 if (e >= '0' && e <= '7') {
                     int value = e.unicode() - '0';
-                    for (int digits = 1; digits < 3 && m_at < m_text.size() && m_text[m_at] >= '0' &&
-                                         m_text[m_at] <= '7';
-                         ++digits)
+                    for (int digits = 1;
+                         digits < 3 && m_at < m_text.size() && m_text[m_at] >= '0' && m_text[m_at] <= '7'; ++digits)
                         value = value * 8 + (m_text[m_at++].unicode() - '0');
                     out.append(QChar(char16_t(value & 0xFF)));
                 } else {
@@ -233,7 +243,7 @@ private:
     qsizetype m_errorAt = 0;
 };
 
-} // namespace
+}   // namespace
 
 NSDictionary* createTable(const void* bytes, size_t length, std::string* error)
 {
@@ -246,4 +256,4 @@ NSDictionary* createTable(const void* bytes, size_t length, std::string* error)
     return Parser(*text).parse(error);
 }
 
-} // namespace CFStringsFile
+}   // namespace CFStringsFile

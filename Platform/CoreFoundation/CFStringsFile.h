@@ -24,4 +24,4 @@ namespace CFStringsFile {
 // says why and on which line.
 NSDictionary* createTable(const void* bytes, size_t length, std::string* error);
 
-} // namespace CFStringsFile
+}   // namespace CFStringsFile

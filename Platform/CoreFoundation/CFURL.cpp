@@ -72,12 +72,12 @@ bool encodeCharacter(QStringView character, CFStringEncoding encoding, QByteArra
         out = character.toUtf8();
         return true;
     }
-    auto units = CFRef<CFStringRef>::adopt(CFStringCreateWithCharacters(
-        nullptr, reinterpret_cast<const UniChar*>(character.utf16()), character.size()));
+    auto units = CFRef<CFStringRef>::adopt(
+        CFStringCreateWithCharacters(nullptr, reinterpret_cast<const UniChar*>(character.utf16()), character.size()));
     UInt8 buffer[16];
     CFIndex used = 0;
-    CFIndex converted = CFStringGetBytes(units, CFRangeMake(0, character.size()), encoding, 0, false, buffer,
-                                         sizeof buffer, &used);
+    CFIndex converted =
+        CFStringGetBytes(units, CFRangeMake(0, character.size()), encoding, 0, false, buffer, sizeof buffer, &used);
     if (converted != character.size())
         return false;
     out = QByteArray(reinterpret_cast<const char*>(buffer), used);
@@ -112,14 +112,13 @@ bool decodeRun(const std::vector<unsigned char>& bytes, QStringView escapes, CFS
             if (length == 0 || i + length > bytes.size())
                 return false;
             QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-            character = decoder.decode(QByteArrayView(reinterpret_cast<const char*>(&bytes[i]),
-                                                      static_cast<qsizetype>(length)));
+            character = decoder.decode(
+                QByteArrayView(reinterpret_cast<const char*>(&bytes[i]), static_cast<qsizetype>(length)));
             if (decoder.hasError())
                 return false;
         } else {
             // Single-byte encodings: one byte, one character.
-            auto decoded =
-                CFRef<CFStringRef>::adopt(CFStringCreateWithBytes(nullptr, &bytes[i], 1, encoding, false));
+            auto decoded = CFRef<CFStringRef>::adopt(CFStringCreateWithBytes(nullptr, &bytes[i], 1, encoding, false));
             if (!decoded)
                 return false;
             character = decoded->qString();
@@ -147,7 +146,7 @@ CFStringRef createASCIIString(std::string_view text)
     return new NSString(QString::fromLatin1(text.data(), static_cast<qsizetype>(text.size())));
 }
 
-} // namespace
+}   // namespace
 
 CFTypeID CFURLGetTypeID()
 {
@@ -383,8 +382,7 @@ Boolean CFURLCreateDataAndPropertiesFromResource(CFAllocatorRef, CFURLRef url, C
     return true;
 }
 
-Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef dataToWrite, CFDictionaryRef,
-                                              SInt32* errorCode)
+Boolean CFURLWriteDataAndPropertiesToResource(CFURLRef url, CFDataRef dataToWrite, CFDictionaryRef, SInt32* errorCode)
 {
     if (errorCode)
         *errorCode = 0;

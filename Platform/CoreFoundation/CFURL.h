@@ -49,11 +49,11 @@ Boolean CFURLGetFileSystemRepresentation(CFURLRef url, Boolean resolveAgainstBas
 CFStringRef CFURLCopyFileSystemPath(CFURLRef url, CFURLPathStyle pathStyle);
 
 CFStringRef CFURLGetString(CFURLRef url);
-CFStringRef CFURLCopyScheme(CFURLRef url);     // nullptr without a scheme
+CFStringRef CFURLCopyScheme(CFURLRef url);   // nullptr without a scheme
 CFStringRef CFURLCopyHostName(CFURLRef url);   // nullptr without a host
-CFStringRef CFURLCopyPath(CFURLRef url);       // still escaped, trailing slash kept
+CFStringRef CFURLCopyPath(CFURLRef url);   // still escaped, trailing slash kept
 CFStringRef CFURLCopyLastPathComponent(CFURLRef url);   // unescaped
-CFStringRef CFURLCopyPathExtension(CFURLRef url);       // unescaped; nullptr when none
+CFStringRef CFURLCopyPathExtension(CFURLRef url);   // unescaped; nullptr when none
 Boolean CFURLHasDirectoryPath(CFURLRef url);
 
 CFURLRef CFURLCreateCopyAppendingPathComponent(CFAllocatorRef allocator, CFURLRef url, CFStringRef pathComponent,

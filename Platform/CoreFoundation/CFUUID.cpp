@@ -38,7 +38,7 @@ std::string textOf(const Bytes& bytes)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(NSCFUUID, NSObject)
 
@@ -62,7 +62,8 @@ NSUInteger NSCFUUID::hash() const
 
 NSString* NSCFUUID::copyDescription() const
 {
-    return NSRetain(NSString::stringWithFormat("<CFUUID %p> %s", static_cast<const void*>(this), textOf(m_bytes).c_str()));
+    return NSRetain(
+        NSString::stringWithFormat("<CFUUID %p> %s", static_cast<const void*>(this), textOf(m_bytes).c_str()));
 }
 
 CFTypeID NSCFUUID::cfTypeID() const
@@ -140,14 +141,14 @@ CFStringRef CFUUIDCreateString(CFAllocatorRef, CFUUIDRef uuid)
 }
 
 CFUUIDRef CFUUIDGetConstantUUIDWithBytes(CFAllocatorRef, UInt8 byte0, UInt8 byte1, UInt8 byte2, UInt8 byte3,
-                                         UInt8 byte4, UInt8 byte5, UInt8 byte6, UInt8 byte7, UInt8 byte8,
-                                         UInt8 byte9, UInt8 byte10, UInt8 byte11, UInt8 byte12, UInt8 byte13,
-                                         UInt8 byte14, UInt8 byte15)
+                                         UInt8 byte4, UInt8 byte5, UInt8 byte6, UInt8 byte7, UInt8 byte8, UInt8 byte9,
+                                         UInt8 byte10, UInt8 byte11, UInt8 byte12, UInt8 byte13, UInt8 byte14,
+                                         UInt8 byte15)
 {
     static std::mutex lock;
     static auto* constants = new std::map<Bytes, NSCFUUID*>;   // lives for the process
-    Bytes bytes{byte0, byte1, byte2, byte3, byte4, byte5, byte6, byte7, byte8, byte9, byte10, byte11,
-                byte12, byte13, byte14, byte15};
+    Bytes bytes{byte0, byte1, byte2,  byte3,  byte4,  byte5,  byte6,  byte7,
+                byte8, byte9, byte10, byte11, byte12, byte13, byte14, byte15};
     std::lock_guard guard(lock);
     NSCFUUID*& slot = (*constants)[bytes];
     if (!slot) {

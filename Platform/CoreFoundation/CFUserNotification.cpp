@@ -81,7 +81,7 @@ int milliseconds(CFTimeInterval seconds)
     return static_cast<int>(std::min(std::ceil(seconds * 1000.0), 2.0e9));
 }
 
-} // namespace
+}   // namespace
 
 CFUserNotificationRef CFUserNotificationCreate(CFAllocatorRef, CFTimeInterval timeout, CFOptionFlags flags,
                                                SInt32* error, CFDictionaryRef dictionary)

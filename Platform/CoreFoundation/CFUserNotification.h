@@ -163,4 +163,4 @@ private:
     std::vector<Waiting> m_waiting;
 };
 
-} // namespace CFUserNotificationDetail
+}   // namespace CFUserNotificationDetail

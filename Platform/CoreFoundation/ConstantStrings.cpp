@@ -59,7 +59,7 @@ ConstantTable& utf8Constants()
     return *table;
 }
 
-} // namespace
+}   // namespace
 
 CFStringRef __CFStringMakeConstantString(const char* cStr)
 {

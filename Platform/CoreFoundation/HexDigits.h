@@ -27,4 +27,4 @@ constexpr char lower(unsigned nibble)
     return "0123456789abcdef"[nibble & 15];
 }
 
-} // namespace HexDigits
+}   // namespace HexDigits

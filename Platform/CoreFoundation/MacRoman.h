@@ -14,4 +14,4 @@ char16_t toUnicode(uint8_t byte);
 // The byte of a character, or -1 when Mac Roman has none.
 int fromUnicode(char16_t character);
 
-} // namespace MacRoman
+}   // namespace MacRoman

@@ -8,15 +8,11 @@
 #include <cassert>
 #include <cstdarg>
 
-NS_DEFINE_CLASS(NSArray, NSObject,
-                NS_METHOD(NSArray, "count", count),
-                NS_METHOD(NSArray, "firstObject", firstObject),
-                NS_METHOD(NSArray, "lastObject", lastObject),
-                NS_METHOD(NSArray, "containsObject:", containsObject),
+NS_DEFINE_CLASS(NSArray, NSObject, NS_METHOD(NSArray, "count", count), NS_METHOD(NSArray, "firstObject", firstObject),
+                NS_METHOD(NSArray, "lastObject", lastObject), NS_METHOD(NSArray, "containsObject:", containsObject),
                 NS_METHOD(NSArray, "isEqualToArray:", isEqualToArray),
                 NS_METHOD(NSArray, "componentsJoinedByString:", componentsJoinedByString))
-NS_DEFINE_CLASS(NSMutableArray, NSArray,
-                NS_METHOD(NSMutableArray, "addObject:", addObject),
+NS_DEFINE_CLASS(NSMutableArray, NSArray, NS_METHOD(NSMutableArray, "addObject:", addObject),
                 NS_METHOD(NSMutableArray, "removeObject:", removeObject),
                 NS_METHOD(NSMutableArray, "removeAllObjects", removeAllObjects))
 
@@ -47,7 +43,8 @@ void checkObjects(const char* method, const NSObject* const* objects, NSUInteger
 
 NSComparisonResult sendCompare(SEL comparator, const void* a, const void* b)
 {
-    id result = static_cast<id>(const_cast<void*>(a))->performSelector(comparator, static_cast<id>(const_cast<void*>(b)));
+    id result =
+        static_cast<id>(const_cast<void*>(a))->performSelector(comparator, static_cast<id>(const_cast<void*>(b)));
     return static_cast<NSComparisonResult>(reinterpret_cast<intptr_t>(result));
 }
 
@@ -67,7 +64,7 @@ void removeMatching(std::vector<const void*>& values, const CFArrayCallBacks& ca
             callBacks.release(nullptr, value);
 }
 
-} // namespace
+}   // namespace
 
 // Storage access for the CF functions below.
 struct CFArrayAccess {
@@ -76,7 +73,8 @@ struct CFArrayAccess {
     {
         array->insertValues(index, values, count);
     }
-    static void replace(NSArray* array, NSUInteger index, NSUInteger length, const void* const* values, NSUInteger count)
+    static void replace(NSArray* array, NSUInteger index, NSUInteger length, const void* const* values,
+                        NSUInteger count)
     {
         array->replaceValues(index, length, values, count);
     }
@@ -174,7 +172,8 @@ NSArray* NSArray::arrayWithArray(const NSArray* other)
 {
     if (!other)
         return array();
-    return NSAutorelease(new NSArray(other->m_values.data(), static_cast<CFIndex>(other->count()), &kCFTypeArrayCallBacks));
+    return NSAutorelease(
+        new NSArray(other->m_values.data(), static_cast<CFIndex>(other->count()), &kCFTypeArrayCallBacks));
 }
 
 id NSArray::objectAtIndex(NSUInteger index) const
@@ -237,10 +236,11 @@ NSArray* NSArray::arrayByAddingObjectsFromArray(const NSArray* other) const
 NSArray* NSArray::subarrayWithRange(NSRange range) const
 {
     if (range.location > m_values.size() || range.length > m_values.size() - range.location)
-        NSException::raise(NSRangeException, "*** -[%s subarrayWithRange:]: range {%lu, %lu} extends beyond bounds [0 .. %ld]",
+        NSException::raise(NSRangeException,
+                           "*** -[%s subarrayWithRange:]: range {%lu, %lu} extends beyond bounds [0 .. %ld]",
                            getClass()->name(), range.location, range.length, static_cast<long>(m_values.size()) - 1);
-    return NSAutorelease(new NSArray(m_values.data() + range.location, static_cast<CFIndex>(range.length),
-                                     &kCFTypeArrayCallBacks));
+    return NSAutorelease(
+        new NSArray(m_values.data() + range.location, static_cast<CFIndex>(range.length), &kCFTypeArrayCallBacks));
 }
 
 NSArray* NSArray::sortedArrayUsingSelector(SEL comparator) const
@@ -302,8 +302,8 @@ void NSArray::makeObjectsPerformSelector(SEL selector) const
 void NSArray::makeObjectsPerformSelector(SEL selector, id argument) const
 {
     // A snapshot, held for the walk: the messages may change or release the array's contents.
-    auto snapshot = CFRef<CFArrayRef>::adopt(new NSArray(m_values.data(), static_cast<CFIndex>(m_values.size()),
-                                                         &kCFTypeArrayCallBacks));
+    auto snapshot = CFRef<CFArrayRef>::adopt(
+        new NSArray(m_values.data(), static_cast<CFIndex>(m_values.size()), &kCFTypeArrayCallBacks));
     for (id object : *snapshot.get())
         object->performSelector(selector, argument);
 }
@@ -403,18 +403,21 @@ void NSMutableArray::addObjectsFromArray(const NSArray* other)
 void NSMutableArray::insertObject(const NSObject* object, NSUInteger index)
 {
     if (!object)
-        NSException::raise(NSInvalidArgumentException, "*** -[NSMutableArray insertObject:atIndex:]: object cannot be nil");
+        NSException::raise(NSInvalidArgumentException,
+                           "*** -[NSMutableArray insertObject:atIndex:]: object cannot be nil");
     if (index > m_values.size())
-        NSException::raise(NSRangeException, "*** -[NSMutableArray insertObject:atIndex:]: index %lu beyond bounds [0 .. %lu]",
-                           index, m_values.size());
+        NSException::raise(NSRangeException,
+                           "*** -[NSMutableArray insertObject:atIndex:]: index %lu beyond bounds [0 .. %lu]", index,
+                           m_values.size());
     insertValues(index, reinterpret_cast<const void* const*>(&object), 1);
 }
 
 void NSMutableArray::removeObjectAtIndex(NSUInteger index)
 {
     if (index >= m_values.size())
-        NSException::raise(NSRangeException, "*** -[NSMutableArray removeObjectAtIndex:]: index %lu beyond bounds [0 .. %ld]",
-                           index, static_cast<long>(m_values.size()) - 1);
+        NSException::raise(NSRangeException,
+                           "*** -[NSMutableArray removeObjectAtIndex:]: index %lu beyond bounds [0 .. %ld]", index,
+                           static_cast<long>(m_values.size()) - 1);
     replaceValues(index, 1, nullptr, 0);
 }
 
@@ -432,7 +435,8 @@ void NSMutableArray::removeObjectIdenticalTo(const NSObject* object)
 void NSMutableArray::removeLastObject()
 {
     if (m_values.empty())
-        NSException::raise(NSRangeException, "*** -[NSMutableArray removeLastObject]: cannot remove object from empty array");
+        NSException::raise(NSRangeException,
+                           "*** -[NSMutableArray removeLastObject]: cannot remove object from empty array");
     replaceValues(m_values.size() - 1, 1, nullptr, 0);
 }
 
@@ -448,17 +452,18 @@ void NSMutableArray::replaceObjectAtIndex(NSUInteger index, const NSObject* obje
                            "*** -[NSMutableArray replaceObjectAtIndex:withObject:]: object cannot be nil");
     if (index >= m_values.size())
         NSException::raise(NSRangeException,
-                           "*** -[NSMutableArray replaceObjectAtIndex:withObject:]: index %lu beyond bounds [0 .. %ld]", index,
-                           static_cast<long>(m_values.size()) - 1);
+                           "*** -[NSMutableArray replaceObjectAtIndex:withObject:]: index %lu beyond bounds [0 .. %ld]",
+                           index, static_cast<long>(m_values.size()) - 1);
     replaceValues(index, 1, reinterpret_cast<const void* const*>(&object), 1);
 }
 
 void NSMutableArray::exchangeObjectAtIndex(NSUInteger index, NSUInteger otherIndex)
 {
     if (index >= m_values.size() || otherIndex >= m_values.size())
-        NSException::raise(NSRangeException,
-                           "*** -[NSMutableArray exchangeObjectAtIndex:withObjectAtIndex:]: index %lu beyond bounds [0 .. %ld]",
-                           std::max(index, otherIndex), static_cast<long>(m_values.size()) - 1);
+        NSException::raise(
+            NSRangeException,
+            "*** -[NSMutableArray exchangeObjectAtIndex:withObjectAtIndex:]: index %lu beyond bounds [0 .. %ld]",
+            std::max(index, otherIndex), static_cast<long>(m_values.size()) - 1);
     std::swap(m_values[index], m_values[otherIndex]);
 }
 
@@ -484,7 +489,8 @@ void NSMutableArray::setArray(const NSArray* other)
 {
     if (other == this)
         return;
-    std::vector<const void*> values = other ? CFArrayAccess::values(const_cast<NSArray*>(other)) : std::vector<const void*>();
+    std::vector<const void*> values =
+        other ? CFArrayAccess::values(const_cast<NSArray*>(other)) : std::vector<const void*>();
     replaceValues(0, m_values.size(), values.data(), values.size());
 }
 
@@ -505,7 +511,7 @@ void checkRange(CFArrayRef array, CFRange range)
     (void)range;
 }
 
-} // namespace
+}   // namespace
 
 CFTypeID CFArrayGetTypeID()
 {
@@ -618,8 +624,8 @@ void CFArrayRemoveAllValues(CFMutableArrayRef array)
 void CFArrayReplaceValues(CFMutableArrayRef array, CFRange range, const void** newValues, CFIndex newCount)
 {
     checkRange(array, range);
-    CFArrayAccess::replace(array, static_cast<NSUInteger>(range.location), static_cast<NSUInteger>(range.length), newValues,
-                           newCount > 0 ? static_cast<NSUInteger>(newCount) : 0);
+    CFArrayAccess::replace(array, static_cast<NSUInteger>(range.location), static_cast<NSUInteger>(range.length),
+                           newValues, newCount > 0 ? static_cast<NSUInteger>(newCount) : 0);
 }
 
 void CFArrayExchangeValuesAtIndices(CFMutableArrayRef array, CFIndex index1, CFIndex index2)
@@ -644,9 +650,8 @@ void CFArraySortValues(CFMutableArrayRef array, CFRange range, CFComparatorFunct
     checkRange(array, range);
     auto& values = CFArrayAccess::values(array);
     auto first = values.begin() + range.location;
-    std::stable_sort(first, first + range.length, [comparator, context](const void* a, const void* b) {
-        return comparator(a, b, context) < 0;
-    });
+    std::stable_sort(first, first + range.length,
+                     [comparator, context](const void* a, const void* b) { return comparator(a, b, context) < 0; });
 }
 
 CFIndex CFArrayBSearchValues(CFArrayRef array, CFRange range, const void* value, CFComparatorFunction comparator,

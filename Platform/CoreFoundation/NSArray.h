@@ -55,8 +55,8 @@ public:
 
     NSUInteger count() const { return m_values.size(); }
     id objectAtIndex(NSUInteger index) const;   // raises NSRangeException past the end
-    id firstObject() const;                     // nil when empty
-    id lastObject() const;                      // nil when empty
+    id firstObject() const;   // nil when empty
+    id lastObject() const;   // nil when empty
     // Equality through the array's equal callback (isEqual for object arrays).
     BOOL containsObject(const NSObject* object) const;
     NSUInteger indexOfObject(const NSObject* object) const;   // NSNotFound when absent
@@ -155,9 +155,9 @@ public:
     void addObjectsFromArray(const NSArray* other);
     void insertObject(const NSObject* object, NSUInteger index);   // index may equal count
     void removeObjectAtIndex(NSUInteger index);
-    void removeObject(const NSObject* object);             // every equal element
-    void removeObjectIdenticalTo(const NSObject* object);  // every occurrence of the pointer
-    void removeLastObject();                               // raises NSRangeException when empty
+    void removeObject(const NSObject* object);   // every equal element
+    void removeObjectIdenticalTo(const NSObject* object);   // every occurrence of the pointer
+    void removeLastObject();   // raises NSRangeException when empty
     void removeAllObjects();
     void replaceObjectAtIndex(NSUInteger index, const NSObject* object);
     void exchangeObjectAtIndex(NSUInteger index, NSUInteger otherIndex);

@@ -17,8 +17,8 @@ NSAutoreleasePool::NSAutoreleasePool()
 void NSAutoreleasePool::addObject(NSObject* object)
 {
     if (t_pools.empty()) {
-        std::fprintf(stderr, "*** autorelease with no pool in place: %s %p just leaking\n",
-                     object->getClass()->name(), static_cast<void*>(object));
+        std::fprintf(stderr, "*** autorelease with no pool in place: %s %p just leaking\n", object->getClass()->name(),
+                     static_cast<void*>(object));
         return;
     }
     t_pools.back()->m_objects.push_back(object);

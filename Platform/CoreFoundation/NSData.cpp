@@ -14,8 +14,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-NS_DEFINE_CLASS(NSData, NSObject,
-                NS_METHOD(NSData, "isEqualToData:", isEqualToData))
+NS_DEFINE_CLASS(NSData, NSObject, NS_METHOD(NSData, "isEqualToData:", isEqualToData))
 NS_DEFINE_CLASS(NSMutableData, NSData)
 
 namespace {
@@ -61,7 +60,7 @@ mode_t currentUmask()
     return mask;
 }
 
-} // namespace
+}   // namespace
 
 NSData::NSData(const void* bytes, NSUInteger length)
 {
@@ -303,7 +302,8 @@ void NSMutableData::setData(const NSData* other)
     if (other == this)
         return;
     if (other)
-        m_bytes.assign(static_cast<const UInt8*>(other->bytes()), static_cast<const UInt8*>(other->bytes()) + other->length());
+        m_bytes.assign(static_cast<const UInt8*>(other->bytes()),
+                       static_cast<const UInt8*>(other->bytes()) + other->length());
     else
         m_bytes.clear();
 }
@@ -384,8 +384,9 @@ void CFDataReplaceBytes(CFMutableDataRef data, CFRange range, const UInt8* newBy
 {
     assert(range.location >= 0 && range.length >= 0 && range.location + range.length <= CFDataGetLength(data) &&
            "range within the data");
-    data->replaceBytesInRange(NSMakeRange(static_cast<NSUInteger>(range.location), static_cast<NSUInteger>(range.length)),
-                              newBytes, newLength > 0 ? static_cast<NSUInteger>(newLength) : 0);
+    data->replaceBytesInRange(
+        NSMakeRange(static_cast<NSUInteger>(range.location), static_cast<NSUInteger>(range.length)), newBytes,
+        newLength > 0 ? static_cast<NSUInteger>(newLength) : 0);
 }
 
 void CFDataDeleteBytes(CFMutableDataRef data, CFRange range)

@@ -24,7 +24,7 @@ public:
     const void* bytes() const { return m_bytes.data(); }
     NSUInteger length() const { return m_bytes.size(); }
     void getBytes(void* buffer, NSRange range) const;   // raises NSRangeException past the end
-    NSData* subdataWithRange(NSRange range) const;      // autoreleased; raises NSRangeException past the end
+    NSData* subdataWithRange(NSRange range) const;   // autoreleased; raises NSRangeException past the end
     BOOL isEqualToData(const NSData* other) const;
 
     // Atomically: written to a temporary file in the same folder, then renamed

@@ -8,8 +8,7 @@
 #include <ctime>
 #include <functional>
 
-NS_DEFINE_CLASS(NSDate, NSObject,
-                NS_METHOD(NSDate, "compare:", compare),
+NS_DEFINE_CLASS(NSDate, NSObject, NS_METHOD(NSDate, "compare:", compare),
                 NS_METHOD(NSDate, "isEqualToDate:", isEqualToDate))
 
 namespace {
@@ -18,7 +17,7 @@ namespace {
 constexpr CFAbsoluteTime kDistantFuture = 63113904000.0;
 constexpr CFAbsoluteTime kDistantPast = -63114076800.0;
 
-} // namespace
+}   // namespace
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent()
 {

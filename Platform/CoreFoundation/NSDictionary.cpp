@@ -10,15 +10,12 @@
 #include <cstdarg>
 #include <vector>
 
-NS_DEFINE_CLASS(NSDictionary, NSObject,
-                NS_METHOD(NSDictionary, "count", count),
+NS_DEFINE_CLASS(NSDictionary, NSObject, NS_METHOD(NSDictionary, "count", count),
                 NS_METHOD(NSDictionary, "objectForKey:", objectForKey),
-                NS_METHOD(NSDictionary, "valueForKey:", valueForKey),
-                NS_METHOD(NSDictionary, "allKeys", allKeys),
+                NS_METHOD(NSDictionary, "valueForKey:", valueForKey), NS_METHOD(NSDictionary, "allKeys", allKeys),
                 NS_METHOD(NSDictionary, "allValues", allValues),
                 NS_METHOD(NSDictionary, "isEqualToDictionary:", isEqualToDictionary))
-NS_DEFINE_CLASS(NSMutableDictionary, NSDictionary,
-                NS_METHOD(NSMutableDictionary, "setObject:forKey:", setObject),
+NS_DEFINE_CLASS(NSMutableDictionary, NSDictionary, NS_METHOD(NSMutableDictionary, "setObject:forKey:", setObject),
                 NS_METHOD(NSMutableDictionary, "setValue:forKey:", setValue),
                 NS_METHOD(NSMutableDictionary, "removeObjectForKey:", removeObjectForKey),
                 NS_METHOD(NSMutableDictionary, "removeAllObjects", removeAllObjects))
@@ -53,15 +50,23 @@ const NSObject* copyKey(const NSObject* key)
     return NSRetain(key);
 }
 
-} // namespace
+}   // namespace
 
 extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
-    0, cf_detail::typeRetain, cf_detail::typeRelease, cf_detail::typeCopyDescription, cf_detail::typeEqual,
+    0,
+    cf_detail::typeRetain,
+    cf_detail::typeRelease,
+    cf_detail::typeCopyDescription,
+    cf_detail::typeEqual,
     cf_detail::typeHash,
 };
 
 extern const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {
-    0, copyStringRetain, cf_detail::typeRelease, cf_detail::typeCopyDescription, cf_detail::typeEqual,
+    0,
+    copyStringRetain,
+    cf_detail::typeRelease,
+    cf_detail::typeCopyDescription,
+    cf_detail::typeEqual,
     cf_detail::typeHash,
 };
 
@@ -70,7 +75,10 @@ extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
 };
 
 struct CFDictionaryAccess {
-    static const void* value(const NSDictionary* d, const void* key, bool* present) { return d->rawValue(key, present); }
+    static const void* value(const NSDictionary* d, const void* key, bool* present)
+    {
+        return d->rawValue(key, present);
+    }
     static void set(NSDictionary* d, const void* key, const void* value) { d->rawSet(key, value); }
     static void add(NSDictionary* d, const void* key, const void* value) { d->rawAdd(key, value); }
     static void replace(NSDictionary* d, const void* key, const void* value) { d->rawReplace(key, value); }
@@ -82,7 +90,8 @@ struct CFDictionaryAccess {
 
 // --- NSDictionary --------------------------------------------------------------
 
-NSDictionary::NSDictionary(const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks)
+NSDictionary::NSDictionary(const CFDictionaryKeyCallBacks* keyCallBacks,
+                           const CFDictionaryValueCallBacks* valueCallBacks)
     : m_keyCallBacks(keyCallBacks ? *keyCallBacks : kNoKeyCallBacks),
       m_valueCallBacks(valueCallBacks ? *valueCallBacks : kNoValueCallBacks),
       m_table(m_keyCallBacks.hash, m_keyCallBacks.equal)
@@ -103,20 +112,23 @@ NSDictionary::NSDictionary(std::initializer_list<NSDictionaryEntry> entries) : N
         setCopiedKey(entry.object, entry.key);
 }
 
-NSDictionary::NSDictionary(const NSObject* const* objects, const NSObject* const* keys, NSUInteger count) : NSDictionary()
+NSDictionary::NSDictionary(const NSObject* const* objects, const NSObject* const* keys, NSUInteger count)
+    : NSDictionary()
 {
     for (NSUInteger i = 0; i < count; ++i)
         if (!keys[i] || !objects[i])
-            NSException::raise(NSInvalidArgumentException,
-                               "*** -[NSDictionary initWithObjects:forKeys:count:]: attempt to insert nil %s from objects[%lu]",
-                               keys[i] ? "object" : "key", i);
+            NSException::raise(
+                NSInvalidArgumentException,
+                "*** -[NSDictionary initWithObjects:forKeys:count:]: attempt to insert nil %s from objects[%lu]",
+                keys[i] ? "object" : "key", i);
     m_table.reserve(count);
     for (NSUInteger i = 0; i < count; ++i)
         setCopiedKey(objects[i], keys[i]);
 }
 
 NSDictionary::NSDictionary(const void* const* keys, const void* const* values, CFIndex count,
-                           const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks)
+                           const CFDictionaryKeyCallBacks* keyCallBacks,
+                           const CFDictionaryValueCallBacks* valueCallBacks)
     : NSDictionary(keyCallBacks, valueCallBacks)
 {
     if (count > 0)
@@ -231,9 +243,10 @@ NSDictionary* NSDictionary::dictionaryWithObjects(const NSArray* objects, const 
 {
     NSUInteger count = objects ? objects->count() : 0;
     if (count != (keys ? keys->count() : 0))
-        NSException::raise(NSInvalidArgumentException,
-                           "*** -[NSDictionary initWithObjects:forKeys:]: count of objects (%lu) differs from count of keys (%lu)",
-                           count, keys ? keys->count() : 0);
+        NSException::raise(
+            NSInvalidArgumentException,
+            "*** -[NSDictionary initWithObjects:forKeys:]: count of objects (%lu) differs from count of keys (%lu)",
+            count, keys ? keys->count() : 0);
     std::vector<const NSObject*> objectList, keyList;
     for (NSUInteger i = 0; i < count; ++i) {
         objectList.push_back(static_cast<CFTypeRef>(objects->valueAtIndex(i)));
@@ -257,8 +270,9 @@ NSDictionary* NSDictionary::dictionaryWithObjectsAndKeys(const NSObject* firstOb
         const NSObject* key = va_arg(args, const NSObject*);
         if (!key) {
             va_end(args);
-            NSException::raise(NSInvalidArgumentException,
-                               "+[NSDictionary dictionaryWithObjectsAndKeys:]: second object of each pair must be non-nil");
+            NSException::raise(
+                NSInvalidArgumentException,
+                "+[NSDictionary dictionaryWithObjectsAndKeys:]: second object of each pair must be non-nil");
         }
         objects.push_back(object);
         keys.push_back(key);
@@ -402,13 +416,15 @@ NSMutableDictionary* NSMutableDictionary::dictionaryWithDictionary(const NSDicti
 void NSMutableDictionary::setObject(const NSObject* object, const NSObject* key)
 {
     if (!key)
-        NSException::raise(NSInvalidArgumentException, "*** -[NSMutableDictionary setObject:forKey:]: key cannot be nil");
+        NSException::raise(NSInvalidArgumentException,
+                           "*** -[NSMutableDictionary setObject:forKey:]: key cannot be nil");
     if (!object) {
         NSString* keyText = key->copyDescription();
         std::string text = keyText ? keyText->UTF8String() : "(null)";
         NSRelease(keyText);
         NSException::raise(NSInvalidArgumentException,
-                           "*** -[NSMutableDictionary setObject:forKey:]: object cannot be nil (key: %s)", text.c_str());
+                           "*** -[NSMutableDictionary setObject:forKey:]: object cannot be nil (key: %s)",
+                           text.c_str());
     }
     setCopiedKey(object, key);
 }
@@ -424,7 +440,8 @@ void NSMutableDictionary::setValue(const NSObject* value, const NSString* key)
 void NSMutableDictionary::removeObjectForKey(const NSObject* key)
 {
     if (!key)
-        NSException::raise(NSInvalidArgumentException, "*** -[NSMutableDictionary removeObjectForKey:]: key cannot be nil");
+        NSException::raise(NSInvalidArgumentException,
+                           "*** -[NSMutableDictionary removeObjectForKey:]: key cannot be nil");
     rawRemove(key);
 }
 

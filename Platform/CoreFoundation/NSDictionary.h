@@ -81,8 +81,8 @@ public:
 
     NSUInteger count() const { return m_table.count(); }
     id objectForKey(const NSObject* key) const;   // nil when absent
-    id valueForKey(const NSString* key) const;    // objectForKey, for key-value coding callers
-    NSArray* allKeys() const;     // autoreleased, in insertion order
+    id valueForKey(const NSString* key) const;   // objectForKey, for key-value coding callers
+    NSArray* allKeys() const;   // autoreleased, in insertion order
     NSArray* allValues() const;   // autoreleased, in the keys' order
     NSArray* allKeysForObject(const NSObject* object) const;   // autoreleased
     // Same keys with equal values (through the receiver's callbacks); order does not matter.
@@ -141,8 +141,8 @@ protected:
 
     // Storage primitives; all go through the callbacks.
     const void* rawValue(const void* key, bool* present) const;
-    void rawSet(const void* key, const void* value);       // add or replace
-    void rawAdd(const void* key, const void* value);       // only when absent
+    void rawSet(const void* key, const void* value);   // add or replace
+    void rawAdd(const void* key, const void* value);   // only when absent
     void rawReplace(const void* key, const void* value);   // only when present
     void rawRemove(const void* key);
     void rawRemoveAll();

@@ -21,7 +21,7 @@ constinit NullStorage g_null;
     return true;
 }();
 
-} // namespace
+}   // namespace
 
 constinit const CFNullRef kCFNull = &g_null.value;
 
@@ -40,9 +40,7 @@ CFTypeID NSNull::cfTypeID() const
     return kCFTypeIDNull;
 }
 
-void NSNull::dealloc()
-{
-}
+void NSNull::dealloc() {}
 
 CFTypeID CFNullGetTypeID()
 {

@@ -9,13 +9,10 @@
 #include <cstring>
 #include <limits>
 
-NS_DEFINE_CLASS(NSNumber, NSObject,
-                NS_METHOD(NSNumber, "compare:", compare),
+NS_DEFINE_CLASS(NSNumber, NSObject, NS_METHOD(NSNumber, "compare:", compare),
                 NS_METHOD(NSNumber, "isEqualToNumber:", isEqualToNumber),
-                NS_METHOD(NSNumber, "stringValue", stringValue),
-                NS_METHOD(NSNumber, "intValue", intValue),
-                NS_METHOD(NSNumber, "integerValue", integerValue),
-                NS_METHOD(NSNumber, "boolValue", boolValue))
+                NS_METHOD(NSNumber, "stringValue", stringValue), NS_METHOD(NSNumber, "intValue", intValue),
+                NS_METHOD(NSNumber, "integerValue", integerValue), NS_METHOD(NSNumber, "boolValue", boolValue))
 
 NS_DEFINE_CLASS(NSCFBoolean, NSNumber)
 
@@ -30,21 +27,27 @@ Kind kindOf(CFNumberType type)
 {
     switch (type) {
     case kCFNumberSInt8Type:
-    case kCFNumberCharType: return Kind::Int8;
+    case kCFNumberCharType:
+        return Kind::Int8;
     case kCFNumberSInt16Type:
-    case kCFNumberShortType: return Kind::Int16;
+    case kCFNumberShortType:
+        return Kind::Int16;
     case kCFNumberSInt32Type:
-    case kCFNumberIntType: return Kind::Int32;
+    case kCFNumberIntType:
+        return Kind::Int32;
     case kCFNumberSInt64Type:
     case kCFNumberLongType:
     case kCFNumberLongLongType:
     case kCFNumberCFIndexType:
-    case kCFNumberNSIntegerType: return Kind::Int64;
+    case kCFNumberNSIntegerType:
+        return Kind::Int64;
     case kCFNumberFloat32Type:
-    case kCFNumberFloatType: return Kind::Float32;
+    case kCFNumberFloatType:
+        return Kind::Float32;
     case kCFNumberFloat64Type:
     case kCFNumberDoubleType:
-    case kCFNumberCGFloatType: return Kind::Float64;
+    case kCFNumberCGFloatType:
+        return Kind::Float64;
     }
     return Kind::Invalid;
 }
@@ -145,7 +148,7 @@ constinit BooleanStorage g_false{false};
     return true;
 }();
 
-} // namespace
+}   // namespace
 
 constinit const CFBooleanRef kCFBooleanTrue = &g_true.value;
 constinit const CFBooleanRef kCFBooleanFalse = &g_false.value;
@@ -176,7 +179,8 @@ NSNumber::NSNumber(CFNumberType type, const void* valuePtr) : m_type(kCFNumberSI
         m_type = kCFNumberFloat64Type;
         m_float = load<double>(valuePtr);
         break;
-    case Kind::Invalid: break;
+    case Kind::Invalid:
+        break;
     }
 }
 
@@ -246,10 +250,14 @@ bool NSNumber::getValue(CFNumberType type, void* valuePtr) const
     if (!isFloatType()) {
         Int128 value = m_unsigned ? static_cast<Int128>(static_cast<uint64_t>(m_int)) : static_cast<Int128>(m_int);
         switch (kind) {
-        case Kind::Int8: return storeInteger<int8_t>(value, valuePtr);
-        case Kind::Int16: return storeInteger<int16_t>(value, valuePtr);
-        case Kind::Int32: return storeInteger<int32_t>(value, valuePtr);
-        case Kind::Int64: return storeInteger<int64_t>(value, valuePtr);
+        case Kind::Int8:
+            return storeInteger<int8_t>(value, valuePtr);
+        case Kind::Int16:
+            return storeInteger<int16_t>(value, valuePtr);
+        case Kind::Int32:
+            return storeInteger<int32_t>(value, valuePtr);
+        case Kind::Int64:
+            return storeInteger<int64_t>(value, valuePtr);
         case Kind::Float32: {
             auto result = static_cast<float>(value);
             std::memcpy(valuePtr, &result, sizeof result);
@@ -260,16 +268,21 @@ bool NSNumber::getValue(CFNumberType type, void* valuePtr) const
             std::memcpy(valuePtr, &result, sizeof result);
             return static_cast<Int128>(result) == value;
         }
-        case Kind::Invalid: return false;
+        case Kind::Invalid:
+            return false;
         }
         return false;
     }
     double value = m_float;
     switch (kind) {
-    case Kind::Int8: return storeIntegerFromFloat<int8_t>(value, valuePtr);
-    case Kind::Int16: return storeIntegerFromFloat<int16_t>(value, valuePtr);
-    case Kind::Int32: return storeIntegerFromFloat<int32_t>(value, valuePtr);
-    case Kind::Int64: return storeIntegerFromFloat<int64_t>(value, valuePtr);
+    case Kind::Int8:
+        return storeIntegerFromFloat<int8_t>(value, valuePtr);
+    case Kind::Int16:
+        return storeIntegerFromFloat<int16_t>(value, valuePtr);
+    case Kind::Int32:
+        return storeIntegerFromFloat<int32_t>(value, valuePtr);
+    case Kind::Int64:
+        return storeIntegerFromFloat<int64_t>(value, valuePtr);
     case Kind::Float32: {
         float result;
         bool exact;
@@ -286,7 +299,8 @@ bool NSNumber::getValue(CFNumberType type, void* valuePtr) const
     case Kind::Float64:
         std::memcpy(valuePtr, &value, sizeof value);
         return true;
-    case Kind::Invalid: return false;
+    case Kind::Invalid:
+        return false;
     }
     return false;
 }
@@ -477,9 +491,7 @@ CFTypeID NSCFBoolean::cfTypeID() const
     return kCFTypeIDBoolean;
 }
 
-void NSCFBoolean::dealloc()
-{
-}
+void NSCFBoolean::dealloc() {}
 
 CFTypeID CFBooleanGetTypeID()
 {

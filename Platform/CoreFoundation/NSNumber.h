@@ -92,7 +92,7 @@ private:
     bool m_unsigned = false;   // an SInt64 past INT64_MAX, held as its unsigned bits
     union {
         int64_t m_int;   // SInt32 and SInt64
-        double m_float;  // Float32 (exactly representable) and Float64
+        double m_float;   // Float32 (exactly representable) and Float64
     };
 };
 

@@ -39,7 +39,7 @@ ClassTable& classes()
     return *table;
 }
 
-} // namespace
+}   // namespace
 
 SEL sel_registerName(const char* name)
 {
@@ -67,7 +67,8 @@ NSString* NSStringFromSelector(SEL sel)
 }
 
 NSClass::NSClass(const char* name, Class superclass, std::initializer_list<NSMethodEntry> methods)
-    : m_name(name), m_superclass(superclass)
+    : m_name(name),
+      m_superclass(superclass)
 {
     for (const auto& entry : methods)
         m_methods[sel_registerName(entry.selector)] = entry.imp;

@@ -10,15 +10,15 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <initializer_list>
 #include <string>
 #include <type_traits>
-#include <utility>
-#include <climits>
 #include <unordered_map>
+#include <utility>
 
 class NSObject;
 class NSString;
@@ -84,9 +84,9 @@ public:
 
     const char* name() const { return m_name; }
     Class superclass() const { return m_superclass; }
-    IMP lookup(SEL sel) const;                 // walks the superclass chain
-    bool isSubclassOfClass(Class other) const; // a class is a subclass of itself
-    NSString* className() const;               // autoreleased
+    IMP lookup(SEL sel) const;   // walks the superclass chain
+    bool isSubclassOfClass(Class other) const;   // a class is a subclass of itself
+    NSString* className() const;   // autoreleased
 
     // Adds a method after construction (the owning class's .cpp does this once).
     void addMethod(SEL sel, IMP imp);
@@ -122,8 +122,8 @@ public:
 
     virtual BOOL isEqual(const NSObject* other) const;
     virtual NSUInteger hash() const;
-    NSString* description() const;            // autoreleased
-    virtual NSString* copyDescription() const; // +1; what description and CFCopyDescription answer
+    NSString* description() const;   // autoreleased
+    virtual NSString* copyDescription() const;   // +1; what description and CFCopyDescription answer
     virtual CFTypeID cfTypeID() const;
 
     BOOL isKindOfClass(Class cls) const;
@@ -210,24 +210,31 @@ extern const char* const NSGenericException;
 // In the class body:   NS_DECLARE_CLASS(NSString, NSObject)
 // In the .cpp:         NS_DEFINE_CLASS(NSString, NSObject, NS_METHOD(NSString, "length", length), ...)
 
-#define NS_DECLARE_CLASS(Name, Super)                 \
-public:                                               \
-    using super = Super;                              \
-    static Class classObject();                       \
-    Class getClass() const override;                  \
-                                                      \
+#define NS_DECLARE_CLASS(Name, Super)                                                                                  \
+public:                                                                                                                \
+    using super = Super;                                                                                               \
+    static Class classObject();                                                                                        \
+    Class getClass() const override;                                                                                   \
+                                                                                                                       \
 private:
 
-#define NS_DEFINE_CLASS(Name, Super, ...)                                            \
-    Class Name::classObject()                                                        \
-    {                                                                                \
-        static const NSClass cls(#Name, Super::classObject(), {__VA_ARGS__});        \
-        return &cls;                                                                 \
-    }                                                                                \
-    Class Name::getClass() const { return Name::classObject(); }                     \
+#define NS_DEFINE_CLASS(Name, Super, ...)                                                                              \
+    Class Name::classObject()                                                                                          \
+    {                                                                                                                  \
+        static const NSClass cls(#Name, Super::classObject(), {__VA_ARGS__});                                          \
+        return &cls;                                                                                                   \
+    }                                                                                                                  \
+    Class Name::getClass() const                                                                                       \
+    {                                                                                                                  \
+        return Name::classObject();                                                                                    \
+    }                                                                                                                  \
     [[maybe_unused]] static const Class kRegistered_##Name = Name::classObject();
 
-#define NS_METHOD(Name, selector, member) NSMethodEntry{selector, &::ns_detail::Thunk<&Name::member>::call}
+#define NS_METHOD(Name, selector, member)                                                                              \
+    NSMethodEntry                                                                                                      \
+    {                                                                                                                  \
+        selector, &::ns_detail::Thunk<&Name::member>::call                                                             \
+    }
 
 namespace ns_detail {
 
@@ -278,8 +285,9 @@ struct Thunk<M> {
     static id call(id self, id a1, id a2)
     {
         id args[] = {a1, a2};
-        return invoke<const C, decltype(M), R, A...>(static_cast<const C*>(self), M, args, std::index_sequence_for<A...>{});
+        return invoke<const C, decltype(M), R, A...>(static_cast<const C*>(self), M, args,
+                                                     std::index_sequence_for<A...>{});
     }
 };
 
-} // namespace ns_detail
+}   // namespace ns_detail

@@ -64,7 +64,7 @@ void forget(CFRunLoopTimerRef timer)
                list.end());
 }
 
-} // namespace
+}   // namespace
 
 void NSObject::performSelectorOnMainThread(SEL sel, id arg, BOOL wait)
 {

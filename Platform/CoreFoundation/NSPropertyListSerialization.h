@@ -32,8 +32,8 @@ public:
     // Autoreleased property list read from XML or binary data; *format (may be
     // nullptr) receives the format read. nil on failure, with an autoreleased
     // error at *error (may be nullptr).
-    static id propertyListWithData(const NSData* data, NSPropertyListReadOptions options,
-                                   NSPropertyListFormat* format, CFErrorRef* error);
+    static id propertyListWithData(const NSData* data, NSPropertyListReadOptions options, NSPropertyListFormat* format,
+                                   CFErrorRef* error);
     // propertyList:isValidForFormat:
     static BOOL propertyList(const NSObject* plist, NSPropertyListFormat format);
 };

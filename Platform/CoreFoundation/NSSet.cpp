@@ -8,19 +8,19 @@
 #include <cstdarg>
 #include <vector>
 
-NS_DEFINE_CLASS(NSSet, NSObject,
-                NS_METHOD(NSSet, "count", count),
-                NS_METHOD(NSSet, "containsObject:", containsObject),
-                NS_METHOD(NSSet, "member:", member),
-                NS_METHOD(NSSet, "allObjects", allObjects),
+NS_DEFINE_CLASS(NSSet, NSObject, NS_METHOD(NSSet, "count", count), NS_METHOD(NSSet, "containsObject:", containsObject),
+                NS_METHOD(NSSet, "member:", member), NS_METHOD(NSSet, "allObjects", allObjects),
                 NS_METHOD(NSSet, "anyObject", anyObject))
-NS_DEFINE_CLASS(NSMutableSet, NSSet,
-                NS_METHOD(NSMutableSet, "addObject:", addObject),
+NS_DEFINE_CLASS(NSMutableSet, NSSet, NS_METHOD(NSMutableSet, "addObject:", addObject),
                 NS_METHOD(NSMutableSet, "removeObject:", removeObject),
                 NS_METHOD(NSMutableSet, "removeAllObjects", removeAllObjects))
 
 extern const CFSetCallBacks kCFTypeSetCallBacks = {
-    0, cf_detail::typeRetain, cf_detail::typeRelease, cf_detail::typeCopyDescription, cf_detail::typeEqual,
+    0,
+    cf_detail::typeRetain,
+    cf_detail::typeRelease,
+    cf_detail::typeCopyDescription,
+    cf_detail::typeEqual,
     cf_detail::typeHash,
 };
 
@@ -33,10 +33,11 @@ void checkObjects(const NSObject* const* objects, NSUInteger count)
     for (NSUInteger i = 0; i < count; ++i)
         if (!objects[i])
             NSException::raise(NSInvalidArgumentException,
-                               "*** -[NSSet initWithObjects:count:]: attempt to insert nil object from objects[%lu]", i);
+                               "*** -[NSSet initWithObjects:count:]: attempt to insert nil object from objects[%lu]",
+                               i);
 }
 
-} // namespace
+}   // namespace
 
 struct CFSetAccess {
     static const void* member(const NSSet* s, const void* value, bool* present) { return s->rawMember(value, present); }
@@ -51,7 +52,8 @@ struct CFSetAccess {
 // --- NSSet ---------------------------------------------------------------------
 
 NSSet::NSSet(const CFSetCallBacks* callBacks)
-    : m_callBacks(callBacks ? *callBacks : kNoCallBacks), m_table(m_callBacks.hash, m_callBacks.equal)
+    : m_callBacks(callBacks ? *callBacks : kNoCallBacks),
+      m_table(m_callBacks.hash, m_callBacks.equal)
 {
 }
 

@@ -55,8 +55,8 @@ public:
     NSUInteger count() const { return m_table.count(); }
     BOOL containsObject(const NSObject* object) const;
     id member(const NSObject* object) const;   // the stored member equal to object, or nil
-    id anyObject() const;                      // the first member, nil when empty
-    NSArray* allObjects() const;               // autoreleased, in insertion order
+    id anyObject() const;   // the first member, nil when empty
+    NSArray* allObjects() const;   // autoreleased, in insertion order
     BOOL isSubsetOfSet(const NSSet* other) const;
     BOOL intersectsSet(const NSSet* other) const;
     BOOL isEqualToSet(const NSSet* other) const;
@@ -94,7 +94,7 @@ public:
     NSMutableSet* mutableCopy() const;   // +1
 
     BOOL isEqual(const NSObject* other) const override;   // same members, order ignored
-    NSUInteger hash() const override;                     // the count
+    NSUInteger hash() const override;   // the count
     // Old-style form, as the platform prints sets: "{(\n    a,\n    b\n)}".
     NSString* copyDescription() const override;
     CFTypeID cfTypeID() const override;
@@ -108,8 +108,8 @@ protected:
 
     // Storage primitives; all go through the callbacks.
     const void* rawMember(const void* value, bool* present) const;
-    void rawAdd(const void* value);       // only when absent
-    void rawSet(const void* value);       // add, or replace the equal member in its place
+    void rawAdd(const void* value);   // only when absent
+    void rawSet(const void* value);   // add, or replace the equal member in its place
     void rawReplace(const void* value);   // only when present
     void rawRemove(const void* value);
     void rawRemoveAll();

@@ -120,41 +120,31 @@ NSUInteger replaceAll(QString& text, QStringView target, QStringView replacement
     return hits.size();
 }
 
-} // namespace
+}   // namespace
 
-NS_DEFINE_CLASS(NSString, NSObject,
-                NS_METHOD(NSString, "length", length),
-                NS_METHOD(NSString, "copy", copy),
-                NS_METHOD(NSString, "mutableCopy", mutableCopy),
-                NS_METHOD(NSString, "isEqualToString:", isEqualToString),
-                NS_METHOD(NSString, "hasPrefix:", hasPrefix),
-                NS_METHOD(NSString, "hasSuffix:", hasSuffix),
-                NS_METHOD(NSString, "containsString:", containsString),
-                NSMethodEntry{"compare:", &compareByName},
-                NS_METHOD(NSString, "caseInsensitiveCompare:", caseInsensitiveCompare),
-                NS_METHOD(NSString, "localizedCompare:", localizedCompare),
-                NS_METHOD(NSString, "localizedCaseInsensitiveCompare:", localizedCaseInsensitiveCompare),
-                NS_METHOD(NSString, "stringByAppendingString:", stringByAppendingString),
-                NS_METHOD(NSString, "lowercaseString", lowercaseString),
-                NS_METHOD(NSString, "uppercaseString", uppercaseString),
-                NS_METHOD(NSString, "capitalizedString", capitalizedString),
-                NS_METHOD(NSString, "intValue", intValue),
-                NS_METHOD(NSString, "integerValue", integerValue),
-                NS_METHOD(NSString, "boolValue", boolValue),
-                NS_METHOD(NSString, "lastPathComponent", lastPathComponent),
-                NS_METHOD(NSString, "pathExtension", pathExtension),
-                NS_METHOD(NSString, "stringByDeletingLastPathComponent", stringByDeletingLastPathComponent),
-                NS_METHOD(NSString, "stringByDeletingPathExtension", stringByDeletingPathExtension),
-                NS_METHOD(NSString, "stringByAppendingPathComponent:", stringByAppendingPathComponent),
-                NS_METHOD(NSString, "stringByAppendingPathExtension:", stringByAppendingPathExtension),
-                NS_METHOD(NSString, "stringByExpandingTildeInPath", stringByExpandingTildeInPath),
-                NS_METHOD(NSString, "stringByAbbreviatingWithTildeInPath", stringByAbbreviatingWithTildeInPath),
-                NS_METHOD(NSString, "stringByStandardizingPath", stringByStandardizingPath),
-                NS_METHOD(NSString, "pathComponents", pathComponents),
-                NS_METHOD(NSString, "isAbsolutePath", isAbsolutePath))
+NS_DEFINE_CLASS(
+    NSString, NSObject, NS_METHOD(NSString, "length", length), NS_METHOD(NSString, "copy", copy),
+    NS_METHOD(NSString, "mutableCopy", mutableCopy), NS_METHOD(NSString, "isEqualToString:", isEqualToString),
+    NS_METHOD(NSString, "hasPrefix:", hasPrefix), NS_METHOD(NSString, "hasSuffix:", hasSuffix),
+    NS_METHOD(NSString, "containsString:", containsString), NSMethodEntry{"compare:", &compareByName},
+    NS_METHOD(NSString, "caseInsensitiveCompare:", caseInsensitiveCompare),
+    NS_METHOD(NSString, "localizedCompare:", localizedCompare),
+    NS_METHOD(NSString, "localizedCaseInsensitiveCompare:", localizedCaseInsensitiveCompare),
+    NS_METHOD(NSString, "stringByAppendingString:", stringByAppendingString),
+    NS_METHOD(NSString, "lowercaseString", lowercaseString), NS_METHOD(NSString, "uppercaseString", uppercaseString),
+    NS_METHOD(NSString, "capitalizedString", capitalizedString), NS_METHOD(NSString, "intValue", intValue),
+    NS_METHOD(NSString, "integerValue", integerValue), NS_METHOD(NSString, "boolValue", boolValue),
+    NS_METHOD(NSString, "lastPathComponent", lastPathComponent), NS_METHOD(NSString, "pathExtension", pathExtension),
+    NS_METHOD(NSString, "stringByDeletingLastPathComponent", stringByDeletingLastPathComponent),
+    NS_METHOD(NSString, "stringByDeletingPathExtension", stringByDeletingPathExtension),
+    NS_METHOD(NSString, "stringByAppendingPathComponent:", stringByAppendingPathComponent),
+    NS_METHOD(NSString, "stringByAppendingPathExtension:", stringByAppendingPathExtension),
+    NS_METHOD(NSString, "stringByExpandingTildeInPath", stringByExpandingTildeInPath),
+    NS_METHOD(NSString, "stringByAbbreviatingWithTildeInPath", stringByAbbreviatingWithTildeInPath),
+    NS_METHOD(NSString, "stringByStandardizingPath", stringByStandardizingPath),
+    NS_METHOD(NSString, "pathComponents", pathComponents), NS_METHOD(NSString, "isAbsolutePath", isAbsolutePath))
 
-NS_DEFINE_CLASS(NSMutableString, NSString,
-                NS_METHOD(NSMutableString, "appendString:", appendString),
+NS_DEFINE_CLASS(NSMutableString, NSString, NS_METHOD(NSMutableString, "appendString:", appendString),
                 NS_METHOD(NSMutableString, "setString:", setString))
 
 // --- Making ----------------------------------------------------------------
@@ -288,8 +278,9 @@ void NSString::invalidateCaches()
 UniChar NSString::characterAtIndex(NSUInteger index) const
 {
     if (index >= length())
-        NSException::raise(NSRangeException, "-[NSString characterAtIndex:]: Index %lu out of bounds; string length %lu",
-                           index, length());
+        NSException::raise(NSRangeException,
+                           "-[NSString characterAtIndex:]: Index %lu out of bounds; string length %lu", index,
+                           length());
     return m_text.at(qsizetype(index)).unicode();
 }
 
@@ -329,8 +320,7 @@ const char* NSString::cStringUsingEncoding(NSStringEncoding encoding) const
         return nullptr;
     bytes->append(QByteArray(qsizetype(StringEncoding::unitSize(codec)), '\0'));
     auto* node = new EncodedCString{encoding, m_encoded.load(std::memory_order_acquire), std::move(*bytes)};
-    while (!m_encoded.compare_exchange_weak(node->next, node, std::memory_order_acq_rel)) {
-    }
+    while (!m_encoded.compare_exchange_weak(node->next, node, std::memory_order_acq_rel)) {}
     return node->bytes.constData();
 }
 
@@ -473,8 +463,9 @@ NSRange NSString::rangeOfString(const NSString* other, NSStringCompareOptions op
 BOOL NSString::containsString(const NSString* other) const
 {
     qsizetype at, size;
-    return other && StringCompare::find(m_text, other->m_text, 0, m_text.size(),
-                                        kCFCompareCaseInsensitive | kCFCompareNonliteral, &at, &size);
+    return other &&
+        StringCompare::find(m_text, other->m_text, 0, m_text.size(), kCFCompareCaseInsensitive | kCFCompareNonliteral,
+                            &at, &size);
 }
 
 // --- Derived strings ---------------------------------------------------------
@@ -562,8 +553,8 @@ NSString* NSString::capitalizedString() const
 NSArray* NSString::componentsSeparatedByString(const NSString* separator) const
 {
     requireObject(separator, "componentsSeparatedByString:");
-    QStringList pieces = separator->m_text.isEmpty() ? QStringList{m_text}
-                                                     : m_text.split(separator->m_text, Qt::KeepEmptyParts);
+    QStringList pieces =
+        separator->m_text.isEmpty() ? QStringList{m_text} : m_text.split(separator->m_text, Qt::KeepEmptyParts);
     auto* array = NSMutableArray::arrayWithCapacity(NSUInteger(pieces.size()));
     for (const QString& piece : pieces) {
         NSString* element = new NSString(piece);
@@ -742,9 +733,9 @@ NSUInteger NSMutableString::replaceOccurrencesOfString(const NSString* target, c
     requireObject(target, "replaceOccurrencesOfString:withString:options:range:");
     requireObject(replacement, "replaceOccurrencesOfString:withString:options:range:");
     requireRange(searchRange, length(), "replaceOccurrencesOfString:withString:options:range:");
-    NSUInteger count = replaceAll(m_text, target->qString(), replacement->qString(),
-                                  StringCompare::fromNSOptions(options), qsizetype(searchRange.location),
-                                  qsizetype(searchRange.length));
+    NSUInteger count =
+        replaceAll(m_text, target->qString(), replacement->qString(), StringCompare::fromNSOptions(options),
+                   qsizetype(searchRange.location), qsizetype(searchRange.length));
     if (count)
         invalidateCaches();
     return count;

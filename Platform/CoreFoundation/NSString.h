@@ -22,8 +22,8 @@
 #include "Platform/CoreFoundation/CFBase.h"
 
 #include <QString>
-#include <cstdarg>
 #include <atomic>
+#include <cstdarg>
 
 class NSArray;
 class NSData;
@@ -88,7 +88,7 @@ public:
     BOOL getCString(char* buffer, NSUInteger maxLength, NSStringEncoding encoding) const;
     BOOL canBeConvertedToEncoding(NSStringEncoding encoding) const;
     NSUInteger lengthOfBytesUsingEncoding(NSStringEncoding encoding) const;   // 0 when not convertible
-    NSData* dataUsingEncoding(NSStringEncoding encoding) const;               // autoreleased; nil when lossy
+    NSData* dataUsingEncoding(NSStringEncoding encoding) const;   // autoreleased; nil when lossy
     // Lossy: a character the encoding lacks becomes its base letter when that
     // converts (é -> e in ASCII), else '?'. NSUTF16StringEncoding data starts
     // with a byte-order mark (the big- and little-endian forms have none).
@@ -180,8 +180,8 @@ protected:
 
 private:
     struct EncodedCString;
-    mutable std::atomic<char*> m_utf8{nullptr};                 // UTF-8 bytes, made on first use
-    mutable std::atomic<EncodedCString*> m_encoded{nullptr};    // cStringUsingEncoding, one per encoding
+    mutable std::atomic<char*> m_utf8{nullptr};   // UTF-8 bytes, made on first use
+    mutable std::atomic<EncodedCString*> m_encoded{nullptr};   // cStringUsingEncoding, one per encoding
 };
 
 class NSMutableString : public NSString {

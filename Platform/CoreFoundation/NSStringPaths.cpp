@@ -77,7 +77,7 @@ QString expandTilde(const QString& path)
     return fixSlashes(home + path.mid(slash));
 }
 
-} // namespace
+}   // namespace
 
 NSString* NSString::lastPathComponent() const
 {

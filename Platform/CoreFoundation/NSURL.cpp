@@ -14,8 +14,8 @@ namespace {
 
 enum : uint8_t {
     kUnreserved = 1,   // ALPHA DIGIT - . _ ~
-    kSubDelim = 2,     // ! $ & ' ( ) * + , ; =
-    kGenDelim = 4,     // : / ? # [ ] @
+    kSubDelim = 2,   // ! $ & ' ( ) * + , ; =
+    kGenDelim = 4,   // : / ? # [ ] @
     kPercent = 8,
 };
 
@@ -97,7 +97,7 @@ std::string currentFolder()
     return buffer;
 }
 
-} // namespace
+}   // namespace
 
 namespace NSURLEscaping {
 
@@ -139,11 +139,9 @@ bool unescape(std::string_view text, std::string& out)
     return true;
 }
 
-} // namespace NSURLEscaping
+}   // namespace NSURLEscaping
 
-NS_DEFINE_CLASS(NSURL, NSObject,
-                NS_METHOD(NSURL, "absoluteString", absoluteString),
-                NS_METHOD(NSURL, "path", path),
+NS_DEFINE_CLASS(NSURL, NSObject, NS_METHOD(NSURL, "absoluteString", absoluteString), NS_METHOD(NSURL, "path", path),
                 NS_METHOD(NSURL, "lastPathComponent", lastPathComponent))
 
 NSURL::NSURL(std::string text) : m_text(std::move(text)) {}
@@ -377,7 +375,7 @@ BOOL NSURL::isFileURL() const
 {
     std::string_view scheme = part(m_scheme);
     return m_scheme.present && scheme.size() == 4 && std::tolower(scheme[0]) == 'f' && std::tolower(scheme[1]) == 'i' &&
-           std::tolower(scheme[2]) == 'l' && std::tolower(scheme[3]) == 'e';
+        std::tolower(scheme[2]) == 'l' && std::tolower(scheme[3]) == 'e';
 }
 
 BOOL NSURL::hasDirectoryPath() const

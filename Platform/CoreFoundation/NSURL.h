@@ -34,15 +34,15 @@ public:
     static NSURL* createWithFileSystemPath(std::string_view path, bool isDirectory);
 
     NSString* absoluteString() const;   // borrowed: the URL's own text
-    NSString* scheme() const;           // autoreleased; nil without a scheme
-    NSString* host() const;             // autoreleased, unescaped; nil when there is none or it is empty
+    NSString* scheme() const;   // autoreleased; nil without a scheme
+    NSString* host() const;   // autoreleased, unescaped; nil when there is none or it is empty
     // Unescaped path without its trailing slash ("/" stays); the empty string
     // for a URL without path; nil when the escapes are not valid UTF-8.
     NSString* path() const;
     NSString* lastPathComponent() const;   // autoreleased, unescaped; "/" for the root
-    NSString* pathExtension() const;       // autoreleased, unescaped; empty when none
-    BOOL isFileURL() const;                // the scheme is "file"
-    BOOL hasDirectoryPath() const;         // the path ends with "/"
+    NSString* pathExtension() const;   // autoreleased, unescaped; empty when none
+    BOOL isFileURL() const;   // the scheme is "file"
+    BOOL hasDirectoryPath() const;   // the path ends with "/"
 
     // Derived URLs: autoreleased. The component is escaped as a path (a "/"
     // in it separates folders). On a file URL the one-argument form looks at
@@ -115,4 +115,4 @@ std::string escapePath(std::string_view bytes, bool escapeSlash = false);
 // Replaces every %XX; false on a "%" not followed by two hex digits.
 bool unescape(std::string_view text, std::string& out);
 
-} // namespace NSURLEscaping
+}   // namespace NSURLEscaping

@@ -40,7 +40,10 @@ public:
     // Sets the length byte only, as Pascal's SetLength on a short string does:
     // bytes beyond the old length keep what was last written there (zero in a
     // fresh string). Lengths above 255 are cut to 255.
-    void setLength(size_t length) { m_bytes[0] = static_cast<unsigned char>(length > kMaxLength ? kMaxLength : length); }
+    void setLength(size_t length)
+    {
+        m_bytes[0] = static_cast<unsigned char>(length > kMaxLength ? kMaxLength : length);
+    }
     void clear() { m_bytes[0] = 0; }
 
     // 0 is the length byte, 1..255 the characters (also past the current length,

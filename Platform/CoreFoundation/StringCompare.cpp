@@ -187,7 +187,7 @@ std::vector<Unit> units(QStringView s, qsizetype offset, CFOptionFlags options, 
     return out;
 }
 
-} // namespace
+}   // namespace
 
 CFOptionFlags fromNSOptions(NSStringCompareOptions options)
 {
@@ -285,4 +285,4 @@ bool find(QStringView text, QStringView needle, qsizetype location, qsizetype le
     return false;
 }
 
-} // namespace StringCompare
+}   // namespace StringCompare

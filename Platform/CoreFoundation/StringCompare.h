@@ -25,4 +25,4 @@ CFComparisonResult compare(QStringView a, QStringView b, CFOptionFlags options);
 bool find(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
           qsizetype* foundLocation, qsizetype* foundLength);
 
-} // namespace StringCompare
+}   // namespace StringCompare

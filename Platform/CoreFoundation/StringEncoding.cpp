@@ -128,8 +128,8 @@ bool decodeNonLossy(const uint8_t* p, size_t n, QString& out)
             }
             out.append(QChar(char16_t(value)));
             i += 5;
-        } else if (i + 3 < n && p[i + 1] >= '0' && p[i + 1] <= '3' && p[i + 2] >= '0' && p[i + 2] <= '7'
-                   && p[i + 3] >= '0' && p[i + 3] <= '7') {
+        } else if (i + 3 < n && p[i + 1] >= '0' && p[i + 1] <= '3' && p[i + 2] >= '0' && p[i + 2] <= '7' &&
+                   p[i + 3] >= '0' && p[i + 3] <= '7') {
             out.append(QChar(char16_t((p[i + 1] - '0') * 64 + (p[i + 2] - '0') * 8 + (p[i + 3] - '0'))));
             i += 3;
         } else {
@@ -160,20 +160,29 @@ void putUnit(uint8_t* out, char16_t unit, bool bigEndian)
     out[1] = uint8_t(bigEndian ? unit & 0xFF : unit >> 8);
 }
 
-} // namespace
+}   // namespace
 
 Codec codecForCF(CFStringEncoding encoding)
 {
     switch (encoding) {
-    case kCFStringEncodingMacRoman: return Codec::MacRoman;
-    case kCFStringEncodingASCII: return Codec::ASCII;
-    case kCFStringEncodingISOLatin1: return Codec::Latin1;
-    case kCFStringEncodingUTF8: return Codec::UTF8;
-    case kCFStringEncodingUnicode: return Codec::UTF16;
-    case kCFStringEncodingUTF16BE: return Codec::UTF16BE;
-    case kCFStringEncodingUTF16LE: return Codec::UTF16LE;
-    case kCFStringEncodingNonLossyASCII: return Codec::NonLossyASCII;
-    default: return Codec::Invalid;
+    case kCFStringEncodingMacRoman:
+        return Codec::MacRoman;
+    case kCFStringEncodingASCII:
+        return Codec::ASCII;
+    case kCFStringEncodingISOLatin1:
+        return Codec::Latin1;
+    case kCFStringEncodingUTF8:
+        return Codec::UTF8;
+    case kCFStringEncodingUnicode:
+        return Codec::UTF16;
+    case kCFStringEncodingUTF16BE:
+        return Codec::UTF16BE;
+    case kCFStringEncodingUTF16LE:
+        return Codec::UTF16LE;
+    case kCFStringEncodingNonLossyASCII:
+        return Codec::NonLossyASCII;
+    default:
+        return Codec::Invalid;
     }
 }
 
@@ -348,4 +357,4 @@ std::optional<QByteArray> encodeAll(QStringView text, Codec codec, Loss loss, ui
     return bytes;
 }
 
-} // namespace StringEncoding
+}   // namespace StringEncoding

@@ -29,8 +29,8 @@ bool decode(const void* bytes, size_t length, Codec codec, bool externalRepresen
 
 // What to do with a character the codec lacks.
 enum class Loss {
-    Stop,      // end the conversion before it
-    Byte,      // write the loss byte in its place
+    Stop,   // end the conversion before it
+    Byte,   // write the loss byte in its place
     BestFit,   // its base letter when that converts (é -> e), else the loss byte
 };
 
@@ -49,4 +49,4 @@ Encoded encode(QStringView text, Codec codec, Loss loss, uint8_t lossByte, bool 
 std::optional<QByteArray> encodeAll(QStringView text, Codec codec, Loss loss = Loss::Stop, uint8_t lossByte = '?',
                                     bool byteOrderMark = false);
 
-} // namespace StringEncoding
+}   // namespace StringEncoding

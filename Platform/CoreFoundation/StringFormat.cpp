@@ -16,8 +16,22 @@ namespace {
 
 enum class Length { None, hh, h, l, ll, j, z, t, L };
 
-enum class Kind { None, Int, Long, LongLong, IntMax, Size, PtrDiff, Double, LongDouble, CString, WideString,
-                  UniString, Pointer, Object };
+enum class Kind {
+    None,
+    Int,
+    Long,
+    LongLong,
+    IntMax,
+    Size,
+    PtrDiff,
+    Double,
+    LongDouble,
+    CString,
+    WideString,
+    UniString,
+    Pointer,
+    Object
+};
 
 struct Argument {
     Kind kind = Kind::None;
@@ -30,7 +44,7 @@ struct Argument {
 struct Directive {
     qsizetype begin = 0;   // in the format, for conversions we do not know
     qsizetype end = 0;
-    int position = 0;      // 1-based; 0 = the next argument
+    int position = 0;   // 1-based; 0 = the next argument
     std::string flags;
     int width = -1;
     int widthPosition = -1;   // -1: none; 0: the next argument; n: argument n
@@ -43,18 +57,38 @@ struct Directive {
 Kind kindOf(const Directive& directive)
 {
     switch (directive.conversion) {
-    case 'd': case 'i': case 'u': case 'x': case 'X': case 'o':
+    case 'd':
+    case 'i':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
         switch (directive.length) {
-        case Length::l: return Kind::Long;
-        case Length::ll: case Length::L: return Kind::LongLong;
-        case Length::j: return Kind::IntMax;
-        case Length::z: return Kind::Size;
-        case Length::t: return Kind::PtrDiff;
-        default: return Kind::Int;
+        case Length::l:
+            return Kind::Long;
+        case Length::ll:
+        case Length::L:
+            return Kind::LongLong;
+        case Length::j:
+            return Kind::IntMax;
+        case Length::z:
+            return Kind::Size;
+        case Length::t:
+            return Kind::PtrDiff;
+        default:
+            return Kind::Int;
         }
-    case 'c': case 'C':
+    case 'c':
+    case 'C':
         return Kind::Int;
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
         return directive.length == Length::L ? Kind::LongDouble : Kind::Double;
     case 's':
         return directive.length == Length::l ? Kind::WideString : Kind::CString;
@@ -62,7 +96,8 @@ Kind kindOf(const Directive& directive)
         return Kind::UniString;
     case '@':
         return Kind::Object;
-    case 'p': case 'n':
+    case 'p':
+    case 'n':
         return Kind::Pointer;
     default:
         return Kind::None;
@@ -74,20 +109,47 @@ Argument fetch(Kind kind, va_list& list)
     Argument a;
     a.kind = kind;
     switch (kind) {
-    case Kind::Int: a.integer = va_arg(list, int); break;
-    case Kind::Long: a.integer = va_arg(list, long); break;
-    case Kind::LongLong: a.integer = va_arg(list, long long); break;
-    case Kind::IntMax: a.integer = static_cast<long long>(va_arg(list, intmax_t)); break;
-    case Kind::Size: a.integer = static_cast<long long>(va_arg(list, size_t)); break;
-    case Kind::PtrDiff: a.integer = static_cast<long long>(va_arg(list, ptrdiff_t)); break;
-    case Kind::Double: a.real = va_arg(list, double); break;
-    case Kind::LongDouble: a.longReal = va_arg(list, long double); break;
-    case Kind::CString: a.pointer = va_arg(list, const char*); break;
-    case Kind::WideString: a.pointer = va_arg(list, const wchar_t*); break;
-    case Kind::UniString: a.pointer = va_arg(list, const UniChar*); break;
-    case Kind::Object: a.pointer = va_arg(list, const NSObject*); break;
-    case Kind::Pointer: a.pointer = va_arg(list, const void*); break;
-    case Kind::None: break;
+    case Kind::Int:
+        a.integer = va_arg(list, int);
+        break;
+    case Kind::Long:
+        a.integer = va_arg(list, long);
+        break;
+    case Kind::LongLong:
+        a.integer = va_arg(list, long long);
+        break;
+    case Kind::IntMax:
+        a.integer = static_cast<long long>(va_arg(list, intmax_t));
+        break;
+    case Kind::Size:
+        a.integer = static_cast<long long>(va_arg(list, size_t));
+        break;
+    case Kind::PtrDiff:
+        a.integer = static_cast<long long>(va_arg(list, ptrdiff_t));
+        break;
+    case Kind::Double:
+        a.real = va_arg(list, double);
+        break;
+    case Kind::LongDouble:
+        a.longReal = va_arg(list, long double);
+        break;
+    case Kind::CString:
+        a.pointer = va_arg(list, const char*);
+        break;
+    case Kind::WideString:
+        a.pointer = va_arg(list, const wchar_t*);
+        break;
+    case Kind::UniString:
+        a.pointer = va_arg(list, const UniChar*);
+        break;
+    case Kind::Object:
+        a.pointer = va_arg(list, const NSObject*);
+        break;
+    case Kind::Pointer:
+        a.pointer = va_arg(list, const void*);
+        break;
+    case Kind::None:
+        break;
     }
     return a;
 }
@@ -160,12 +222,28 @@ bool parse(QStringView f, qsizetype i, Directive& directive)
                 ++i;
             }
             break;
-        case 'q': directive.length = Length::ll; ++i; break;
-        case 'j': directive.length = Length::j; ++i; break;
-        case 'z': directive.length = Length::z; ++i; break;
-        case 't': directive.length = Length::t; ++i; break;
-        case 'L': directive.length = Length::L; ++i; break;
-        default: break;
+        case 'q':
+            directive.length = Length::ll;
+            ++i;
+            break;
+        case 'j':
+            directive.length = Length::j;
+            ++i;
+            break;
+        case 'z':
+            directive.length = Length::z;
+            ++i;
+            break;
+        case 't':
+            directive.length = Length::t;
+            ++i;
+            break;
+        case 'L':
+            directive.length = Length::L;
+            ++i;
+            break;
+        default:
+            break;
         }
     }
     if (i >= f.size())
@@ -223,22 +301,32 @@ QString fromCBytes(const char* bytes, size_t length)
 long long truncatedSigned(long long v, Length length)
 {
     switch (length) {
-    case Length::hh: return static_cast<signed char>(v);
-    case Length::h: return static_cast<short>(v);
-    case Length::None: return static_cast<int>(v);
-    default: return v;
+    case Length::hh:
+        return static_cast<signed char>(v);
+    case Length::h:
+        return static_cast<short>(v);
+    case Length::None:
+        return static_cast<int>(v);
+    default:
+        return v;
     }
 }
 
 unsigned long long truncatedUnsigned(long long v, Length length)
 {
     switch (length) {
-    case Length::hh: return static_cast<unsigned char>(v);
-    case Length::h: return static_cast<unsigned short>(v);
-    case Length::None: return static_cast<unsigned int>(v);
-    case Length::l: return static_cast<unsigned long>(v);
-    case Length::z: return static_cast<size_t>(v);
-    default: return static_cast<unsigned long long>(v);
+    case Length::hh:
+        return static_cast<unsigned char>(v);
+    case Length::h:
+        return static_cast<unsigned short>(v);
+    case Length::None:
+        return static_cast<unsigned int>(v);
+    case Length::l:
+        return static_cast<unsigned long>(v);
+    case Length::z:
+        return static_cast<size_t>(v);
+    default:
+        return static_cast<unsigned long long>(v);
     }
 }
 
@@ -246,11 +334,22 @@ QString render(const Directive& directive, const Argument& a, int width, int pre
 {
     const bool left = directive.flags.find('-') != std::string::npos;
     switch (directive.conversion) {
-    case 'd': case 'i':
+    case 'd':
+    case 'i':
         return printOne(cFormat(directive, width, precision, "ll"), truncatedSigned(a.integer, directive.length));
-    case 'u': case 'x': case 'X': case 'o':
+    case 'u':
+    case 'x':
+    case 'X':
+    case 'o':
         return printOne(cFormat(directive, width, precision, "ll"), truncatedUnsigned(a.integer, directive.length));
-    case 'f': case 'F': case 'e': case 'E': case 'g': case 'G': case 'a': case 'A':
+    case 'f':
+    case 'F':
+    case 'e':
+    case 'E':
+    case 'g':
+    case 'G':
+    case 'a':
+    case 'A':
         if (a.kind == Kind::LongDouble)
             return printOne(cFormat(directive, width, precision, "L"), a.longReal);
         return printOne(cFormat(directive, width, precision, ""), a.real);
@@ -298,7 +397,7 @@ QString render(const Directive& directive, const Argument& a, int width, int pre
     }
 }
 
-} // namespace
+}   // namespace
 
 QString format(QStringView f, va_list arguments)
 {
@@ -393,4 +492,4 @@ QString format(QStringView f, va_list arguments)
     return out;
 }
 
-} // namespace StringFormat
+}   // namespace StringFormat

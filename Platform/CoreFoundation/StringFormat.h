@@ -17,4 +17,4 @@ namespace StringFormat {
 // Reads the arguments from a copy of `arguments`; the caller's list is left as it was.
 QString format(QStringView format, va_list arguments);
 
-} // namespace StringFormat
+}   // namespace StringFormat

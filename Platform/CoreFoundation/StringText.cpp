@@ -23,7 +23,7 @@ locale_t cLocale()
     return locale;
 }
 
-} // namespace
+}   // namespace
 
 QString capitalized(QStringView text)
 {
@@ -57,8 +57,8 @@ long long leadingInteger(QStringView s, long long minimum, long long maximum)
     bool negative = false;
     if (i < s.size() && (s[i] == u'-' || s[i] == u'+'))
         negative = s[i++] == u'-';
-    const unsigned long long limit = negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1
-                                              : static_cast<unsigned long long>(maximum);
+    const unsigned long long limit =
+        negative ? static_cast<unsigned long long>(-(minimum + 1)) + 1 : static_cast<unsigned long long>(maximum);
     unsigned long long value = 0;
     bool overflow = false;
     for (; i < s.size() && s[i] >= u'0' && s[i] <= u'9'; ++i) {
@@ -107,4 +107,4 @@ double leadingDouble(QStringView s)
     return strtod_l(text.c_str(), nullptr, cLocale());
 }
 
-} // namespace StringText
+}   // namespace StringText

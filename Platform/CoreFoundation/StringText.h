@@ -19,4 +19,4 @@ long long leadingInteger(QStringView text, long long minimum, long long maximum)
 // the C locale whatever the process locale; 0.0 when there is none.
 double leadingDouble(QStringView text);
 
-} // namespace StringText
+}   // namespace StringText

@@ -39,7 +39,7 @@ std::string normalisedRoot(CFStringRef path)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 struct FSEventStream {
     std::atomic<int> references{1};
@@ -215,8 +215,8 @@ Boolean FSEventStreamStart(FSEventStreamRef stream)
         [stream](const std::string& path, uint32_t eventFlags) { stream->changed(path, eventFlags); });
     // The timer and the source go before the stream does (stop), so they may
     // refer to it without a reference.
-    stream->timer = new CFRunLoopTimer(CFRunLoopTimer::kNever, 0, [stream](CFRunLoopTimerRef) { stream->deliver(); },
-                                       false);
+    stream->timer = new CFRunLoopTimer(
+        CFRunLoopTimer::kNever, 0, [stream](CFRunLoopTimerRef) { stream->deliver(); }, false);
     stream->timer->schedule();
     stream->watcher = std::move(watcher);
     if (!stream->watcher->start()) {

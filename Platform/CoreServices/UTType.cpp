@@ -57,7 +57,10 @@ const std::vector<Declaration>& declarations()
         {"public.symlink", {"public.item", "com.apple.resolvable"}, {}, {"inode/symlink"}},
         {"public.executable", {"public.item"}, {}, {"application/x-executable"}},
         {"com.apple.application", {"public.executable"}, {}, {}},
-        {"com.apple.application-bundle", {"com.apple.application", "com.apple.bundle", "com.apple.package"}, {"app"}, {}},
+        {"com.apple.application-bundle",
+         {"com.apple.application", "com.apple.bundle", "com.apple.package"},
+         {"app"},
+         {}},
         {"com.apple.plugin", {"com.apple.bundle", "com.apple.package"}, {"plugin"}, {}},
         {"com.apple.framework", {"com.apple.bundle"}, {"framework"}, {}},
         {"public.text", {"public.data", "public.content"}, {}, {}},
@@ -151,7 +154,7 @@ bool conforms(const QString& type, const QString& target, int depth)
     return false;
 }
 
-} // namespace
+}   // namespace
 
 CFStringRef UTTypeCreatePreferredIdentifierForTag(CFStringRef tagClass, CFStringRef tag, CFStringRef conformingTo)
 {
@@ -163,8 +166,8 @@ CFStringRef UTTypeCreatePreferredIdentifierForTag(CFStringRef tagClass, CFString
         return nullptr;
     const QString text = textOf(tag);
     for (const Declaration& d : declarations()) {
-        if (matchesTag(byExtension ? d.extensions : d.mimeTypes, text)
-            && (!conformingTo || conforms(QLatin1String(d.identifier), textOf(conformingTo), 0)))
+        if (matchesTag(byExtension ? d.extensions : d.mimeTypes, text) &&
+            (!conformingTo || conforms(QLatin1String(d.identifier), textOf(conformingTo), 0)))
             return new NSString(QString::fromLatin1(d.identifier));
     }
     QString dynamic = QLatin1String(byExtension ? "dyn.ext." : "dyn.mime.") + text.toLower();
@@ -193,7 +196,7 @@ CFStringRef UTTypeCopyPreferredTagWithClass(CFStringRef inUTI, CFStringRef inTag
     if (!declaration)
         return nullptr;
     const auto& tags = inTagClass->isEqualToString(kUTTagClassFilenameExtension) ? declaration->extensions
-                       : inTagClass->isEqualToString(kUTTagClassMIMEType)        ? declaration->mimeTypes
+        : inTagClass->isEqualToString(kUTTagClassMIMEType)                       ? declaration->mimeTypes
                                                                                  : std::vector<const char*>();
     return tags.empty() ? nullptr : new NSString(QString::fromLatin1(tags.front()));
 }

@@ -12,7 +12,7 @@
 #include "Platform/CoreFoundation/CFString.h"
 
 extern const CFStringRef kUTTagClassFilenameExtension;   // "public.filename-extension"
-extern const CFStringRef kUTTagClassMIMEType;            // "public.mime-type"
+extern const CFStringRef kUTTagClassMIMEType;   // "public.mime-type"
 
 extern const CFStringRef kUTTypeItem;
 extern const CFStringRef kUTTypeContent;

@@ -23,7 +23,7 @@ NSURL* fileURL(const std::string& path, bool isDirectory)
     return path.empty() ? nullptr : NSAutorelease(NSURL::createWithFileSystemPath(path, isDirectory));
 }
 
-} // namespace
+}   // namespace
 
 NSBundle::NSBundle(CFBundleRef bundle) : m_bundle(NSRetain(bundle)) {}
 

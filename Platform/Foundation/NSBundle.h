@@ -31,7 +31,7 @@ public:
     NSURL* URLForResource(const NSString* name, const NSString* extension, const NSString* subdirectory) const;
 
     NSDictionary* infoDictionary() const;   // borrowed; empty without Info.plist
-    NSString* bundleIdentifier() const;     // borrowed; nil when Info.plist gives none
+    NSString* bundleIdentifier() const;   // borrowed; nil when Info.plist gives none
     id objectForInfoDictionaryKey(const NSString* key) const;   // borrowed
 
     // Autoreleased. A key the table lacks gives `value` when it is not empty,

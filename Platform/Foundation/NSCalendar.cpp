@@ -22,10 +22,12 @@ UDate toUDate(const NSDate* date)
     return (date->timeIntervalSinceReferenceDate() + kCFAbsoluteTimeIntervalSince1970) * 1000.0;
 }
 
-} // namespace
+}   // namespace
 
 NSCalendar::NSCalendar(NSLocale* locale, NSTimeZone* timeZone)
-    : m_impl(std::make_unique<Impl>()), m_locale(NSRetain(locale)), m_timeZone(NSRetain(timeZone))
+    : m_impl(std::make_unique<Impl>()),
+      m_locale(NSRetain(locale)),
+      m_timeZone(NSRetain(timeZone))
 {
     UErrorCode status = U_ZERO_ERROR;
     m_impl->calendar.reset(icu::Calendar::createInstance(
@@ -66,8 +68,9 @@ NSDate* NSCalendar::dateByAddingComponents(const NSDateComponents* components, c
     UErrorCode status = U_ZERO_ERROR;
     calendar.setTime(toUDate(date), status);
     const std::pair<NSInteger, UCalendarDateFields> steps[] = {
-        {components->year(), UCAL_YEAR},   {components->month(), UCAL_MONTH},   {components->day(), UCAL_DATE},
-        {components->hour(), UCAL_HOUR_OF_DAY}, {components->minute(), UCAL_MINUTE}, {components->second(), UCAL_SECOND},
+        {components->year(), UCAL_YEAR},     {components->month(), UCAL_MONTH},
+        {components->day(), UCAL_DATE},      {components->hour(), UCAL_HOUR_OF_DAY},
+        {components->minute(), UCAL_MINUTE}, {components->second(), UCAL_SECOND},
     };
     for (const auto& [amount, field] : steps) {
         if (amount != NSDateComponentUndefined && amount >= INT32_MIN && amount <= INT32_MAX)

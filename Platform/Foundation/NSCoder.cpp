@@ -10,7 +10,7 @@ int64_t numberFor(const NSDictionary* values, const NSString* key)
     return number ? number->longLongValue() : 0;
 }
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(NSCoder, NSObject)
 NS_DEFINE_CLASS(NSKeyedArchiver, NSCoder)
@@ -62,12 +62,14 @@ void NSKeyedUnarchiver::dealloc()
 
 void NSKeyedUnarchiver::encodeInt32(int32_t, const NSString*)
 {
-    NSException::raise(NSInvalidArgumentException, "*** -[NSKeyedUnarchiver encodeInt32:forKey:]: unarchiver cannot encode");
+    NSException::raise(NSInvalidArgumentException,
+                       "*** -[NSKeyedUnarchiver encodeInt32:forKey:]: unarchiver cannot encode");
 }
 
 void NSKeyedUnarchiver::encodeInt64(int64_t, const NSString*)
 {
-    NSException::raise(NSInvalidArgumentException, "*** -[NSKeyedUnarchiver encodeInt64:forKey:]: unarchiver cannot encode");
+    NSException::raise(NSInvalidArgumentException,
+                       "*** -[NSKeyedUnarchiver encodeInt64:forKey:]: unarchiver cannot encode");
 }
 
 int32_t NSKeyedUnarchiver::decodeInt32ForKey(const NSString* key) const

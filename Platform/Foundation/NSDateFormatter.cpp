@@ -52,10 +52,11 @@ icu::DateFormat* formatFor(const std::string& locale, const std::string& zone, i
     return formats.emplace(std::move(key), std::move(format)).first->second.get();
 }
 
-} // namespace
+}   // namespace
 
 NSDateFormatter::NSDateFormatter()
-    : m_locale(NSRetain(NSLocale::currentLocale())), m_timeZone(NSRetain(NSTimeZone::systemTimeZone()))
+    : m_locale(NSRetain(NSLocale::currentLocale())),
+      m_timeZone(NSRetain(NSTimeZone::systemTimeZone()))
 {
 }
 

@@ -34,7 +34,7 @@ public:
     void setTimeStyle(NSDateFormatterStyle style) { m_timeStyle = style; }
 
     NSLocale* locale() const { return m_locale; }
-    void setLocale(NSLocale* locale);         // nil: the current locale
+    void setLocale(NSLocale* locale);   // nil: the current locale
     NSTimeZone* timeZone() const { return m_timeZone; }
     void setTimeZone(NSTimeZone* timeZone);   // nil: the system time zone
 

@@ -105,4 +105,4 @@ void setFileError(NSError** error, int errnoValue, const NSString* path, bool wr
     *error = NSError::errorWithDomain(NSCocoaErrorDomain, code, info);
 }
 
-} // namespace NSErrorDetail
+}   // namespace NSErrorDetail

@@ -68,4 +68,4 @@ namespace NSErrorDetail {
 // it is not nullptr, with the path and the underlying POSIX error in the user
 // info. `writing` chooses the write codes (513 rather than 257, ...).
 void setFileError(NSError** error, int errnoValue, const NSString* path, bool writing);
-} // namespace NSErrorDetail
+}   // namespace NSErrorDetail

@@ -48,7 +48,7 @@ NSFileHandle* openHandle(const NSString* path, int flags)
     NSException::raise(NSFileHandleOperationException, "-[NSFileHandle %s]: %s", operation, std::strerror(error));
 }
 
-} // namespace
+}   // namespace
 
 NSFileHandle::NSFileHandle(int fd, BOOL closeOnDealloc) : m_fd(fd), m_closeOnDealloc(closeOnDealloc) {}
 
@@ -268,8 +268,7 @@ void NSFileHandle::writeData(const NSData* data)
 
     if (error == EPIPE && !wasPending) {
         timespec now{0, 0};
-        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {
-        }
+        while (sigtimedwait(&pipeSignal, nullptr, &now) < 0 && errno == EINTR) {}
     }
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
     if (error)

@@ -80,5 +80,5 @@ private:
     bool m_closeOnDealloc;
     std::atomic<bool> m_cancelled{false};
     std::mutex m_wakeLock;   // guards creating and signalling m_wakeFd
-    int m_wakeFd = -1;       // eventfd that cancelReads() signals; made by the first blocking read
+    int m_wakeFd = -1;   // eventfd that cancelReads() signals; made by the first blocking read
 };

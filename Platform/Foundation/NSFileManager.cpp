@@ -314,7 +314,7 @@ void collectSubpaths(const std::string& root, const std::string& relative, NSMut
     }
 }
 
-} // namespace
+}   // namespace
 
 NSFileManager* NSFileManager::defaultManager()
 {

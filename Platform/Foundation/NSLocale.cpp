@@ -5,10 +5,7 @@
 
 NS_DEFINE_CLASS(NSLocale, NSObject)
 
-NSLocale::NSLocale(const NSString* identifier)
-    : m_identifier(identifier ? identifier->copy() : new NSString())
-{
-}
+NSLocale::NSLocale(const NSString* identifier) : m_identifier(identifier ? identifier->copy() : new NSString()) {}
 
 void NSLocale::dealloc()
 {

@@ -55,8 +55,8 @@ void NSNotificationCenter::postNotification(NSNotification* notification)
         NSException::raise(NSInvalidArgumentException, "a distributed notification's object must be a string");
     // Held for the post: an observer may drop the poster's last reference.
     auto held = CFRef<const NSNotification*>::retain(notification);
-    CFNotificationCenterDetail::post(m_center, notification->name(), notification->object(),
-                                     notification->userInfo(), notification);
+    CFNotificationCenterDetail::post(m_center, notification->name(), notification->object(), notification->userInfo(),
+                                     notification);
 }
 
 void NSNotificationCenter::postNotificationName(const NSString* name, id object)

@@ -56,7 +56,7 @@ bool isPrivateFolder(const std::string& path)
 {
     struct stat info {};
     return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == geteuid() &&
-           (info.st_mode & 07777) == 0700;
+        (info.st_mode & 07777) == 0700;
 }
 
 std::string makeTemporaryFolder(const std::string& base)
@@ -130,7 +130,7 @@ std::string userDomainFolder(NSSearchPathDirectory directory)
     return {};
 }
 
-} // namespace
+}   // namespace
 
 NSString* NSTemporaryDirectory()
 {

@@ -6,7 +6,8 @@
 NS_DEFINE_CLASS(NSPipe, NSObject)
 
 NSPipe::NSPipe(int readFd, int writeFd)
-    : m_reading(new NSFileHandle(readFd, YES)), m_writing(new NSFileHandle(writeFd, YES))
+    : m_reading(new NSFileHandle(readFd, YES)),
+      m_writing(new NSFileHandle(writeFd, YES))
 {
 }
 

@@ -48,7 +48,7 @@ NSArray* readArguments()
     return arguments;
 }
 
-} // namespace
+}   // namespace
 
 NSProcessInfo* NSProcessInfo::processInfo()
 {
@@ -117,10 +117,9 @@ NSString* NSProcessInfo::globallyUniqueString() const
     bytes[6] = (bytes[6] & 0x0F) | 0x40;   // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80;   // RFC 4122 variant
     char text[96];
-    std::snprintf(text, sizeof text,
-                  "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X-%d-%016llX", bytes[0],
-                  bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9], bytes[10],
-                  bytes[11], bytes[12], bytes[13], bytes[14], bytes[15], static_cast<int>(::getpid()),
+    std::snprintf(text, sizeof text, "%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X-%d-%016llX",
+                  bytes[0], bytes[1], bytes[2], bytes[3], bytes[4], bytes[5], bytes[6], bytes[7], bytes[8], bytes[9],
+                  bytes[10], bytes[11], bytes[12], bytes[13], bytes[14], bytes[15], static_cast<int>(::getpid()),
                   static_cast<unsigned long long>(counter.fetch_add(1) + 1));
     return NSString::stringWithUTF8String(text);
 }

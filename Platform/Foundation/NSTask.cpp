@@ -73,8 +73,8 @@ int descriptorFor(id setting, bool reading, const char* stream)
     } else if (setting->isKindOfClass(NSFileHandle::classObject())) {
         handle = static_cast<NSFileHandle*>(setting);
     } else {
-        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: standard %s is neither a pipe nor a file handle",
-                           stream);
+        NSException::raise(NSInvalidArgumentException,
+                           "-[NSTask launch]: standard %s is neither a pipe nor a file handle", stream);
     }
     if (handle->fileDescriptor() < 0)
         NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: the standard %s handle is closed", stream);
@@ -108,7 +108,7 @@ void closeChildEnd(id setting, bool reading)
     }
 }
 
-} // namespace
+}   // namespace
 
 void NSTask::dealloc()
 {
@@ -254,8 +254,7 @@ void NSTask::launch()
         // later, so end it now (its number is still ours: it is unreaped).
         int reason = errno;
         ::kill(pid, SIGKILL);
-        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot watch the process: %s",
                            std::strerror(reason));
     }

@@ -19,7 +19,7 @@ struct ThreadSlot {
 };
 thread_local ThreadSlot t_slot;
 
-} // namespace
+}   // namespace
 
 NSThread::NSThread() : m_tid(::gettid()) {}
 
@@ -49,6 +49,5 @@ void NSThread::sleepForTimeInterval(NSTimeInterval seconds)
         return;
     double whole = std::floor(seconds);
     timespec left{static_cast<time_t>(whole), static_cast<long>((seconds - whole) * 1e9)};
-    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
-    }
+    while (::nanosleep(&left, &left) != 0 && errno == EINTR) {}
 }

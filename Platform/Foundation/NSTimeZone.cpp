@@ -50,7 +50,7 @@ std::string icuHostZoneName()
     return name;
 }
 
-} // namespace
+}   // namespace
 
 NSTimeZone::NSTimeZone(const NSString* name) : m_name(name->copy()) {}
 
@@ -109,7 +109,8 @@ NSTimeZone* NSTimeZone::timeZoneWithName(const NSString* name)
 
 NSInteger NSTimeZone::secondsFromGMTForDate(const NSDate* date) const
 {
-    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(m_name->UTF8String())));
+    std::unique_ptr<icu::TimeZone> zone(
+        icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(m_name->UTF8String())));
     const UDate when = date ? (date->timeIntervalSinceReferenceDate() + kCFAbsoluteTimeIntervalSince1970) * 1000.0 : 0;
     int32_t raw = 0;
     int32_t dst = 0;

@@ -3,12 +3,15 @@
 NS_DEFINE_CLASS(NSTimer, NSObject)
 
 NSTimer::NSTimer(NSTimeInterval seconds, id target, SEL selector, id userInfo, BOOL repeats)
-    : m_target(NSRetain(target)), m_selector(selector), m_userInfo(NSRetain(userInfo)), m_repeats(repeats)
+    : m_target(NSRetain(target)),
+      m_selector(selector),
+      m_userInfo(NSRetain(userInfo)),
+      m_repeats(repeats)
 {
     // A repeating timer's interval is at least 0.1 ms, as the platform's is.
     double interval = repeats ? std::max(seconds, 0.0001) : 0.0;
-    m_timer = new CFRunLoopTimer(CFAbsoluteTimeGetCurrent() + std::max(seconds, 0.0), interval,
-                                 [this](CFRunLoopTimerRef) { fired(); }, true);
+    m_timer = new CFRunLoopTimer(
+        CFAbsoluteTimeGetCurrent() + std::max(seconds, 0.0), interval, [this](CFRunLoopTimerRef) { fired(); }, true);
 }
 
 NSTimer* NSTimer::scheduledTimerWithTimeInterval(NSTimeInterval seconds, id target, SEL selector, id userInfo,

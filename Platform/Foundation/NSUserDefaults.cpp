@@ -26,7 +26,7 @@ T* valueAs(id value)
     return dynamic_cast<T*>(value);
 }
 
-} // namespace
+}   // namespace
 
 NSUserDefaults::NSUserDefaults(const NSString* suiteName)
     : m_domain(suiteName ? suiteName->copy() : NSRetain(const_cast<NSString*>(kCFPreferencesCurrentApplication))),

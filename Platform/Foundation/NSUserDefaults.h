@@ -22,7 +22,7 @@ public:
 
     static NSUserDefaults* standardUserDefaults();   // the current application's, immortal
 
-    id objectForKey(const NSString* key) const;      // autoreleased
+    id objectForKey(const NSString* key) const;   // autoreleased
     void setObject(const NSObject* value, const NSString* key);   // nil removes
     void removeObjectForKey(const NSString* key);
 

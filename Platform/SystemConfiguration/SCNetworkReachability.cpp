@@ -147,7 +147,8 @@ void changed()
     if (w.targets.empty() || w.pending)
         return;
     if (!w.timer) {
-        w.timer = new CFRunLoopTimer(CFRunLoopTimer::kNever, 0, [](CFRunLoopTimerRef) { recompute(); }, false);
+        w.timer = new CFRunLoopTimer(
+            CFRunLoopTimer::kNever, 0, [](CFRunLoopTimerRef) { recompute(); }, false);
         w.timer->schedule();
     }
     w.pending = true;
@@ -187,7 +188,7 @@ void closeWatch()
     w.pending = false;
 }
 
-} // namespace
+}   // namespace
 
 SCNetworkReachabilityRef SCNetworkReachabilityCreateWithAddress(CFAllocatorRef, const struct sockaddr* address)
 {

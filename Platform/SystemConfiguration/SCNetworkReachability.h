@@ -115,4 +115,4 @@ void setOracleForTesting(Oracle oracle);
 // scheduled targets' flags are read again and changed ones called back.
 void announceChangeForTesting();
 
-} // namespace SCNetworkReachabilityDetail
+}   // namespace SCNetworkReachabilityDetail

@@ -11,7 +11,7 @@ namespace {
 NSAutoreleasePool* g_sharedPool = nullptr;
 SInt32 g_poolNesting = 0;
 
-} // namespace
+}   // namespace
 
 void OpenPool()
 {
@@ -47,7 +47,7 @@ void ClosePool(NSAutoreleasePool* pool)
         pool->release();
 }
 
-} // namespace CocoaUtilities
+}   // namespace CocoaUtilities
 
 namespace NSStringPathUtilities {
 
@@ -66,7 +66,7 @@ id fileAttribute(const NSString* path, const NSString* key)
     return attributes->objectForKey(key);
 }
 
-} // namespace NSStringPathUtilities
+}   // namespace NSStringPathUtilities
 
 namespace NSStringUtilities {
 
@@ -79,4 +79,4 @@ NSString* stringByTrimmingSuffix(const NSString* string, const NSString* suffix)
     return const_cast<NSString*>(string);
 }
 
-} // namespace NSStringUtilities
+}   // namespace NSStringUtilities

@@ -26,7 +26,7 @@ bool IsPoolOpen();
 void OpenPool(NSAutoreleasePool*& pool);
 void ClosePool(NSAutoreleasePool* pool);
 
-} // namespace CocoaUtilities
+}   // namespace CocoaUtilities
 
 namespace NSArrayUtilities {
 
@@ -36,7 +36,7 @@ inline CFArrayRef cfType(const NSArray* array)
     return array;
 }
 
-} // namespace NSArrayUtilities
+}   // namespace NSArrayUtilities
 
 namespace NSStringPathUtilities {
 
@@ -47,7 +47,7 @@ NSDictionary* fileAttributes(const NSString* path);
 // attributes or the entry are missing. Not retained.
 id fileAttribute(const NSString* path, const NSString* key);
 
-} // namespace NSStringPathUtilities
+}   // namespace NSStringPathUtilities
 
 namespace NSStringUtilities {
 
@@ -55,4 +55,4 @@ namespace NSStringUtilities {
 // else the receiver itself. nil stays nil.
 NSString* stringByTrimmingSuffix(const NSString* string, const NSString* suffix);
 
-} // namespace NSStringUtilities
+}   // namespace NSStringUtilities

@@ -99,7 +99,7 @@ CFStringRef CFStringAppendPathComponent(CFStringRef path, const ShortString& com
     return path->stringByAppendingPathComponent(CFSTR(component));
 }
 
-} // namespace CFUtilities
+}   // namespace CFUtilities
 
 namespace CFUtilities {
 
@@ -291,8 +291,8 @@ ShortString CFStringToShortStringRange(CFStringRef text, CFRange range)
         return result;
     // Positions past the converted text would be whatever the block held.
     const CFIndex last = range.length < static_cast<CFIndex>(converted.length())
-                             ? range.length
-                             : static_cast<CFIndex>(converted.length());
+        ? range.length
+        : static_cast<CFIndex>(converted.length());
     for (CFIndex position = range.location; position <= last; ++position)
         result += static_cast<char>(converted[static_cast<size_t>(position)]);
     return result;
@@ -318,7 +318,7 @@ bool isLineEnding(UniChar unit)
     return unit == 13 || unit == 10;
 }
 
-} // namespace
+}   // namespace
 
 Boolean CFStringIsLineEnding(CFStringRef text)
 {
@@ -485,4 +485,4 @@ Boolean CFDataGetBytes(CFTypeRef object, void* buffer, CFIndex capacity)
     return true;
 }
 
-} // namespace CFUtilities
+}   // namespace CFUtilities

@@ -51,7 +51,7 @@ Boolean CFStringCompare(CFStringRef a, CFStringRef b);
 // Releases the variable's object and sets the variable to nil; a nil variable
 // is left alone, so a second call does nothing.
 template <class T>
-    requires std::convertible_to<T, CFTypeRef>
+requires std::convertible_to<T, CFTypeRef>
 void CFReleaseSafe(T& reference)
 {
     if (reference) {
@@ -64,7 +64,7 @@ void CFReleaseSafe(T& reference)
 // variable held. The new object is retained before the old one is released,
 // so passing the object already held keeps it alive (its count unchanged).
 template <class T, class U>
-    requires std::convertible_to<T, CFTypeRef> && std::convertible_to<U, T>
+requires std::convertible_to<T, CFTypeRef> && std::convertible_to<U, T>
 void CFRetainAndRelease(T& reference, U replacement)
 {
     T incoming = replacement;
@@ -86,7 +86,7 @@ Ptr CFDataCopyBytes(CFTypeRef data, CFRange range);
 // autoreleased; nil for a nil path.
 CFStringRef CFStringAppendPathComponent(CFStringRef path, const ShortString& component);
 
-} // namespace CFUtilities
+}   // namespace CFUtilities
 
 // ---------------------------------------------------------------------------
 // The rest of the unit: localised texts, collection conversions, searches,
@@ -246,7 +246,8 @@ inline bool CFBooleanOf(CFTypeRef value)
 // A stored string as a counted string (CFStringToShortString); empty for anything else.
 inline ShortString CFShortStringOf(CFTypeRef value)
 {
-    return CFIsType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value)) : ShortString();
+    return CFIsType(value, CFStringGetTypeID()) ? CFStringToShortString(static_cast<CFStringRef>(value))
+                                                : ShortString();
 }
 
 // New stored values of the typed setters, owned by the returned reference
@@ -267,4 +268,4 @@ inline CFRef<CFDataRef> CFDataOf(UInt32 size, const void* bytes)
     return CFRef<CFDataRef>::adopt(CFDataCreate(nullptr, static_cast<const UInt8*>(bytes), bytes ? size : 0));
 }
 
-} // namespace CFUtilities
+}   // namespace CFUtilities

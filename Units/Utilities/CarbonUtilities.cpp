@@ -13,4 +13,4 @@ void Initialize()
     ToolboxAll::Initialize();
 }
 
-} // namespace CarbonUtilities
+}   // namespace CarbonUtilities

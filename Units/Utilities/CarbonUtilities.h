@@ -15,4 +15,4 @@ extern SInt32 Err;
 // Start-up: seeds the C library's pseudo-random generator from the clock.
 void Initialize();
 
-} // namespace CarbonUtilities
+}   // namespace CarbonUtilities

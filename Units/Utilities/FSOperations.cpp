@@ -200,8 +200,8 @@ SInt32 iterate(const FSRef& folder, IterationState& state)
     while (!state.stop) {
         ItemCount count = 0;
         FSRef item;
-        const OSErr fetched = FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone, nullptr, &item,
-                                                   nullptr, nullptr);
+        const OSErr fetched =
+            FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone, nullptr, &item, nullptr, nullptr);
         if (fetched == errFSNoMoreItems)
             break;
         if (fetched != noErr) {
@@ -246,7 +246,7 @@ std::string chmodProgram()
     return {};
 }
 
-} // namespace
+}   // namespace
 
 // --- Creating, copying, renaming, moving -------------------------------------------------------
 
@@ -308,8 +308,8 @@ SInt32 FSMoveObjectAsync(const FSRef& ref, const FSRef& destination)
     OSStatus status = FSFileOperationScheduleWithRunLoop(operation, CFRunLoopGetMain(), kCFRunLoopDefaultMode);
     if (status == noErr) {
         FSFileOperationClientContext context{};
-        status = ::FSMoveObjectAsync(operation, &ref, &destination, nullptr, kFSFileOperationDefaultOptions, nullptr,
-                                     0, &context);
+        status = ::FSMoveObjectAsync(operation, &ref, &destination, nullptr, kFSFileOperationDefaultOptions, nullptr, 0,
+                                     &context);
     }
     CFRelease(operation);   // a started move keeps its operation until it has run
     return status;
@@ -401,8 +401,8 @@ Boolean FSDirectoryHasItems(const FSRef& folder)
     if (FSOpenIterator(&folder, kFSIterateFlat, &iterator) != noErr)
         return false;
     ItemCount count = 0;
-    const OSErr status = FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone, nullptr, nullptr, nullptr,
-                                              nullptr);
+    const OSErr status =
+        FSGetCatalogInfoBulk(iterator, 1, &count, nullptr, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr);
     FSCloseIterator(iterator);
     return status == noErr && count == 1;
 }
@@ -575,8 +575,8 @@ void FSOpenAtLogin(const FSRef& ref)
     if (!list)
         return;
     CFStringRef name = FSCopyDisplayName(ref);
-    LSSharedFileListItemRef item = LSSharedFileListInsertItemFSRef(list, kLSSharedFileListItemBeforeFirst, name,
-                                                                   nullptr, &ref, nullptr, nullptr);
+    LSSharedFileListItemRef item =
+        LSSharedFileListInsertItemFSRef(list, kLSSharedFileListItemBeforeFirst, name, nullptr, &ref, nullptr, nullptr);
     if (item)
         CFRelease(item);
     if (name)
@@ -651,4 +651,4 @@ void FSAddDragFinderAlias(DragRef drag, DragItemRef item, const ShortString& fil
     AddDragItemFlavor(drag, item, FOUR_CHAR_CODE("phfs"), &promise, sizeof promise, 0);
 }
 
-} // namespace FSUtilities
+}   // namespace FSUtilities

@@ -72,7 +72,7 @@ SInt32 bundleFolderItem(CFURLRef folderURL, const ShortString& name, FSRef& ref)
     return FSGetSubFolder(folder, name, ref);
 }
 
-} // namespace
+}   // namespace
 
 // --- References from paths and names --------------------------------------------------
 
@@ -478,7 +478,7 @@ CFStringRef optional(const Str63& text)
     return text.empty() ? nullptr : CFSTR(text);
 }
 
-} // namespace
+}   // namespace
 
 FSRef FSGetResourceFile(const Str63& name)
 {
@@ -513,7 +513,8 @@ SInt32 FSGetFrameworkFile(const ShortString& name, FSRef& ref)
 {
     // The bundle's private frameworks would sit in its Frameworks folder.
     CFURLRef bundle = CFBundleCopyBundleURL(CFBundleGetMainBundle());
-    CFURLRef frameworks = bundle ? CFURLCreateCopyAppendingPathComponent(nullptr, bundle, "Frameworks"_cf, true) : nullptr;
+    CFURLRef frameworks =
+        bundle ? CFURLCreateCopyAppendingPathComponent(nullptr, bundle, "Frameworks"_cf, true) : nullptr;
     if (bundle)
         CFRelease(bundle);
     return bundleFolderItem(frameworks, name, ref);
@@ -634,4 +635,4 @@ SInt32 FSGetLabel(const FSRef& ref)
     return label;
 }
 
-} // namespace FSUtilities
+}   // namespace FSUtilities

@@ -269,4 +269,4 @@ void FSSetPermissions(const FSRef& ref, const ShortString& permissions);
 // and 'phfs' (a promise of the 'hfs ' flavour).
 void FSAddDragFinderAlias(DragRef drag, DragItemRef item, const ShortString& fileName);
 
-} // namespace FSUtilities
+}   // namespace FSUtilities

@@ -67,8 +67,8 @@ struct CaseTables {
 
 int mapByte(unsigned char byte, bool toUpper)
 {
-    CFRef<CFStringRef> one = CFRef<CFStringRef>::adopt(
-        CFStringCreateWithBytes(nullptr, &byte, 1, kCFStringEncodingMacRoman, false));
+    CFRef<CFStringRef> one =
+        CFRef<CFStringRef>::adopt(CFStringCreateWithBytes(nullptr, &byte, 1, kCFStringEncodingMacRoman, false));
     if (!one)
         return -1;
     CFRef<CFMutableStringRef> mapped = CFRef<CFMutableStringRef>::adopt(CFStringCreateMutableCopy(nullptr, 0, one));
@@ -78,8 +78,8 @@ int mapByte(unsigned char byte, bool toUpper)
         CFStringLowercase(mapped, nullptr);
     UInt8 out = 0;
     CFIndex used = 0;
-    if (CFStringGetLength(mapped) != 1
-        || CFStringGetBytes(mapped, CFRangeMake(0, 1), kCFStringEncodingMacRoman, 0, false, &out, 1, &used) != 1)
+    if (CFStringGetLength(mapped) != 1 ||
+        CFStringGetBytes(mapped, CFRangeMake(0, 1), kCFStringEncodingMacRoman, 0, false, &out, 1, &used) != 1)
         return -1;
     return out;
 }
@@ -129,7 +129,7 @@ CFArrayRef keepWithAtLeast(CFMutableArrayRef array, CFIndex minimum)
     return nullptr;
 }
 
-} // namespace
+}   // namespace
 
 // --- Appending and writing ------------------------------------------------------
 
@@ -191,8 +191,8 @@ Boolean StringContainsCharacters(const ShortString& text)
 
 Boolean StringIsWrapped(const ShortString& text, char opening, char closing)
 {
-    return !text.empty() && text[1] == static_cast<unsigned char>(opening)
-           && text[text.length()] == static_cast<unsigned char>(closing);
+    return !text.empty() && text[1] == static_cast<unsigned char>(opening) &&
+        text[text.length()] == static_cast<unsigned char>(closing);
 }
 
 Boolean StringIsNumber(const ShortString& text)
@@ -373,8 +373,9 @@ ShortString TruncateString(const ShortString& text, SInt16 count, SInt16 mode)
     if (mode == 1)
         return GetStringRange(text, 1, count);
     if (mode == 0)
-        return count >= lengthOf(text) ? text
-                                       : GetStringRange(text, static_cast<SInt16>(lengthOf(text) - count + 1), lengthOf(text));
+        return count >= lengthOf(text)
+            ? text
+            : GetStringRange(text, static_cast<SInt16>(lengthOf(text) - count + 1), lengthOf(text));
     return ShortString();
 }
 
@@ -495,11 +496,11 @@ ShortString ReplaceStringCharacter(const ShortString& text, char character, cons
 ShortString StringReplace(const ShortString& text, const ShortString& find, const ShortString& replacement,
                           CFStringCompareFlags flags)
 {
-    CFRef<CFStringRef> original = CFRef<CFStringRef>::adopt(
-        CFStringCreateWithPascalString(nullptr, text.pascal(), kCFStringEncodingMacRoman));
+    CFRef<CFStringRef> original =
+        CFRef<CFStringRef>::adopt(CFStringCreateWithPascalString(nullptr, text.pascal(), kCFStringEncodingMacRoman));
     CFRef<CFMutableStringRef> work = CFRef<CFMutableStringRef>::adopt(CFStringCreateMutableCopy(nullptr, 0, original));
-    const CFIndex count = ::CFStringFindAndReplace(work, CFSTR(find), CFSTR(replacement),
-                                                   CFRangeMake(0, CFStringGetLength(work)), flags);
+    const CFIndex count =
+        ::CFStringFindAndReplace(work, CFSTR(find), CFSTR(replacement), CFRangeMake(0, CFStringGetLength(work)), flags);
     return count > 0 ? CFStringToShortString(work) : text;
 }
 
@@ -621,7 +622,8 @@ ShortString TrimStringComponents(const ShortString& text, SInt16 fromFront, SInt
 {
     const SInt16 count = CountStringComponents(text, delimiter);
     ShortString work = text;
-    if (count == 0 && !text.empty() && text[1] == static_cast<unsigned char>(delimiter) && (fromFront > 0 || fromBack > 0))
+    if (count == 0 && !text.empty() && text[1] == static_cast<unsigned char>(delimiter) &&
+        (fromFront > 0 || fromBack > 0))
         work = oneCharacter(delimiter);
     GetStringDelimiterPack(work, delimiter, static_cast<SInt16>(fromFront + 1), static_cast<SInt16>(count - fromBack));
     return work;
@@ -663,7 +665,8 @@ CFArrayRef GetStringNestedDelimiter(const ShortString& text, SInt16 start, char 
     constexpr SInt32 kLevels = 32;
     PositionRecord stack[kLevels] = {};
     SInt32 depth = 0;   // may pass kLevels: those levels are counted, not recorded
-    CFRef<CFMutableArrayRef> records = CFRef<CFMutableArrayRef>::adopt(CFArrayCreateMutable(nullptr, 0, &kPointerArrayCallBacks));
+    CFRef<CFMutableArrayRef> records =
+        CFRef<CFMutableArrayRef>::adopt(CFArrayCreateMutable(nullptr, 0, &kPointerArrayCallBacks));
     for (SInt32 p = start < 1 ? 1 : start; p <= lengthOf(text); ++p) {
         const unsigned char c = at(text, p);
         if (c == static_cast<unsigned char>(opening)) {
@@ -689,8 +692,8 @@ CFArrayRef GetStringNestedDelimiter(const ShortString& text, SInt16 start, char 
     CFMutableArrayRef groups = newComponentArray();
     for (CFIndex i = 0; i < count; ++i) {
         const auto* record = static_cast<const PositionRecord*>(CFArrayGetValueAtIndex(records, i));
-        CFArrayAppendValue(groups, CFSTR(GetStringRange(text, static_cast<SInt16>(record->first),
-                                                        static_cast<SInt16>(record->last))));
+        CFArrayAppendValue(
+            groups, CFSTR(GetStringRange(text, static_cast<SInt16>(record->first), static_cast<SInt16>(record->last))));
     }
     return keepWithAtLeast(groups, 1);
 }
@@ -698,8 +701,8 @@ CFArrayRef GetStringNestedDelimiter(const ShortString& text, SInt16 start, char 
 CFComparisonResult SortNestedResultsToLinear(const void* a, const void* b, void*)
 {
     return static_cast<const PositionRecord*>(a)->first < static_cast<const PositionRecord*>(b)->first
-               ? kCFCompareLessThan
-               : kCFCompareGreaterThan;
+        ? kCFCompareLessThan
+        : kCFCompareGreaterThan;
 }
 
 CFArrayRef GetStringExpression(const ShortString& pattern, Boolean characterMatching, const ShortString& text,
@@ -765,6 +768,7 @@ void CFReleasePointerCallback(CFAllocatorRef, const void* pointer)
         ToolboxAll::DisposePtr(const_cast<void*>(pointer));
 }
 
-const CFArrayCallBacks kPointerArrayCallBacks = {0, CFRetainPointerCallback, CFReleasePointerCallback, nullptr, nullptr};
+const CFArrayCallBacks kPointerArrayCallBacks = {0, CFRetainPointerCallback, CFReleasePointerCallback, nullptr,
+                                                 nullptr};
 
-} // namespace ShortStringUtilities
+}   // namespace ShortStringUtilities

@@ -210,4 +210,4 @@ void CFReleasePointerCallback(CFAllocatorRef allocator, const void* pointer);
 // Arrays of memory blocks that own their blocks (no description or equality).
 extern const CFArrayCallBacks kPointerArrayCallBacks;
 
-} // namespace ShortStringUtilities
+}   // namespace ShortStringUtilities

@@ -26,7 +26,7 @@ UInt64 monotonicNanoseconds()
     return static_cast<UInt64>(now.tv_sec) * 1'000'000'000u + static_cast<UInt64>(now.tv_nsec);
 }
 
-} // namespace
+}   // namespace
 
 Ptr NewPtr(UInt32 size)
 {
@@ -108,4 +108,4 @@ void Initialize()
     std::srand(static_cast<unsigned>(mixed ^ (mixed >> 32)));
 }
 
-} // namespace ToolboxAll
+}   // namespace ToolboxAll

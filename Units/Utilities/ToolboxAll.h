@@ -65,13 +65,12 @@ SInt32 StrN(const ShortString& text);
 
 // --- Constant strings and CF references ----------------------------------------
 
-using CFUtilities::CFSTR;
 using ::CFStringToShortString;
+using CFUtilities::CFSTR;
 
 // Releases each reference that is not nil, in the order given.
 template <class... Refs>
-    requires(std::convertible_to<Refs, CFTypeRef> && ...)
-void CFRelease(Refs... references)
+requires(std::convertible_to<Refs, CFTypeRef>&&...) void CFRelease(Refs... references)
 {
     ((references ? ::CFRelease(references) : void()), ...);
 }
@@ -79,4 +78,4 @@ void CFRelease(Refs... references)
 // Start-up: seeds the C library's pseudo-random generator from the clock.
 void Initialize();
 
-} // namespace ToolboxAll
+}   // namespace ToolboxAll

@@ -40,7 +40,8 @@ FILE* openPipe(const char* command)
 CFStringRef createText(const char* bytes, size_t length)
 {
     const auto* data = reinterpret_cast<const UInt8*>(bytes);
-    CFStringRef text = CFStringCreateWithBytes(nullptr, data, static_cast<CFIndex>(length), kCFStringEncodingUTF8, false);
+    CFStringRef text =
+        CFStringCreateWithBytes(nullptr, data, static_cast<CFIndex>(length), kCFStringEncodingUTF8, false);
     if (!text)
         text = CFStringCreateWithBytes(nullptr, data, static_cast<CFIndex>(length), kCFStringEncodingISOLatin1, false);
     return text;
@@ -54,8 +55,7 @@ size_t withoutLineFeed(const char* line, size_t length)
 void drainAndClose(FILE* pipe)
 {
     char scratch[4096];
-    while (std::fread(scratch, 1, sizeof scratch, pipe) > 0) {
-    }
+    while (std::fread(scratch, 1, sizeof scratch, pipe) > 0) {}
     ::pclose(pipe);
 }
 
@@ -121,7 +121,7 @@ void setText(ProcessStream& stream, CFStringRef text)
     stream.text = text;
 }
 
-} // namespace
+}   // namespace
 
 void ProcessOpen(const ShortString& command)
 {
@@ -307,4 +307,4 @@ CFStringRef CopyQuotedArgument(CFStringRef text)
                                    static_cast<CFIndex>(quoted.size()), kCFStringEncodingUTF8, false);
 }
 
-} // namespace UnixUtilities
+}   // namespace UnixUtilities

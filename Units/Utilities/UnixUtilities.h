@@ -32,10 +32,10 @@ using ProcessReadCallback = void (*)(const char* line, bool& stop, void* userDat
 
 // A command being read piece by piece; owned by the caller, who closes it.
 struct ProcessStream {
-    FILE* pipe = nullptr;          // nil once closed (or never opened)
-    char* buffer = nullptr;        // the read buffer, present while open
+    FILE* pipe = nullptr;   // nil once closed (or never opened)
+    char* buffer = nullptr;   // the read buffer, present while open
     size_t bufferSize = 0;
-    CFStringRef text = nullptr;    // the latest piece read, owned by the stream
+    CFStringRef text = nullptr;   // the latest piece read, owned by the stream
 };
 
 // Runs the command and waits for it to end, reading and dropping its output
@@ -84,4 +84,4 @@ std::string QuoteArgument(std::string_view text);
 // The same for a CFString (+1); nil for nil.
 CFStringRef CopyQuotedArgument(CFStringRef text);
 
-} // namespace UnixUtilities
+}   // namespace UnixUtilities

@@ -167,7 +167,7 @@ void BM_BackgroundTaskOverRawSpawn(benchmark::State& state)
     state.counters["ratio"] = runner.count() / raw.count();
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_RawSpawnBurst)->UseRealTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundTaskBurst)->UseRealTime()->Unit(benchmark::kMillisecond);

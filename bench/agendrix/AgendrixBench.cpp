@@ -61,11 +61,11 @@ std::string makeEvent(int index, std::mt19937& random)
         start -= 86400 * 365 * (1 + index % 3);   // rules that began one to three years ago
     const time_t end = start + length(random) * 1800;
     if (kind == 0) {
-        e << "DTSTART;VALUE=DATE:" << dateStamp(start) << "\r\nDTEND;VALUE=DATE:" << dateStamp(start + 86400 * (1 + index % 3))
-          << "\r\n";
+        e << "DTSTART;VALUE=DATE:" << dateStamp(start)
+          << "\r\nDTEND;VALUE=DATE:" << dateStamp(start + 86400 * (1 + index % 3)) << "\r\n";
     } else if (kind <= 2) {
-        e << "DTSTART;TZID=Europe/Berlin:" << stamp(start, false) << "\r\nDTEND;TZID=Europe/Berlin:" << stamp(end, false)
-          << "\r\n";
+        e << "DTSTART;TZID=Europe/Berlin:" << stamp(start, false)
+          << "\r\nDTEND;TZID=Europe/Berlin:" << stamp(end, false) << "\r\n";
     } else if (kind == 3) {
         e << "DTSTART;TZID=America/New_York:" << stamp(start, false) << "\r\nDURATION:PT1H\r\n";
     } else if (kind == 4) {
@@ -74,20 +74,28 @@ std::string makeEvent(int index, std::mt19937& random)
         e << "DTSTART:" << stamp(start, true) << "\r\nDTEND:" << stamp(end, true) << "\r\n";
     }
     if (recurring) {
-        static const char* const rules[] = {
-            "FREQ=WEEKLY", "FREQ=WEEKLY;BYDAY=MO,WE", "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR", "FREQ=MONTHLY",
-            "FREQ=WEEKLY;INTERVAL=2", "FREQ=YEARLY", "FREQ=WEEKLY;UNTIL=20250101T000000Z", "FREQ=MONTHLY;COUNT=60",
-            "FREQ=WEEKLY", "FREQ=WEEKLY;BYDAY=TU,TH"};
+        static const char* const rules[] = {"FREQ=WEEKLY",
+                                            "FREQ=WEEKLY;BYDAY=MO,WE",
+                                            "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
+                                            "FREQ=MONTHLY",
+                                            "FREQ=WEEKLY;INTERVAL=2",
+                                            "FREQ=YEARLY",
+                                            "FREQ=WEEKLY;UNTIL=20250101T000000Z",
+                                            "FREQ=MONTHLY;COUNT=60",
+                                            "FREQ=WEEKLY",
+                                            "FREQ=WEEKLY;BYDAY=TU,TH"};
         e << "RRULE:" << rules[(index / 10) % 10] << "\r\n";
         if (kind != 0 && index % 3 == 0)
-            e << "EXDATE" << (kind <= 2 ? ";TZID=Europe/Berlin:" : ":") << stamp(start + 7 * 86400, kind == 5) << "\r\n";
+            e << "EXDATE" << (kind <= 2 ? ";TZID=Europe/Berlin:" : ":") << stamp(start + 7 * 86400, kind == 5)
+              << "\r\n";
     }
     if (index % 4 == 0)
         e << "LOCATION:Room " << index % 50 << "\r\n";
     if (index % 5 == 0)
         e << "DESCRIPTION:Notes for event " << index << " <with> markup\\, and a second line\\nhere\r\n";
     if (index % 6 == 0)
-        e << "ATTENDEE;CN=Person " << index << ":mailto:p" << index << "@example.com\r\nATTENDEE:mailto:x@example.com\r\n";
+        e << "ATTENDEE;CN=Person " << index << ":mailto:p" << index
+          << "@example.com\r\nATTENDEE:mailto:x@example.com\r\n";
     if (index % 8 == 0)
         e << "URL:https://example.com/events/" << index << "\r\n";
     e << "END:VEVENT\r\n";
@@ -98,8 +106,8 @@ const char* const kHeader = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pendrel
 const char* const kFooter = "END:VCALENDAR\r\n";
 
 struct Layout {
-    fs::path folder;             // the calendar folder
-    fs::path alias;              // the same folder through a symbolic link
+    fs::path folder;   // the calendar folder
+    fs::path alias;   // the same folder through a symbolic link
     std::vector<std::string> files;
 };
 
@@ -208,7 +216,7 @@ void BM_ListEvents30Days(benchmark::State& state, const Layout* layout)
         listEvents(*layout, alias = !alias);
 }
 
-} // namespace
+}   // namespace
 
 int main(int argc, char** argv)
 {
@@ -231,11 +239,14 @@ int main(int argc, char** argv)
     writeLayouts(root);
 
     benchmark::RegisterBenchmark("ParseOnly/file", BM_ParseOnly, &g_singleFile)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListEvents30Days/file", BM_ListEvents30Days, &g_singleFile)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ListEvents30Days/file", BM_ListEvents30Days, &g_singleFile)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ListOverParse/file", BM_ListOverParse, &g_singleFile)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ParseOnly/folder", BM_ParseOnly, &g_syncedFolder)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListEvents30Days/folder", BM_ListEvents30Days, &g_syncedFolder)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListOverParse/folder", BM_ListOverParse, &g_syncedFolder)->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ListEvents30Days/folder", BM_ListEvents30Days, &g_syncedFolder)
+        ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("ListOverParse/folder", BM_ListOverParse, &g_syncedFolder)
+        ->Unit(benchmark::kMillisecond);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 

@@ -153,4 +153,4 @@ TEST_F(NetworkReachabilityTest, MonitoringCanStartAgainAfterAStop)
     listener->Release();
 }
 
-} // namespace
+}   // namespace

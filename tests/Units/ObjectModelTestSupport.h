@@ -22,7 +22,7 @@ inline std::vector<std::string>& Log()
     return log;
 }
 
-} // namespace ObjectModelTest
+}   // namespace ObjectModelTest
 
 // A TObject that records its deallocation and initialization, copies and
 // archives one tag and one number, and can queue another object for release
@@ -117,4 +117,4 @@ inline bool Contains(const std::vector<std::string>& log, const std::string& ent
     return false;
 }
 
-} // namespace ObjectModelTest
+}   // namespace ObjectModelTest

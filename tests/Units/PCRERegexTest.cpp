@@ -66,7 +66,7 @@ void expectGroups(const PCREMatchesArray& matches, const std::vector<Group>& gro
     }
 }
 
-} // namespace
+}   // namespace
 
 TEST(PCRERegexTest, PatternsSubjectsAndGroups)
 {

@@ -18,7 +18,7 @@ std::vector<std::string> texts(const NSArray* array)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 TEST(PCREStringTest, RegexIsCaseless)
 {
@@ -69,7 +69,7 @@ TEST(PCREStringTest, ReplacingGroups)
         {"(\\d+)-(\\d+)", "a 1-2 b", "many", "a many-many b"},
         {"(\\w+)@(\\w+)", "mail joe@example now", "", "mail @ now"},
         {"((\\d)\\d)", "x12y", "N", "xNy"},   // the outer group wins
-        {"(x)?(y)", "ay", "Z", "aZ"},         // a group without part is skipped
+        {"(x)?(y)", "ay", "Z", "aZ"},   // a group without part is skipped
         {"a()b", "ab", "-", "a-b"},
         {"no groups", "no groups", "X", "no groups"},
         {"(z)", "abc", "X", nullptr},

@@ -134,7 +134,7 @@ TObjectArray* makeScene()
     return scene;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TArchiverUnitTest, CompositeValuesSpreadOverFlatSubKeys)
 {
@@ -255,7 +255,8 @@ TEST(TArchiverUnitTest, PathKeysWalkNestedContainers)
     EXPECT_EQ(archiver->GetIntegerValue("/a/-1/b"), 0);
     EXPECT_EQ(archiver->GetValue("/a"), archiver->GetValue("a"));
     EXPECT_EQ(archiver->GetIntegerValue("/d/x/b"), 6);   // a component naming nothing is passed over
-    EXPECT_EQ(archiver->GetValue("/a//b"), static_cast<CFTypeRef>(inner->objectForKey("b"_ns)));   // "" selects element 0
+    EXPECT_EQ(archiver->GetValue("/a//b"),
+              static_cast<CFTypeRef>(inner->objectForKey("b"_ns)));   // "" selects element 0
     EXPECT_EQ(archiver->GetStringValue("a/b"), ShortString("flat"));
     EXPECT_EQ(archiver->GetValue("/missing"), nullptr);
     archiver->Release();
@@ -574,8 +575,9 @@ TEST(TArchiverUnitTest, CraftedArchivesGiveNilOrAWarning)
     // An unregistered class name.
     NSDictionary* unknown = NSDictionary::dictionary({{"system.class"_ns, "TNoSuchClass"_ns}});
     std::string out = CaptureStdout([&] { EXPECT_EQ(TObjectUnit::AllocateFromDictionary(unknown, nullptr), nullptr); });
-    EXPECT_EQ(out, "Warning: The class TNoSuchClass is not registered.\n"
-                   "Warning: The class TNoSuchClass is not registered.\n");
+    EXPECT_EQ(out,
+              "Warning: The class TNoSuchClass is not registered.\n"
+              "Warning: The class TNoSuchClass is not registered.\n");
 
     // A class name that is no string, and a dictionary without one.
     NSDictionary* numbered = NSDictionary::dictionary({{"system.class"_ns, NSNumber::numberWithInt(3)}});
@@ -595,8 +597,9 @@ TEST(TArchiverUnitTest, CraftedArchivesGiveNilOrAWarning)
     TObject* probe = nullptr;
     out = CaptureStdout([&] { probe = TObjectUnit::AllocateFromDictionary(badProperties, nullptr); });
     ASSERT_NE(probe, nullptr);
-    EXPECT_EQ(out, "Warning: The archive of a TProbe holds system.objectProperties that is no dictionary; it was "
-                   "ignored.\n");
+    EXPECT_EQ(out,
+              "Warning: The archive of a TProbe holds system.objectProperties that is no dictionary; it was "
+              "ignored.\n");
     EXPECT_EQ(probe->GetObjectProperties(), nullptr);
     probe->Release();
 
@@ -638,6 +641,7 @@ TEST(TArchiverUnitTest, CraftedArchivesGiveNilOrAWarning)
     deep->Release();
 
     // Data that is no property list.
-    out = CaptureStdout([] { EXPECT_EQ(TObjectUnit::AllocateFromXMLData(NSData::dataWithBytes("<x", 2), nullptr), nullptr); });
+    out = CaptureStdout(
+        [] { EXPECT_EQ(TObjectUnit::AllocateFromXMLData(NSData::dataWithBytes("<x", 2), nullptr), nullptr); });
     EXPECT_THAT(out, HasSubstr("is not registered"));
 }

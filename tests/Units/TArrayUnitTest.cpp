@@ -70,7 +70,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(TArrayUnitTest, ForInLoopsAndTheSharedPosition)
 {
@@ -133,7 +133,7 @@ TEST(TArrayUnitTest, ReadsOutOfRangeAreSoft)
         const char* text;
     };
     const Case cases[] = {
-        {-1, -1, false, ""}, {6, -1, false, ""}, {0, 0, true, ""},  {1, 3, true, ""},
+        {-1, -1, false, ""}, {6, -1, false, ""},   {0, 0, true, ""},  {1, 3, true, ""},
         {2, 0, true, ""},    {3, 0, true, "text"}, {4, 0, false, ""}, {5, 0, true, ""},
     };
     for (const Case& c : cases) {

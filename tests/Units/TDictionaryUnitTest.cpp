@@ -39,7 +39,7 @@ std::vector<std::pair<std::string, std::string>> pass(TTypeDictionary* dictionar
     return seen;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TDictionaryUnitTest, TypedGettersOfMissingAndMistypedValues)
 {
@@ -219,9 +219,8 @@ TEST(TDictionaryUnitTest, NestedPaths)
         const char* expected;   // nullptr: no value
     };
     const Case cases[] = {
-        {"list/3", nullptr}, {"list/2", "two"},   {"list/-1", nullptr}, {"plain", "p"},
-        {"/a/", "slashed"},  {"a//b/0", "deep"},  {"a/x/b/0", "deep"},  {"holder/b", "inner"},
-        {"holder/x", nullptr},
+        {"list/3", nullptr}, {"list/2", "two"},   {"list/-1", nullptr},  {"plain", "p"},        {"/a/", "slashed"},
+        {"a//b/0", "deep"},  {"a/x/b/0", "deep"}, {"holder/b", "inner"}, {"holder/x", nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -85,7 +85,7 @@ void SendHotKey(OSType signature, UInt32 id)
     ReleaseEvent(event);
 }
 
-} // namespace
+}   // namespace
 
 TEST(TEventHandlerUnitTest, HotKeyPressPostsTheIdThenCallsTheHookAndGoesOnUnlessHandled)
 {
@@ -153,7 +153,7 @@ TEST(TEventHandlerUnitTest, HotKeySlotsAreBoundedAndEmptiedByUnregistering)
     EXPECT_EQ(handler->RegisterHotKey(kVK_ANSI_A, cmdKey, THotKeyHandler::kHotKeySlots), paramErr);
     EXPECT_TRUE(backend.grabs.empty());
     handler->UnregisterHotKey(THotKeyHandler::kHotKeySlots);   // beyond the slots: nothing
-    handler->UnregisterHotKey(0);                              // empty slot: nothing
+    handler->UnregisterHotKey(0);   // empty slot: nothing
     EXPECT_TRUE(backend.ungrabs.empty());
 
     ASSERT_EQ(handler->RegisterHotKey(kVK_ANSI_A, cmdKey, 0), noErr);
@@ -223,7 +223,7 @@ OSStatus readingHandler(EventHandlerCallRef, EventRef event, void* userData)
     return noErr;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TEventHandlerUnitTest, HandlerReadsWritesAndInheritsDuringADelivery)
 {
@@ -271,7 +271,10 @@ class TTestKeyboardHandler : public TKeyboardHandler {
     T_CLASS(TTestKeyboardHandler, TKeyboardHandler)
 public:
     std::vector<std::string> calls;
-    void EventRawKeyDown(UInt32 code, UniChar c, UInt32 mods, OSStatus& result) override { Note("down", code, c, mods); }
+    void EventRawKeyDown(UInt32 code, UniChar c, UInt32 mods, OSStatus& result) override
+    {
+        Note("down", code, c, mods);
+    }
     void EventRawKeyRepeat(UInt32 code, UniChar c, UInt32 mods, OSStatus& result) override
     {
         Note("repeat", code, c, mods);
@@ -284,12 +287,12 @@ public:
     void EventRawKeyModifiersChanged(UInt32 mods, OSStatus& result) override { Note("mods", 0, 0, mods); }
     void Note(const char* what, UInt32 code, UniChar c, UInt32 mods)
     {
-        calls.push_back(std::string(what) + " " + std::to_string(code) + " " + std::to_string(c) + " "
-                        + std::to_string(mods));
+        calls.push_back(std::string(what) + " " + std::to_string(code) + " " + std::to_string(c) + " " +
+                        std::to_string(mods));
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(TEventHandlerUnitTest, KeyboardHandlerDecodesRawKeyEvents)
 {
@@ -382,7 +385,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(TEventHandlerUnitTest, MouseHandlerDecodesTheEventsOfItsWindow)
 {
@@ -460,8 +463,8 @@ public:
         char buffer[64] = "nil";
         if (name)
             CFStringGetCString(name, buffer, sizeof buffer, kCFStringEncodingUTF8);
-        calls.push_back(std::string(what) + " " + std::to_string(psn.highLongOfPSN) + ":"
-                        + std::to_string(psn.lowLongOfPSN) + " " + std::to_string(pid) + " " + buffer);
+        calls.push_back(std::string(what) + " " + std::to_string(psn.highLongOfPSN) + ":" +
+                        std::to_string(psn.lowLongOfPSN) + " " + std::to_string(pid) + " " + buffer);
     }
 };
 
@@ -473,7 +476,7 @@ std::string OwnName()
     return name;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TEventHandlerUnitTest, ApplicationProcessHandlerDecodesThePsnPidAndName)
 {

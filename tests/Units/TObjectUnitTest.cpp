@@ -65,7 +65,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(TObjectUnitDeathTest, FindClassBeforeAnyRegistrationWarns)
 {
@@ -147,8 +147,9 @@ TEST(TObjectUnitTest, DrainReleasesEachAutoreleaseOnce)
     EXPECT_TRUE(probe->IsAutoreleasing());
     EXPECT_TRUE(TObjectUnit::AutoreleaseDrainPending());
     const std::string out = CaptureStdout([&] { probe->Autorelease(); });
-    EXPECT_THAT(out, MatchesRegex("Warning: attempting to double-autorelease an object of class "
-                                  "TProbe \\([0-9A-F]{8,}\\) #2\n"));
+    EXPECT_THAT(out,
+                MatchesRegex("Warning: attempting to double-autorelease an object of class "
+                             "TProbe \\([0-9A-F]{8,}\\) #2\n"));
     EXPECT_EQ(TObjectUnit::AutoreleaseTableCount(), 2u);
     EXPECT_EQ(probe->GetRetainCount(), 2);
 
@@ -169,8 +170,9 @@ TEST(TObjectUnitTest, ObjectsAutoreleasedDuringTheDrainGoInTheSamePass)
     first->Autorelease();
 
     ASSERT_TRUE(Drain());
-    EXPECT_EQ(Log(), (std::vector<std::string>{"init:first", "init:second", "init:third", "dealloc:first",
-                                               "dealloc:second", "dealloc:third"}));
+    EXPECT_EQ(Log(),
+              (std::vector<std::string>{"init:first", "init:second", "init:third", "dealloc:first", "dealloc:second",
+                                        "dealloc:third"}));
     EXPECT_EQ(TObjectUnit::AutoreleaseTableCount(), 0u);
     EXPECT_FALSE(TObjectUnit::AutoreleaseDrainPending());
 
@@ -189,8 +191,9 @@ TEST(TObjectUnitTest, TheDrainNeverTouchesAnObjectFreedWhileQueued)
     TProbe* early = TProbe::Make("early");
     early->Autorelease();
     const std::string out = CaptureStdout([&] { early->Release(); });
-    EXPECT_THAT(out, MatchesRegex("Warning: Attempted to manually release an object \\(TProbe \\([0-9A-F]{8,}\\) "
-                                  "#0\\) in the auto-release table!\n"));
+    EXPECT_THAT(out,
+                MatchesRegex("Warning: Attempted to manually release an object \\(TProbe \\([0-9A-F]{8,}\\) "
+                             "#0\\) in the auto-release table!\n"));
     EXPECT_EQ(TObjectUnit::AutoreleaseTableCount(), 0u);
 
     // Queued twice with one reference: the first entry frees it, the second
@@ -457,7 +460,8 @@ TEST(TObjectUnitTest, ClassRegistry)
     }
 
     const std::string twice = CaptureStdout([] { EXPECT_EQ(TObjectUnit::AllocateClass("TMissing"), nullptr); });
-    EXPECT_EQ(twice, "Warning: The class TMissing is not registered.\nWarning: The class TMissing is not registered.\n");
+    EXPECT_EQ(twice,
+              "Warning: The class TMissing is not registered.\nWarning: The class TMissing is not registered.\n");
 
     TObject* allocated = TObjectUnit::AllocateClass("TProbe");
     ASSERT_NE(allocated, nullptr);
@@ -471,8 +475,7 @@ TEST(TObjectUnitTest, ClassRegistry)
     auto* parameterized = static_cast<TParameterized*>(TObjectUnit::AllocateClass("TParameterized", params));
     ASSERT_NE(parameterized, nullptr);
     EXPECT_FALSE(parameterized->IsInitialized());
-    EXPECT_EQ(parameterized->received,
-              (std::vector<std::pair<SInt32, std::string>>{{1, "first"}, {2, "second"}}));
+    EXPECT_EQ(parameterized->received, (std::vector<std::pair<SInt32, std::string>>{{1, "first"}, {2, "second"}}));
     parameterized->Release();
 }
 
@@ -526,9 +529,10 @@ TEST(TObjectUnitTest, DescriptionsAndMemoryNotes)
 
     EXPECT_THAT(notes, MatchesRegex("\\* retain TProbe \\([0-9A-F]{8,}\\)\n\\* release TProbe \\([0-9A-F]{8,}\\)\n"));
     EXPECT_EQ(quiet, "");
-    EXPECT_THAT(lifetime, MatchesRegex("\\* alloc TObject \\([0-9A-F]+\\)\n\\* init TObject \\([0-9A-F]+\\)\n"
-                                       "\\* release TObject \\([0-9A-F]+\\)\n"
-                                       "\\* deallocate TObject \\([0-9A-F]+\\) #0\n"));
+    EXPECT_THAT(lifetime,
+                MatchesRegex("\\* alloc TObject \\([0-9A-F]+\\)\n\\* init TObject \\([0-9A-F]+\\)\n"
+                             "\\* release TObject \\([0-9A-F]+\\)\n"
+                             "\\* deallocate TObject \\([0-9A-F]+\\) #0\n"));
     probe->Release();
 }
 
@@ -538,8 +542,9 @@ TEST(TObjectUnitTest, AbstractClassesAnswerNil)
         EXPECT_EQ(TAbstractShape::Create(), nullptr);
         EXPECT_EQ(TAbstractShape::Class().Create(), nullptr);
     });
-    EXPECT_EQ(out, "Warning: The class TAbstractShape is abstract and can not be allocated.\n"
-                   "Warning: The class TAbstractShape is abstract and can not be allocated.\n");
+    EXPECT_EQ(out,
+              "Warning: The class TAbstractShape is abstract and can not be allocated.\n"
+              "Warning: The class TAbstractShape is abstract and can not be allocated.\n");
 }
 
 TEST(TObjectUnitTest, CFTypeOwnsItsObject)

@@ -168,9 +168,8 @@ TEST_F(TPreferencesUnitTest, NumbersReadByKind)
         float real;
     };
     const Case cases[] = {
-        {"text", 15, 0.0f},       {"word", 0, 0.0f},         {"half", 0, 0.1f},   {"huge", 0, 0.0f},
-        {"three", 3, 3.0f},       {"twoAndAHalf", 0, 2.5f},  {"negative", -42, -42.0f},
-        {"flag", 0, 0.0f},        {"list", 0, 0.0f},         {"missing", 0, 0.0f},
+        {"text", 15, 0.0f},       {"word", 0, 0.0f},         {"half", 0, 0.1f}, {"huge", 0, 0.0f}, {"three", 3, 3.0f},
+        {"twoAndAHalf", 0, 2.5f}, {"negative", -42, -42.0f}, {"flag", 0, 0.0f}, {"list", 0, 0.0f}, {"missing", 0, 0.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.key);
@@ -393,8 +392,7 @@ TEST_F(TPreferencesUnitTest, ArchivedObjects)
     EXPECT_EQ(prefs->AllocateFromArchive("missing"), nullptr);
     prefs->SetIntegerValue("plain", 1);
     std::string output = ObjectModelTest::CaptureStdout([&] { EXPECT_EQ(prefs->CopyArchive("plain"), nullptr); });
-    EXPECT_EQ(output,
-              "Warning: The key plain could not be copied as an archive because it's not a dictionary type.\n");
+    EXPECT_EQ(output, "Warning: The key plain could not be copied as an archive because it's not a dictionary type.\n");
     output = ObjectModelTest::CaptureStdout([&] { EXPECT_EQ(prefs->CopyArchive("missing"), nullptr); });
     EXPECT_EQ(output, "");
     EXPECT_TRUE(ObjectModelTest::Drain());
@@ -563,4 +561,4 @@ TEST_F(TPreferencesUnitTest, AnotherProcessReadsEveryKind)
     EXPECT_TRUE(ObjectModelTest::Drain());
 }
 
-} // namespace
+}   // namespace

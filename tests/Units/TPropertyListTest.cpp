@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr OSType kText = 0x54455854;       // 'TEXT'
+constexpr OSType kText = 0x54455854;   // 'TEXT'
 constexpr OSType kTextEdit = 0x74747874;   // 'ttxt'
 
 const char* const kHeader = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -88,7 +88,7 @@ FileInfo finderInfo(const FSRef& ref)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TPropertyListTest, LoadsFilesGoodAndBad)
 {
@@ -127,8 +127,9 @@ TEST(TPropertyListTest, GoodFileRoundTripsWithMutableContents)
 {
     const std::string folder = realFolder();
     const std::string path = folder + "/prefs.plist";
-    writeFile(path, plist("<dict><key>name</key><string>Grüße</string>"
-                          "<key>list</key><array><string>a</string></array></dict>"));
+    writeFile(path,
+              plist("<dict><key>name</key><string>Grüße</string>"
+                    "<key>list</key><array><string>a</string></array></dict>"));
     const FSRef file = refOf(path);
     SInt32 error = -1;
     TPropertyList* list = TPropertyList::Create(file, error);

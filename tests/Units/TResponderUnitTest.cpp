@@ -49,7 +49,7 @@ public:
     std::vector<std::string> classes;
     std::vector<const void*> objects;
     std::vector<TObject*> senders;
-    std::vector<std::string> values;     // the "value" entry, when present
+    std::vector<std::string> values;   // the "value" entry, when present
     // The delivered objects' descriptions, for objects that live only during
     // the delivery (those of the distributed centre).
     bool describeObjects = false;
@@ -123,7 +123,7 @@ bool haveSessionBus()
     return address && *address;
 }
 
-} // namespace
+}   // namespace
 
 TEST(TResponderUnitTest, InvokeActionCallsNameThenMethod)
 {
@@ -134,10 +134,8 @@ TEST(TResponderUnitTest, InvokeActionCallsNameThenMethod)
         bool valid;
     };
     const Case cases[] = {
-        {"both", true, true, true, {"name", "method"}, true},
-        {"name only", true, true, false, {"name"}, true},
-        {"method only", true, false, true, {"method"}, true},
-        {"no action", true, false, false, {}, false},
+        {"both", true, true, true, {"name", "method"}, true}, {"name only", true, true, false, {"name"}, true},
+        {"method only", true, false, true, {"method"}, true}, {"no action", true, false, false, {}, false},
         {"no target", false, true, true, {}, false},
     };
     for (const Case& c : cases) {
@@ -293,8 +291,9 @@ TEST(TResponderUnitTest, ObservationsWithoutAHandlerGoToTheNamedMethodAndHooks)
     int object = 0;
     TResponder::PostNotification("test.byName"_cf, &object, nullptr);
     TResponder::PostNotification("test.byName");
-    EXPECT_EQ(listener->received, (std::vector<std::string>{"method:test.byName", "hook+object:test.byName",
-                                                            "method:test.byName", "hook:test.byName"}));
+    EXPECT_EQ(listener->received,
+              (std::vector<std::string>{"method:test.byName", "hook+object:test.byName", "method:test.byName",
+                                        "hook:test.byName"}));
     listener->RemoveObserver("test.byName");
     TResponder::PostNotification("test.byName");
     EXPECT_EQ(listener->received.size(), 4u);
@@ -305,8 +304,7 @@ TEST(TResponderUnitTest, DeallocationWithdrawsEveryObservation)
 {
     TListener* listener = TListener::Create();
     listener->ObserveNotification("test.gone", kOnNotification);
-    listener->ObserveNotification(CFNotificationCenterGetDistributedCenter(), "test.gone.distributed",
-                                  kOnNotification);
+    listener->ObserveNotification(CFNotificationCenterGetDistributedCenter(), "test.gone.distributed", kOnNotification);
     listener->ObserveNotification(NSNotificationCenter::defaultCenter(), "test.gone.cocoa"_ns, kOnCocoa);
     listener->Release();
     // A centre calling the freed listener would be reported by ASan.
@@ -409,15 +407,15 @@ TEST(TResponderUnitTest, NotificationFromAnotherProcessReachesAResponder)
 
     // A user info that names a class that is no notification and carries
     // "object" bytes: neither is taken.
-    const char* plist =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
-        "<key>com.riruvezidoz.TResponder.notificationKey</key><string>TObject</string>"
-        "<key>object</key><data>3q2+796tvu8=</data>"
-        "<key>value</key><string>from the bus</string></dict></plist>";
-    const int status = QProcess::execute(
-        "dbus-send", {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
-                      "org.pendrels.DistributedNotification.Post", "string:com.example.pendrels.refresh",
-                      "string:shell", QString("string:") + plist, "uint32:0"});
+    const char* plist = "<?xml version=\"1.0\" encoding=\"UTF-8\"?><plist version=\"1.0\"><dict>"
+                        "<key>com.riruvezidoz.TResponder.notificationKey</key><string>TObject</string>"
+                        "<key>object</key><data>3q2+796tvu8=</data>"
+                        "<key>value</key><string>from the bus</string></dict></plist>";
+    const int status =
+        QProcess::execute("dbus-send",
+                          {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
+                           "org.pendrels.DistributedNotification.Post", "string:com.example.pendrels.refresh",
+                           "string:shell", QString("string:") + plist, "uint32:0"});
     ASSERT_EQ(status, 0) << "dbus-send failed";
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return listener->received.size() >= 2; }, 10.0));
 

@@ -51,7 +51,7 @@ void RunFor(double seconds)
     CFRunLoopRunUntil([] { return false; }, seconds);
 }
 
-} // namespace
+}   // namespace
 
 TEST(TTimerUnitTest, RepeatingTimerKeepsItsCadenceAndHandsItselfOver)
 {
@@ -118,7 +118,7 @@ TEST(TTimerUnitTest, OneShotFiresOnceUninstallsAndIsFreed)
 {
     struct Case {
         const char* label;
-        double rearm;        // SetFireTime before the fire; < 0: none
+        double rearm;   // SetFireTime before the fire; < 0: none
         int againInAction;   // at its first fire the action 1: re-arms it, 2: re-installs it
         size_t fires;
     };

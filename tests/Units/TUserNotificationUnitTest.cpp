@@ -99,15 +99,18 @@ TEST_F(TUserNotificationTest, MarkersAreReplacedInOnePass)
             parameters.push_back(p ? Text(p) : nullptr);
         CFMutableStringRef result = nullptr;
         switch (parameters.size()) {
-        case 1: result = TUserNotificationUnit::CreateStringWithParameters(Text(c.text), {parameters[0]}); break;
+        case 1:
+            result = TUserNotificationUnit::CreateStringWithParameters(Text(c.text), {parameters[0]});
+            break;
         case 2:
             result = TUserNotificationUnit::CreateStringWithParameters(Text(c.text), {parameters[0], parameters[1]});
             break;
         default:
             ASSERT_EQ(parameters.size(), 10u);
             result = TUserNotificationUnit::CreateStringWithParameters(
-                Text(c.text), {parameters[0], parameters[1], parameters[2], parameters[3], parameters[4],
-                               parameters[5], parameters[6], parameters[7], parameters[8], parameters[9]});
+                Text(c.text),
+                {parameters[0], parameters[1], parameters[2], parameters[3], parameters[4], parameters[5],
+                 parameters[6], parameters[7], parameters[8], parameters[9]});
         }
         EXPECT_EQ(Utf8(result), c.result);
         EXPECT_EQ(CFGetRetainCount(result), 1) << "the caller's";
@@ -135,20 +138,22 @@ TEST_F(TUserNotificationTest, ConstructorsPostTheirTexts)
     };
     const Case kCases[] = {
         {"question by key with parameters",
-         [] { return TUserNotification::CreateWithQuestion("InstallScript", {Text("Clock"), Text("~/Pendrels")}); },
-         {"Install “Clock”?", "Clock will be copied to ~/Pendrels. Any older Clock is replaced.", "Yes", "No",
-          nullopt, 2}},
+         [] {
+             return TUserNotification::CreateWithQuestion("InstallScript", {Text("Clock"), Text("~/Pendrels")});
+         },
+         {"Install “Clock”?", "Clock will be copied to ~/Pendrels. Any older Clock is replaced.", "Yes", "No", nullopt,
+          2}},
         {"question looks up key + Header and key + Message",
-         [] { return TUserNotification::CreateWithQuestion("ChangeDesktopPicture", {Text("Sky"), nullptr}); },
-         {"Change the desktop picture?", "The pendspace Sky wants to show nil as the desktop picture.", "Yes",
-          "No", nullopt, 2}},
+         [] {
+             return TUserNotification::CreateWithQuestion("ChangeDesktopPicture", {Text("Sky"), nullptr});
+         },
+         {"Change the desktop picture?", "The pendspace Sky wants to show nil as the desktop picture.", "Yes", "No",
+          nullopt, 2}},
         {"question of keys without entries shows the keys",
          [] { return TUserNotification::CreateWithQuestion("Remove it?", "This action is undoable."); },
          {"Remove it?", "This action is undoable.", "Yes", "No", nullopt, 2}},
         {"question of keys with parameters",
-         [] {
-             return TUserNotification::CreateWithQuestion("DeleteWorkspaceHeader", "Keep ^1?", {Text("Home")});
-         },
+         [] { return TUserNotification::CreateWithQuestion("DeleteWorkspaceHeader", "Keep ^1?", {Text("Home")}); },
          {"Delete the workspace “Home”?", "Keep Home?", "Yes", "No", nullopt, 2}},
         {"question of texts, titles given",
          [] {
@@ -169,7 +174,9 @@ TEST_F(TUserNotificationTest, ConstructorsPostTheirTexts)
          [] { return TUserNotification::CreateWithLocalized(0, "ScriptFailedHeader", "ScriptFailedMessage"); },
          {"The script ^1 failed", "It stopped with status ^2 (^3).", nullopt, nullopt, nullopt, 0}},
         {"key with parameters: fewer than the markers",
-         [] { return TUserNotification::CreateWithLocalized(0, "ScriptFailed", {Text("backup"), nullptr}); },
+         [] {
+             return TUserNotification::CreateWithLocalized(0, "ScriptFailed", {Text("backup"), nullptr});
+         },
          {"The script backup failed", "It stopped with status nil (^3).", nullopt, nullopt, nullopt, 0}},
         {"header and message keys with parameters",
          [] {
@@ -191,15 +198,12 @@ TEST_F(TUserNotificationTest, ConstructorsPostTheirTexts)
          {"Delete the workspace “Home”?", "Its pendrels are removed with it.", "Remove", "Cancel", nullopt, 2}},
         {"header and message keys, nil titles left out",
          [] {
-             return TUserNotification::CreateWithLocalized(1, "Saved", "Gone ^1", nullptr, Text("Undo"),
-                                                           Text("Later"), {Text("x")});
+             return TUserNotification::CreateWithLocalized(1, "Saved", "Gone ^1", nullptr, Text("Undo"), Text("Later"),
+                                                           {Text("x")});
          },
          {"Your changes are saved.", "Gone x", nullopt, "Undo", "Later", 1}},
         {"header and message keys, two titles",
-         [] {
-             return TUserNotification::CreateWithLocalized(1, "Saved", "Gone ^1", Text("OK"), nullptr,
-                                                           {Text("x")});
-         },
+         [] { return TUserNotification::CreateWithLocalized(1, "Saved", "Gone ^1", Text("OK"), nullptr, {Text("x")}); },
          {"Your changes are saved.", "Gone x", "OK", nullopt, nullopt, 1}},
         {"texts as given",
          [] { return TUserNotification::Create(3, Text("Saved"), Text("^1 stays")); },
@@ -255,7 +259,7 @@ TEST_F(TUserNotificationTest, ProgrammedAnswers)
                       ->GetQuestionResponse(),
                   c.yes);
         EXPECT_EQ(TUserNotification::CreateWithLocalized(2, "DeleteWorkspace", Text("Remove"), Text("Cancel"),
-                                                          Text("Delete"), {Text("Home")})
+                                                         Text("Delete"), {Text("Home")})
                       ->GetResponse(),
                   c.response);
         EXPECT_EQ(asked, (std::vector<std::string>{"Install “Clock”?", "Delete the workspace “Home”?"}));
@@ -307,4 +311,4 @@ TEST_F(TUserNotificationTest, DroppedAlertStaysUp)
         << "the dialog itself was never withdrawn";
 }
 
-} // namespace
+}   // namespace

@@ -157,7 +157,7 @@ struct DelegateRef {
     RecordingDelegate* delegate;
 };
 
-} // namespace
+}   // namespace
 
 TEST(UBackgroundTaskTest, ReportsStatusAndOutputAsText)
 {
@@ -168,11 +168,11 @@ TEST(UBackgroundTaskTest, ReportsStatusAndOutputAsText)
     };
     const Case cases[] = {
         {"printf abc", "abc", 0},
-        {"true", std::nullopt, 0},                              // no output at all
-        {"printf '\\377\\376abc'", std::nullopt, 0},            // not UTF-8
+        {"true", std::nullopt, 0},   // no output at all
+        {"printf '\\377\\376abc'", std::nullopt, 0},   // not UTF-8
         {"printf 'd\\303\\251j\\303\\240\\n'", "d\xc3\xa9j\xc3\xa0\n", 0},
         {"echo partial; exit 3", "partial\n", 3},
-        {"printf x; kill -KILL $$", "x", SIGKILL},              // a signal's number
+        {"printf x; kill -KILL $$", "x", SIGKILL},   // a signal's number
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.script);

@@ -59,7 +59,7 @@ void RunFor(double seconds)
     CFRunLoopRunUntil([] { return false; }, seconds);
 }
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(PathDelegate, NSObject, NS_METHOD(PathDelegate, "directoryMonitorPathChanged:", pathChanged))
 

@@ -20,4 +20,4 @@ public:
 [[maybe_unused]] testing::Environment* const kEnvironment =
     testing::AddGlobalTestEnvironment(new FoundationLibraryEnvironment);
 
-} // namespace
+}   // namespace

@@ -121,7 +121,7 @@ const char* const kUsage =
 
 const char* const kEmptyEvents = "<?xml version=\"1.0\"?>\n<events>\n</events>\n";
 
-} // namespace
+}   // namespace
 
 TEST_F(AgendrixTest, GoldenListings)
 {
@@ -133,10 +133,14 @@ TEST_F(AgendrixTest, GoldenListings)
     const Case cases[] = {
         {"events-30.txt", {"-events", "30"}, "en_US.UTF-8"},
         {"tasks.txt", {"-tasks"}, "en_US.UTF-8"},
-        {"events-two-calendars-full-long.txt", {"-cals", " work ,\tPERSONAL ", "-events", "14", "-df", "FULL", "-tf", "long"}, "en_US.UTF-8"},
+        {"events-two-calendars-full-long.txt",
+         {"-cals", " work ,\tPERSONAL ", "-events", "14", "-df", "FULL", "-tf", "long"},
+         "en_US.UTF-8"},
         {"events-unknown-date-style.txt", {"-events", "2", "-df", "weekly", "-xml"}, "en_US.UTF-8"},
         {"events-de-short-medium.txt", {"-tf", "medium", "-df", "short", "-events", "7"}, "de_DE.UTF-8"},
-        {"tasks-personal-long.txt", {"-tasks", "-cals", "Personal,Home & Garden", "-df", "long", "-tf", "none"}, "en_US.UTF-8"},
+        {"tasks-personal-long.txt",
+         {"-tasks", "-cals", "Personal,Home & Garden", "-df", "long", "-tf", "none"},
+         "en_US.UTF-8"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
@@ -222,17 +226,36 @@ TEST_F(AgendrixTest, StringToInteger)
         int32_t value;
     };
     const Case cases[] = {
-        {"30", true, 30},          {"-7", true, -7},           {"+7", true, 7},
-        {" \t12", true, 12},       {"0", true, 0},             {"007", true, 7},
-        {"$1F", true, 31},         {"x1f", true, 31},          {"0X10", true, 16},
-        {"%101", true, 5},         {"&17", true, 15},          {"-$10", true, -16},
-        {"2147483647", true, 2147483647}, {"-2147483648", true, INT32_MIN},
-        {"$FFFFFFFF", true, -1},   {"$80000000", true, INT32_MIN},
-        {"2147483648", false, 0},  {"$100000000", false, 0},   {"", false, 0},
-        {"-", false, 0},           {"$", false, 0},            {"0x", false, 0},
-        {"12a", false, 0},         {"1 ", false, 0},           {"%2", false, 0},
-        {"&8", false, 0},          {"1e3", false, 0},          {"--1", false, 0},
-        {"abc", false, 0},         {"\n1", false, 0},
+        {"30", true, 30},
+        {"-7", true, -7},
+        {"+7", true, 7},
+        {" \t12", true, 12},
+        {"0", true, 0},
+        {"007", true, 7},
+        {"$1F", true, 31},
+        {"x1f", true, 31},
+        {"0X10", true, 16},
+        {"%101", true, 5},
+        {"&17", true, 15},
+        {"-$10", true, -16},
+        {"2147483647", true, 2147483647},
+        {"-2147483648", true, INT32_MIN},
+        {"$FFFFFFFF", true, -1},
+        {"$80000000", true, INT32_MIN},
+        {"2147483648", false, 0},
+        {"$100000000", false, 0},
+        {"", false, 0},
+        {"-", false, 0},
+        {"$", false, 0},
+        {"0x", false, 0},
+        {"12a", false, 0},
+        {"1 ", false, 0},
+        {"%2", false, 0},
+        {"&8", false, 0},
+        {"1e3", false, 0},
+        {"--1", false, 0},
+        {"abc", false, 0},
+        {"\n1", false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -250,7 +273,8 @@ TEST_F(AgendrixTest, StylesAndPriorities)
         const char* text;
         uint32_t style;
     };
-    const Style styles[] = {{"short", 1}, {"MEDIUM", 2}, {"Long", 3}, {"fUlL", 4}, {"none", 0}, {"", 0}, {"shorter", 0}};
+    const Style styles[] = {{"short", 1}, {"MEDIUM", 2}, {"Long", 3},   {"fUlL", 4},
+                            {"none", 0},  {"", 0},       {"shorter", 0}};
     for (const Style& s : styles) {
         SCOPED_TRACE(s.text);
         EXPECT_EQ(Agendrix::DateFormatStyleFromString(s.text), s.style);
@@ -260,7 +284,8 @@ TEST_F(AgendrixTest, StylesAndPriorities)
         uint32_t priority;
         const char* text;
     };
-    const Priority priorities[] = {{0, "None"}, {1, "High"}, {3, "High"}, {5, "Medium"}, {6, "Low"}, {9, "Low"}, {12, "12"}};
+    const Priority priorities[] = {{0, "None"}, {1, "High"}, {3, "High"}, {5, "Medium"},
+                                   {6, "Low"},  {9, "Low"},  {12, "12"}};
     for (const Priority& p : priorities) {
         SCOPED_TRACE(p.priority);
         EXPECT_EQ(Agendrix::PriorityString(p.priority).str(), p.text);
@@ -344,8 +369,7 @@ TEST_F(AgendrixTest, BinaryRunsEndToEnd)
         const std::string out = folder + "/out";
         const std::string err = folder + "/err";
         const std::string command = "env TZ=Europe/Berlin LANG=en_US.UTF-8 LC_ALL= LC_TIME= AGENDRIX_CALENDARS='" +
-                                    fixture("calendars/basic") + "' '" + binary + "' " +
-                                    c.arguments + " >'" + out + "' 2>'" + err + "'";
+            fixture("calendars/basic") + "' '" + binary + "' " + c.arguments + " >'" + out + "' 2>'" + err + "'";
         const int status = std::system(command.c_str());
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), c.status);

@@ -21,7 +21,7 @@ Lookup lookUp(std::vector<const char*> arguments, const char* name)
     return {present, value.str()};
 }
 
-} // namespace
+}   // namespace
 
 TEST(CommandLineHelperTest, PresenceAndValue)
 {
@@ -41,7 +41,11 @@ TEST(CommandLineHelperTest, PresenceAndValue)
         {"any order", {"-df", "long", "-events", "3"}, "df", true, "long"},
         {"letter case counts for presence", {"-EVENTS", "30"}, "events", false, ""},
         {"a slash does not make it present", {"/events", "30"}, "events", false, ""},
-        {"once present, the first spelling in any case gives the value", {"-EVENTS", "2", "-events", "5"}, "events", true, "2"},
+        {"once present, the first spelling in any case gives the value",
+         {"-EVENTS", "2", "-events", "5"},
+         "events",
+         true,
+         "2"},
         {"slash spelling gives the value too", {"/events", "7", "-events"}, "events", true, "7"},
         {"empty values are passed over", {"-events", "", "-events", "4"}, "events", true, "4"},
         {"only empty values", {"-events", "", ""}, "events", true, ""},

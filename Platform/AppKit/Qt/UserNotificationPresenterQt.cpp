@@ -70,7 +70,7 @@ QPointer<UserNotificationPresenterQt>& installed()
     return presenter;
 }
 
-} // namespace
+}   // namespace
 
 UserNotificationPresenterQt::UserNotificationPresenterQt(QObject* parent) : QObject(parent) {}
 
@@ -172,4 +172,4 @@ void removeUserNotificationPresenter()
     delete installed().data();
 }
 
-} // namespace AppKitDetail
+}   // namespace AppKitDetail

@@ -29,4 +29,4 @@ private:
     std::map<uint64_t, Open> m_open;
 };
 
-} // namespace AppKitDetail
+}   // namespace AppKitDetail

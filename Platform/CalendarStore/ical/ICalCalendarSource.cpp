@@ -158,7 +158,8 @@ public:
     explicit Zones(const std::string& localZone)
     {
         m_utc = icaltimezone_get_utc_timezone();
-        m_local = localZone == "UTC" || localZone == "GMT" ? m_utc : icaltimezone_get_builtin_timezone(localZone.c_str());
+        m_local =
+            localZone == "UTC" || localZone == "GMT" ? m_utc : icaltimezone_get_builtin_timezone(localZone.c_str());
         if (!m_local)
             m_local = m_utc;
     }
@@ -226,8 +227,8 @@ struct EventShape {
     icaltimetype start{};
     icaltimezone* zone = nullptr;
     bool allDay = false;
-    int days = 1;          // all-day: instance length in days
-    double seconds = 0;    // timed: instance length in seconds
+    int days = 1;   // all-day: instance length in days
+    double seconds = 0;   // timed: instance length in seconds
 };
 
 bool shapeOf(icalcomponent* calendar, icalcomponent* event, Zones& zones, EventShape& shape)
@@ -247,7 +248,8 @@ bool shapeOf(icalcomponent* calendar, icalcomponent* event, Zones& zones, EventS
             // A DATE end is exclusive; one on or before the start still means one day.
             shape.days = end.is_date ? std::max(daysBetween(shape.start, end), 1) : 1;
         } else if (!icaltime_is_null_time(end)) {
-            shape.seconds = std::max(0.0, absolute(end, zones.zoneOf(calendar, endProp, end)) - absolute(shape.start, shape.zone));
+            shape.seconds =
+                std::max(0.0, absolute(end, zones.zoneOf(calendar, endProp, end)) - absolute(shape.start, shape.zone));
         }
     } else if (icalproperty* durationProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(durationProp);
@@ -370,7 +372,8 @@ void expandRecurring(icalcomponent* calendar, icalcomponent* event, const EventS
         // zone offsets.
         const double skipTo = from - length - 2 * kSecondsPerDay;
         if (rule.count == 0 && skipTo > instanceAt(shape, shape.start, zones).start) {
-            icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(skipTo), shape.allDay, shape.zone ? shape.zone : zones.local());
+            icaltimetype target = icaltime_from_timet_with_zone(static_cast<time_t>(skipTo), shape.allDay,
+                                                                shape.zone ? shape.zone : zones.local());
             target.zone = shape.start.zone;
             icalrecur_iterator_set_start(it, target);
         }
@@ -410,7 +413,7 @@ void expandRecurring(icalcomponent* calendar, icalcomponent* event, const EventS
 bool hasRecurrence(icalcomponent* event)
 {
     return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
-           icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+        icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
 }
 
 std::optional<double> timeOf(icalcomponent* calendar, icalcomponent* comp, icalproperty_kind kind, Zones& zones)
@@ -465,7 +468,7 @@ std::string baseName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-} // namespace
+}   // namespace
 
 CalendarSource::~CalendarSource()
 {
@@ -616,4 +619,4 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
     return out;
 }
 
-} // namespace ICalBackend
+}   // namespace ICalBackend

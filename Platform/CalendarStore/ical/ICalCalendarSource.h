@@ -79,4 +79,4 @@ private:
     std::vector<icalcomponent_impl*> m_roots;   // owned VCALENDAR components
 };
 
-} // namespace ICalBackend
+}   // namespace ICalBackend

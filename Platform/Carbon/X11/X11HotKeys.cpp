@@ -20,12 +20,54 @@ struct KeyName {
 
 // Mac virtual key codes (ANSI layout) and the X keysyms of the same keys.
 constexpr KeyName kKeys[] = {
-    {0x00, 'a'}, {0x01, 's'}, {0x02, 'd'}, {0x03, 'f'}, {0x04, 'h'}, {0x05, 'g'}, {0x06, 'z'}, {0x07, 'x'},
-    {0x08, 'c'}, {0x09, 'v'}, {0x0B, 'b'}, {0x0C, 'q'}, {0x0D, 'w'}, {0x0E, 'e'}, {0x0F, 'r'}, {0x10, 'y'},
-    {0x11, 't'}, {0x12, '1'}, {0x13, '2'}, {0x14, '3'}, {0x15, '4'}, {0x16, '6'}, {0x17, '5'}, {0x18, '='},
-    {0x19, '9'}, {0x1A, '7'}, {0x1B, '-'}, {0x1C, '8'}, {0x1D, '0'}, {0x1E, ']'}, {0x1F, 'o'}, {0x20, 'u'},
-    {0x21, '['}, {0x22, 'i'}, {0x23, 'p'}, {0x25, 'l'}, {0x26, 'j'}, {0x27, '\''}, {0x28, 'k'}, {0x29, ';'},
-    {0x2A, '\\'}, {0x2B, ','}, {0x2C, '/'}, {0x2D, 'n'}, {0x2E, 'm'}, {0x2F, '.'}, {0x31, ' '}, {0x32, '`'},
+    {0x00, 'a'},
+    {0x01, 's'},
+    {0x02, 'd'},
+    {0x03, 'f'},
+    {0x04, 'h'},
+    {0x05, 'g'},
+    {0x06, 'z'},
+    {0x07, 'x'},
+    {0x08, 'c'},
+    {0x09, 'v'},
+    {0x0B, 'b'},
+    {0x0C, 'q'},
+    {0x0D, 'w'},
+    {0x0E, 'e'},
+    {0x0F, 'r'},
+    {0x10, 'y'},
+    {0x11, 't'},
+    {0x12, '1'},
+    {0x13, '2'},
+    {0x14, '3'},
+    {0x15, '4'},
+    {0x16, '6'},
+    {0x17, '5'},
+    {0x18, '='},
+    {0x19, '9'},
+    {0x1A, '7'},
+    {0x1B, '-'},
+    {0x1C, '8'},
+    {0x1D, '0'},
+    {0x1E, ']'},
+    {0x1F, 'o'},
+    {0x20, 'u'},
+    {0x21, '['},
+    {0x22, 'i'},
+    {0x23, 'p'},
+    {0x25, 'l'},
+    {0x26, 'j'},
+    {0x27, '\''},
+    {0x28, 'k'},
+    {0x29, ';'},
+    {0x2A, '\\'},
+    {0x2B, ','},
+    {0x2C, '/'},
+    {0x2D, 'n'},
+    {0x2E, 'm'},
+    {0x2F, '.'},
+    {0x31, ' '},
+    {0x32, '`'},
     {0x24, 0xff0d},   // Return
     {0x30, 0xff09},   // Tab
     {0x33, 0xff08},   // Delete (backspace)
@@ -36,12 +78,31 @@ constexpr KeyName kKeys[] = {
     {0x75, 0xffff},   // Forward Delete
     {0x77, 0xff57},   // End
     {0x79, 0xff56},   // Page Down
-    {0x7B, 0xff51}, {0x7C, 0xff53}, {0x7D, 0xff54}, {0x7E, 0xff52},   // arrows: left, right, down, up
+    {0x7B, 0xff51},
+    {0x7C, 0xff53},
+    {0x7D, 0xff54},
+    {0x7E, 0xff52},   // arrows: left, right, down, up
     // F1..F20 are XK_F1 + n.
-    {0x7A, 0xffbe}, {0x78, 0xffbf}, {0x63, 0xffc0}, {0x76, 0xffc1}, {0x60, 0xffc2}, {0x61, 0xffc3},
-    {0x62, 0xffc4}, {0x64, 0xffc5}, {0x65, 0xffc6}, {0x6D, 0xffc7}, {0x67, 0xffc8}, {0x6F, 0xffc9},
-    {0x69, 0xffca}, {0x6B, 0xffcb}, {0x71, 0xffcc}, {0x6A, 0xffcd}, {0x40, 0xffce}, {0x4F, 0xffcf},
-    {0x50, 0xffd0}, {0x5A, 0xffd1},
+    {0x7A, 0xffbe},
+    {0x78, 0xffbf},
+    {0x63, 0xffc0},
+    {0x76, 0xffc1},
+    {0x60, 0xffc2},
+    {0x61, 0xffc3},
+    {0x62, 0xffc4},
+    {0x64, 0xffc5},
+    {0x65, 0xffc6},
+    {0x6D, 0xffc7},
+    {0x67, 0xffc8},
+    {0x6F, 0xffc9},
+    {0x69, 0xffca},
+    {0x6B, 0xffcb},
+    {0x71, 0xffcc},
+    {0x6A, 0xffcd},
+    {0x40, 0xffce},
+    {0x4F, 0xffcf},
+    {0x50, 0xffd0},
+    {0x5A, 0xffd1},
 };
 
 KeySym keysymOf(UInt32 macKey)
@@ -131,10 +192,7 @@ private:
 
     // Waits until the server has done our requests, so that a released
     // combination is free for other clients when this returns.
-    void sync()
-    {
-        std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr));
-    }
+    void sync() { std::free(xcb_get_input_focus_reply(m_connection, xcb_get_input_focus(m_connection), nullptr)); }
 
     bool connect()
     {
@@ -184,8 +242,8 @@ private:
         const xcb_setup_t* setup = xcb_get_setup(m_connection);
         xcb_keycode_t first = setup->min_keycode;
         uint8_t count = setup->max_keycode - setup->min_keycode + 1;
-        xcb_get_keyboard_mapping_reply_t* reply = xcb_get_keyboard_mapping_reply(
-            m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
+        xcb_get_keyboard_mapping_reply_t* reply =
+            xcb_get_keyboard_mapping_reply(m_connection, xcb_get_keyboard_mapping(m_connection, first, count), nullptr);
         if (!reply)
             return 0;
         const xcb_keysym_t* keysyms = xcb_get_keyboard_mapping_keysyms(reply);
@@ -232,7 +290,7 @@ private:
     std::vector<Grab> m_grabs;
 };
 
-} // namespace
+}   // namespace
 
 namespace CarbonEventsDetail {
 
@@ -243,4 +301,4 @@ HotKeyBackend& x11HotKeyBackend()
     return *backend;
 }
 
-} // namespace CarbonEventsDetail
+}   // namespace CarbonEventsDetail

@@ -81,8 +81,8 @@ QString encodeUserInfo(CFDictionaryRef userInfo)
 {
     if (!userInfo)
         return QString();
-    auto data = CFRef<CFDataRef>::adopt(
-        CFPropertyListCreateData(nullptr, userInfo, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
+    auto data =
+        CFRef<CFDataRef>::adopt(CFPropertyListCreateData(nullptr, userInfo, kCFPropertyListXMLFormat_v1_0, 0, nullptr));
     if (!data)
         return QString();   // holds values a property list cannot: sent without it
     return QString::fromUtf8(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), CFDataGetLength(data));
@@ -92,8 +92,8 @@ QString encodeUserInfo(CFDictionaryRef userInfo)
 CFDictionaryRef createUserInfo(const QString& text)
 {
     QByteArray bytes = text.toUtf8();
-    auto data = CFRef<CFDataRef>::adopt(
-        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.constData()), bytes.size()));
+    auto data =
+        CFRef<CFDataRef>::adopt(CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.constData()), bytes.size()));
     CFPropertyListRef list = CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr);
     if (list && CFGetTypeID(list) != kCFTypeIDDictionary) {
         CFRelease(list);
@@ -102,7 +102,7 @@ CFDictionaryRef createUserInfo(const QString& text)
     return static_cast<CFDictionaryRef>(list);
 }
 
-} // namespace
+}   // namespace
 
 void CFDistributedNotificationTransport::connect()
 {

@@ -20,4 +20,4 @@ void connect();
 // `userInfo` may be nil.
 void send(CFStringRef name, CFStringRef object, CFDictionaryRef userInfo);
 
-} // namespace CFDistributedNotificationTransport
+}   // namespace CFDistributedNotificationTransport

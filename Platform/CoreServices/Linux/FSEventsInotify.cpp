@@ -18,7 +18,7 @@ namespace {
 // Every watch takes the same mask, so a folder watched in two roles (part of
 // a tree, and the place a missing root is waited for) keeps what both need.
 constexpr uint32_t kMask = IN_CREATE | IN_DELETE | IN_MODIFY | IN_ATTRIB | IN_MOVED_FROM | IN_MOVED_TO |
-                           IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
+    IN_DELETE_SELF | IN_MOVE_SELF | IN_ONLYDIR | IN_EXCL_UNLINK;
 
 std::string join(const std::string& folder, const char* name)
 {
@@ -70,10 +70,11 @@ uint32_t itemFlags(uint32_t mask)
     return flags;
 }
 
-} // namespace
+}   // namespace
 
 TreeWatcher::TreeWatcher(std::vector<std::string> roots, Options options, ChangeHandler onChange)
-    : m_options(options), m_onChange(std::move(onChange))
+    : m_options(options),
+      m_onChange(std::move(onChange))
 {
     for (auto& path : roots) {
         Root root;
@@ -329,4 +330,4 @@ void TreeWatcher::handle(int wd, uint32_t mask, const char* name)
         addTree(item, false, true);
 }
 
-} // namespace FSEventsInotify
+}   // namespace FSEventsInotify

@@ -14,7 +14,7 @@ namespace FSEventsInotify {
 
 struct Options {
     bool fileEvents = false;   // report items (no trailing "/") with item flags, not folders
-    bool watchRoot = false;    // report a root's disappearance and appearance as RootChanged
+    bool watchRoot = false;   // report a root's disappearance and appearance as RootChanged
 };
 
 // `path` is a folder with a trailing "/", or with fileEvents an item; `flags`
@@ -39,8 +39,8 @@ public:
 private:
     struct Root {
         std::string path;
-        int wd = -1;          // the root's own watch; -1 while it is missing
-        std::string waitingIn; // the nearest existing folder above a missing root
+        int wd = -1;   // the root's own watch; -1 while it is missing
+        std::string waitingIn;   // the nearest existing folder above a missing root
         int waitWd = -1;
     };
 
@@ -60,8 +60,8 @@ private:
     int m_fd = -1;
     bool m_warnedLimit = false;
     std::unordered_map<int, std::string> m_folders;   // wd -> watched folder of a tree
-    std::map<std::string, int> m_watchOf;             // watched folder -> wd, ordered for subtrees
+    std::map<std::string, int> m_watchOf;   // watched folder -> wd, ordered for subtrees
     std::unordered_map<int, std::vector<size_t>> m_waiting;   // wd -> roots waiting in that folder
 };
 
-} // namespace FSEventsInotify
+}   // namespace FSEventsInotify

@@ -32,7 +32,7 @@ int pidfdSendSignal(int pidfd, int signal, unsigned flags)
     return static_cast<int>(::syscall(SYS_pidfd_send_signal, pidfd, signal, nullptr, flags));
 }
 
-} // namespace
+}   // namespace
 
 std::shared_ptr<ChildProcess> ChildProcess::open(pid_t pid)
 {
@@ -215,7 +215,7 @@ private:
     std::unordered_map<ChildProcess*, std::shared_ptr<ChildProcess>> m_children;
 };
 
-} // namespace
+}   // namespace
 
 bool ChildReaper::watch(const std::shared_ptr<ChildProcess>& child)
 {

@@ -67,4 +67,4 @@ namespace ChildReaper {
 // False when the reaper could not be started; the child is then reaped only
 // by whoever waits for it or asks whether it runs.
 bool watch(const std::shared_ptr<ChildProcess>& child);
-}
+}   // namespace ChildReaper

@@ -22,8 +22,7 @@ namespace {
 #endif
 
 constexpr SCNetworkReachabilityFlags kLocal = kSCNetworkReachabilityFlagsReachable |
-                                              kSCNetworkReachabilityFlagsIsLocalAddress |
-                                              kSCNetworkReachabilityFlagsIsDirect;
+    kSCNetworkReachabilityFlagsIsLocalAddress | kSCNetworkReachabilityFlagsIsDirect;
 constexpr unsigned kUnusable = RTNH_F_DEAD | RTNH_F_LINKDOWN;
 
 class Socket {
@@ -108,7 +107,7 @@ struct Route {
     unsigned char type = RTN_UNSPEC;
     unsigned char prefixLength = 0;
     uint32_t table = 0;
-    bool usable = false;    // some next hop is neither dead nor without carrier
+    bool usable = false;   // some next hop is neither dead nor without carrier
     bool gateway = false;   // a usable next hop goes through a gateway
 };
 
@@ -210,7 +209,7 @@ std::optional<SCNetworkReachabilityFlags> lookUp(const sockaddr_storage& address
     return flags.value_or(0);
 }
 
-} // namespace
+}   // namespace
 
 std::optional<SCNetworkReachabilityFlags> flagsForAddress(const sockaddr_storage& address)
 {
@@ -276,4 +275,4 @@ bool drainChanges(int fd)
     }
 }
 
-} // namespace RouteTable
+}   // namespace RouteTable

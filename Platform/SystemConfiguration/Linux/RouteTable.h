@@ -23,4 +23,4 @@ int openChangeSocket();
 // Reads every message waiting; true when any arrived (or some were lost).
 bool drainChanges(int fd);
 
-} // namespace RouteTable
+}   // namespace RouteTable

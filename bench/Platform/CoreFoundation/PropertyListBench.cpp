@@ -67,8 +67,8 @@ CFRef<CFDataRef> makeDocument()
         for (auto& byte : bytes)
             byte = static_cast<char>(random());
         record->setObject(NSData::dataWithBytes(bytes.data(), bytes.size()), text("payload"));
-        record->setObject(NSArray::arrayWithObjects({text("tag" + std::to_string(i % 13)), text("group"),
-                                                     NSNumber::numberWithInt(i % 5)}),
+        record->setObject(NSArray::arrayWithObjects(
+                              {text("tag" + std::to_string(i % 13)), text("group"), NSNumber::numberWithInt(i % 5)}),
                           text("tags"));
         NSMutableDictionary* frame = NSMutableDictionary::dictionary();
         for (const char* key : {"x", "y", "width", "height"})
@@ -76,7 +76,8 @@ CFRef<CFDataRef> makeDocument()
         record->setObject(frame, text("frame"));
         records->addObject(record);
     }
-    NSDictionary* root = NSDictionary::dictionary({{text("version"), NSNumber::numberWithInt(3)}, {text("records"), records}});
+    NSDictionary* root =
+        NSDictionary::dictionary({{text("version"), NSNumber::numberWithInt(3)}, {text("records"), records}});
     return CFRef<CFDataRef>::adopt(CFPropertyListCreateXMLData(nullptr, root));
 }
 
@@ -186,4 +187,4 @@ void BM_PropertyListWrite(benchmark::State& state)
 }
 BENCHMARK(BM_PropertyListWrite)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}   // namespace

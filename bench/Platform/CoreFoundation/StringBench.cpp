@@ -47,9 +47,8 @@ BENCHMARK(BM_ConstantStringLookup);
 
 void BM_CachedUTF8String(benchmark::State& state)
 {
-    CFRef<CFStringRef> text = CFRef<CFStringRef>::adopt(
-        CFStringCreateWithCString(nullptr, "A medium-length text with an accent: café, and more words after it.",
-                                  kCFStringEncodingUTF8));
+    CFRef<CFStringRef> text = CFRef<CFStringRef>::adopt(CFStringCreateWithCString(
+        nullptr, "A medium-length text with an accent: café, and more words after it.", kCFStringEncodingUTF8));
     text->UTF8String();
     std::vector<char> buffer(256);
     std::chrono::duration<double> cached{0}, converted{0};
@@ -59,7 +58,8 @@ void BM_CachedUTF8String(benchmark::State& state)
             benchmark::DoNotOptimize(text->UTF8String());
         auto middle = Clock::now();
         for (int i = 0; i < 64; ++i)
-            benchmark::DoNotOptimize(CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8));
+            benchmark::DoNotOptimize(
+                CFStringGetCString(text, buffer.data(), CFIndex(buffer.size()), kCFStringEncodingUTF8));
         auto end = Clock::now();
         cached += middle - start;
         converted += end - middle;
@@ -68,4 +68,4 @@ void BM_CachedUTF8String(benchmark::State& state)
 }
 BENCHMARK(BM_CachedUTF8String);
 
-} // namespace
+}   // namespace

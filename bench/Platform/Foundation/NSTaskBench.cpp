@@ -34,8 +34,7 @@ void rawRoundTrip()
     posix_spawn_file_actions_destroy(&actions);
     close(fds[1]);
     char buffer[4096];
-    while (read(fds[0], buffer, sizeof buffer) > 0) {
-    }
+    while (read(fds[0], buffer, sizeof buffer) > 0) {}
     close(fds[0]);
     int status;
     waitpid(pid, &status, 0);
@@ -129,7 +128,7 @@ void BM_NSTaskOverRawSpawn(benchmark::State& state)
     state.counters["cpu_ratio"] = rawCpu > 0 ? taskCpu / rawCpu : 0;
 }
 
-} // namespace
+}   // namespace
 
 BENCHMARK(BM_RawSpawnNoPipe)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSpawnWithPipe)->UseRealTime()->Unit(benchmark::kMicrosecond);

@@ -81,4 +81,4 @@ TEST(NSFontTest, EqualityNeedsSameFamilyAndSize)
     EXPECT_TRUE(text->qString().endsWith(QStringLiteral(" 12pt"))) << text->UTF8String();
 }
 
-} // namespace
+}   // namespace

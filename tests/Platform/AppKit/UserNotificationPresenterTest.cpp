@@ -76,8 +76,9 @@ CFRef<CFUserNotificationRef> post(const Texts& t, CFOptionFlags level = kCFUserN
         CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks));
     auto put = [&](CFStringRef key, const char* value) {
         if (value)
-            CFDictionarySetValue(dictionary, key, CFRef<CFStringRef>::adopt(CFStringCreateWithCString(
-                                                      nullptr, value, kCFStringEncodingUTF8)).get());
+            CFDictionarySetValue(
+                dictionary, key,
+                CFRef<CFStringRef>::adopt(CFStringCreateWithCString(nullptr, value, kCFStringEncodingUTF8)).get());
     };
     put(kCFUserNotificationAlertHeaderKey, t.header);
     put(kCFUserNotificationAlertMessageKey, t.message);
@@ -105,12 +106,12 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(UserNotificationPresenterTest, ShowsTextsAndButtonsInThePlatformOrder)
 {
-    auto notification = post({"Delete the workspace “Work”?", "This action is undoable.", "Remove", "Cancel",
-                              "Delete", nullptr});
+    auto notification =
+        post({"Delete the workspace “Work”?", "This action is undoable.", "Remove", "Cancel", "Delete", nullptr});
     WhenShown check([](QMessageBox* box) {
         EXPECT_EQ(box->text(), QString::fromUtf8("Delete the workspace “Work”?"));
         EXPECT_EQ(box->informativeText(), "This action is undoable.");
@@ -141,9 +142,9 @@ TEST_F(UserNotificationPresenterTest, EachButtonAnswersItsResponse)
         const char* click;
         CFOptionFlags response;
     };
-    for (const Case& c : {Case{"Yes", kCFUserNotificationDefaultResponse},
-                          Case{"No", kCFUserNotificationAlternateResponse},
-                          Case{"Later", kCFUserNotificationOtherResponse}}) {
+    for (const Case& c :
+         {Case{"Yes", kCFUserNotificationDefaultResponse}, Case{"No", kCFUserNotificationAlternateResponse},
+          Case{"Later", kCFUserNotificationOtherResponse}}) {
         SCOPED_TRACE(c.click);
         auto notification = post({"Install the script?", nullptr, "Yes", "No", "Later", nullptr});
         WhenShown click([&](QMessageBox* box) {
@@ -239,8 +240,8 @@ TEST_F(UserNotificationPresenterTest, AnAlertNobodyWaitsForStaysUntilAnswered)
 
 TEST_F(UserNotificationPresenterTest, TimeoutTakesTheDialogDown)
 {
-    auto notification = post({"Brief", nullptr, nullptr, nullptr, nullptr, nullptr},
-                             kCFUserNotificationNoteAlertLevel, 0.1);
+    auto notification =
+        post({"Brief", nullptr, nullptr, nullptr, nullptr, nullptr}, kCFUserNotificationNoteAlertLevel, 0.1);
     ASSERT_NE(openBox(), nullptr);
     CFOptionFlags flags = 99;
     EXPECT_EQ(CFUserNotificationReceiveResponse(notification, 10.0, &flags), 0);

@@ -99,7 +99,10 @@ protected:
         return out;
     }
 
-    static std::string at(long long start, long long end) { return "@" + std::to_string(start) + "-" + std::to_string(end); }
+    static std::string at(long long start, long long end)
+    {
+        return "@" + std::to_string(start) + "-" + std::to_string(end);
+    }
 
     std::string m_folder;
 };
@@ -114,7 +117,7 @@ std::string todo(const std::string& lines)
     return "BEGIN:VTODO\r\nDTSTAMP:20240101T000000Z\r\n" + lines + "END:VTODO\r\n";
 }
 
-} // namespace
+}   // namespace
 
 TEST_F(CalCalendarStoreTest, FolderComesFromTheEnvironment)
 {
@@ -159,14 +162,16 @@ TEST_F(CalCalendarStoreTest, MissingFolderHasNoCalendars)
 
 TEST_F(CalCalendarStoreTest, EventsOverlappingTheRangeInStartOrder)
 {
-    writeCalendar("a.ics",
-                  event("UID:late\r\nDTSTART:20240304T150000Z\r\nDTEND:20240304T160000Z\r\nSUMMARY:Late\r\n") +
-                      event("UID:running\r\nDTSTART:20240304T070000Z\r\nDTEND:20240304T090000Z\r\nSUMMARY:Running\r\n") +
-                      event("UID:over\r\nDTSTART:20240304T060000Z\r\nDTEND:20240304T080000Z\r\nSUMMARY:Just over\r\n") +
-                      event("UID:after\r\nDTSTART:20240305T080000Z\r\nDTEND:20240305T090000Z\r\nSUMMARY:After\r\n") +
-                      event("UID:point\r\nDTSTART:20240304T080000Z\r\nSUMMARY:Instant\r\n"),
-                  "A");
-    writeCalendar("b.ics", event("UID:b\r\nDTSTART:20240304T100000Z\r\nDURATION:PT30M\r\nSUMMARY:Other calendar\r\n"), "B");
+    writeCalendar(
+        "a.ics",
+        event("UID:late\r\nDTSTART:20240304T150000Z\r\nDTEND:20240304T160000Z\r\nSUMMARY:Late\r\n") +
+            event("UID:running\r\nDTSTART:20240304T070000Z\r\nDTEND:20240304T090000Z\r\nSUMMARY:Running\r\n") +
+            event("UID:over\r\nDTSTART:20240304T060000Z\r\nDTEND:20240304T080000Z\r\nSUMMARY:Just over\r\n") +
+            event("UID:after\r\nDTSTART:20240305T080000Z\r\nDTEND:20240305T090000Z\r\nSUMMARY:After\r\n") +
+            event("UID:point\r\nDTSTART:20240304T080000Z\r\nSUMMARY:Instant\r\n"),
+        "A");
+    writeCalendar("b.ics", event("UID:b\r\nDTSTART:20240304T100000Z\r\nDURATION:PT30M\r\nSUMMARY:Other calendar\r\n"),
+                  "B");
 
     const long long now = static_cast<long long>(kNow);
     EXPECT_EQ(describe(events(kNow, kNow + kDay)),
@@ -178,11 +183,12 @@ TEST_F(CalCalendarStoreTest, EventsOverlappingTheRangeInStartOrder)
 
 TEST_F(CalCalendarStoreTest, AllDayEventsRunFromLocalMidnightToMidnight)
 {
-    writeCalendar("a.ics",
-                  event("UID:one\r\nDTSTART;VALUE=DATE:20240305\r\nDTEND;VALUE=DATE:20240306\r\nSUMMARY:One day\r\n") +
-                      event("UID:three\r\nDTSTART;VALUE=DATE:20240306\r\nDTEND;VALUE=DATE:20240309\r\nSUMMARY:Three days\r\n") +
-                      event("UID:noend\r\nDTSTART;VALUE=DATE:20240310\r\nSUMMARY:No end\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        event("UID:one\r\nDTSTART;VALUE=DATE:20240305\r\nDTEND;VALUE=DATE:20240306\r\nSUMMARY:One day\r\n") +
+            event("UID:three\r\nDTSTART;VALUE=DATE:20240306\r\nDTEND;VALUE=DATE:20240309\r\nSUMMARY:Three days\r\n") +
+            event("UID:noend\r\nDTSTART;VALUE=DATE:20240310\r\nSUMMARY:No end\r\n"),
+        "A");
     const long long march5 = 1709593200;   // 2024-03-05 00:00 in Berlin
     EXPECT_EQ(describe(events(kNow, kNow + 10 * kDay)),
               (std::vector<std::string>{"One day" + at(march5, march5 + 86400) + " allday",
@@ -198,47 +204,48 @@ TEST_F(CalCalendarStoreTest, TimesInTheirZones)
         "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
         "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
         "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
-    writeCalendar("a.ics",
-                  newYork +
-                      event("UID:vtz\r\nDTSTART;TZID=Custom Eastern:20240312T090000\r\n"
-                            "DTEND;TZID=Custom Eastern:20240312T100000\r\nSUMMARY:From VTIMEZONE\r\n") +
-                      event("UID:tzid\r\nDTSTART;TZID=Asia/Tokyo:20240305T090000\r\n"
-                            "DTEND;TZID=Asia/Tokyo:20240305T093000\r\nSUMMARY:By TZID\r\n") +
-                      event("UID:floating\r\nDTSTART:20240306T090000\r\nDTEND:20240306T100000\r\nSUMMARY:Floating\r\n") +
-                      event("UID:unknown\r\nDTSTART;TZID=Nowhere/Atlantis:20240307T090000\r\n"
-                            "DTEND;TZID=Nowhere/Atlantis:20240307T100000\r\nSUMMARY:Unknown zone\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        newYork +
+            event("UID:vtz\r\nDTSTART;TZID=Custom Eastern:20240312T090000\r\n"
+                  "DTEND;TZID=Custom Eastern:20240312T100000\r\nSUMMARY:From VTIMEZONE\r\n") +
+            event("UID:tzid\r\nDTSTART;TZID=Asia/Tokyo:20240305T090000\r\n"
+                  "DTEND;TZID=Asia/Tokyo:20240305T093000\r\nSUMMARY:By TZID\r\n") +
+            event("UID:floating\r\nDTSTART:20240306T090000\r\nDTEND:20240306T100000\r\nSUMMARY:Floating\r\n") +
+            event("UID:unknown\r\nDTSTART;TZID=Nowhere/Atlantis:20240307T090000\r\n"
+                  "DTEND;TZID=Nowhere/Atlantis:20240307T100000\r\nSUMMARY:Unknown zone\r\n"),
+        "A");
     EXPECT_EQ(describe(events(kNow, kNow + 10 * kDay)),
               (std::vector<std::string>{
-                  "By TZID" + at(1709596800, 1709598600),         // 00:00 UTC
-                  "Floating" + at(1709712000, 1709715600),        // Berlin wall clock
-                  "Unknown zone" + at(1709798400, 1709802000),    // taken as floating
-                  "From VTIMEZONE" + at(1710248400, 1710252000),  // EDT already: 13:00 UTC
+                  "By TZID" + at(1709596800, 1709598600),   // 00:00 UTC
+                  "Floating" + at(1709712000, 1709715600),   // Berlin wall clock
+                  "Unknown zone" + at(1709798400, 1709802000),   // taken as floating
+                  "From VTIMEZONE" + at(1710248400, 1710252000),   // EDT already: 13:00 UTC
               }));
 }
 
 TEST_F(CalCalendarStoreTest, RecurrencesWithExceptionsAdditionsAndOverrides)
 {
-    writeCalendar("a.ics",
-                  event("UID:weekly\r\nDTSTART;TZID=Europe/Berlin:20240103T180000\r\n"
-                        "DTEND;TZID=Europe/Berlin:20240103T190000\r\nRRULE:FREQ=WEEKLY;BYDAY=WE\r\n"
-                        "EXDATE;TZID=Europe/Berlin:20240313T180000\r\nRDATE;TZID=Europe/Berlin:20240316T110000\r\n"
-                        "SUMMARY:Weekly\r\n") +
-                      event("UID:weekly\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240320T180000\r\n"
-                            "DTSTART;TZID=Europe/Berlin:20240321T200000\r\nDTEND;TZID=Europe/Berlin:20240321T210000\r\n"
-                            "SUMMARY:Weekly (moved)\r\n") +
-                      event("UID:count\r\nDTSTART;VALUE=DATE:20240325\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:Twice\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        event("UID:weekly\r\nDTSTART;TZID=Europe/Berlin:20240103T180000\r\n"
+              "DTEND;TZID=Europe/Berlin:20240103T190000\r\nRRULE:FREQ=WEEKLY;BYDAY=WE\r\n"
+              "EXDATE;TZID=Europe/Berlin:20240313T180000\r\nRDATE;TZID=Europe/Berlin:20240316T110000\r\n"
+              "SUMMARY:Weekly\r\n") +
+            event("UID:weekly\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240320T180000\r\n"
+                  "DTSTART;TZID=Europe/Berlin:20240321T200000\r\nDTEND;TZID=Europe/Berlin:20240321T210000\r\n"
+                  "SUMMARY:Weekly (moved)\r\n") +
+            event("UID:count\r\nDTSTART;VALUE=DATE:20240325\r\nRRULE:FREQ=DAILY;COUNT=2\r\nSUMMARY:Twice\r\n"),
+        "A");
     // Summer time begins on 31 March: the wall clock stays at 18:00.
     EXPECT_EQ(describe(events(kNow, kNow + 31 * kDay)),
               (std::vector<std::string>{
-                  "Weekly" + at(1709744400, 1709748000),           // 6 March 17:00 UTC
-                  "Weekly" + at(1710583200, 1710586800),           // RDATE 16 March 10:00 UTC
+                  "Weekly" + at(1709744400, 1709748000),   // 6 March 17:00 UTC
+                  "Weekly" + at(1710583200, 1710586800),   // RDATE 16 March 10:00 UTC
                   "Weekly (moved)" + at(1711047600, 1711051200),   // 21 March 19:00 UTC
-                  "Twice" + at(1711321200, 1711407600) + " allday",
-                  "Twice" + at(1711407600, 1711494000) + " allday",
-                  "Weekly" + at(1711558800, 1711562400),           // 27 March 17:00 UTC
-                  "Weekly" + at(1712160000, 1712163600),           // 3 April 16:00 UTC (CEST)
+                  "Twice" + at(1711321200, 1711407600) + " allday", "Twice" + at(1711407600, 1711494000) + " allday",
+                  "Weekly" + at(1711558800, 1711562400),   // 27 March 17:00 UTC
+                  "Weekly" + at(1712160000, 1712163600),   // 3 April 16:00 UTC (CEST)
               }));
 }
 
@@ -261,11 +268,13 @@ TEST_F(CalCalendarStoreTest, SkippingAheadKeepsEachRulesPhase)
 {
     // Rules that began years ago are not walked from their start; where they
     // resume must not shift an interval or a weekday position.
-    writeCalendar("a.ics",
-                  event("UID:fortnight\r\nDTSTART:20210104T100000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Fortnight\r\n") +
-                      event("UID:second\r\nDTSTART:20200114T100000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\nSUMMARY:Second Tuesday\r\n") +
-                      event("UID:third\r\nDTSTART:20230101T120000Z\r\nRRULE:FREQ=DAILY;INTERVAL=3\r\nSUMMARY:Third day\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        event("UID:fortnight\r\nDTSTART:20210104T100000Z\r\nRRULE:FREQ=WEEKLY;INTERVAL=2\r\nSUMMARY:Fortnight\r\n") +
+            event("UID:second\r\nDTSTART:20200114T100000Z\r\nRRULE:FREQ=MONTHLY;BYDAY=2TU\r\nSUMMARY:Second "
+                  "Tuesday\r\n") +
+            event("UID:third\r\nDTSTART:20230101T120000Z\r\nRRULE:FREQ=DAILY;INTERVAL=3\r\nSUMMARY:Third day\r\n"),
+        "A");
     auto instant = [](long long t) { return at(t, t); };
     EXPECT_EQ(describe(events(kNow, kNow + 15 * kDay)),
               (std::vector<std::string>{"Third day" + instant(1709640000), "Third day" + instant(1709899200),
@@ -276,12 +285,13 @@ TEST_F(CalCalendarStoreTest, SkippingAheadKeepsEachRulesPhase)
 
 TEST_F(CalCalendarStoreTest, EventPropertiesAndAttendees)
 {
-    writeCalendar("a.ics",
-                  event("UID:full\r\nDTSTART:20240305T100000Z\r\nDTEND:20240305T110000Z\r\nSUMMARY:Full\\, with comma\r\n"
-                        "LOCATION:Room 1\r\nDESCRIPTION:Line one\\nLine two\r\nURL:https://example.com/a?b=1&c=2\r\n"
-                        "ATTENDEE;CN=Ada Lovelace:mailto:ada@example.com\r\nATTENDEE:mailto:anon@example.com\r\n") +
-                      event("UID:bare\r\nDTSTART:20240305T120000Z\r\nURL:not a url\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        event("UID:full\r\nDTSTART:20240305T100000Z\r\nDTEND:20240305T110000Z\r\nSUMMARY:Full\\, with comma\r\n"
+              "LOCATION:Room 1\r\nDESCRIPTION:Line one\\nLine two\r\nURL:https://example.com/a?b=1&c=2\r\n"
+              "ATTENDEE;CN=Ada Lovelace:mailto:ada@example.com\r\nATTENDEE:mailto:anon@example.com\r\n") +
+            event("UID:bare\r\nDTSTART:20240305T120000Z\r\nURL:not a url\r\n"),
+        "A");
     NSArray* found = events(kNow, kNow + 2 * kDay);
     ASSERT_EQ(found->count(), 2u);
     auto* full = static_cast<CalEvent*>(found->objectAtIndex(0));
@@ -294,7 +304,8 @@ TEST_F(CalCalendarStoreTest, EventPropertiesAndAttendees)
     EXPECT_STREQ(full->calendar()->title()->UTF8String(), "A");
     ASSERT_NE(full->attendees(), nullptr);
     ASSERT_EQ(full->attendees()->count(), 2u);
-    EXPECT_STREQ(static_cast<CalAttendee*>(full->attendees()->objectAtIndex(0))->commonName()->UTF8String(), "Ada Lovelace");
+    EXPECT_STREQ(static_cast<CalAttendee*>(full->attendees()->objectAtIndex(0))->commonName()->UTF8String(),
+                 "Ada Lovelace");
     EXPECT_EQ(static_cast<CalAttendee*>(full->attendees()->objectAtIndex(1))->commonName(), nullptr);
 
     auto* bare = static_cast<CalEvent*>(found->objectAtIndex(1));
@@ -310,13 +321,15 @@ TEST_F(CalCalendarStoreTest, EventPropertiesAndAttendees)
 TEST_F(CalCalendarStoreTest, QueriesSearchOnlyTheGivenCalendarsEachOnce)
 {
     writeCalendar("a.ics", event("UID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:In A\r\n"), "A");
-    writeCalendar("b.ics", event("UID:b\r\nDTSTART:20240305T090000Z\r\nSUMMARY:In B\r\n") +
-                               todo("UID:t\r\nSUMMARY:Task in B\r\n"), "B");
+    writeCalendar(
+        "b.ics",
+        event("UID:b\r\nDTSTART:20240305T090000Z\r\nSUMMARY:In B\r\n") + todo("UID:t\r\nSUMMARY:Task in B\r\n"), "B");
     NSArray* all = CalCalendarStore::defaultCalendarStore()->calendars();
     ASSERT_EQ(all->count(), 2u);
     id b = all->objectAtIndex(1);
     NSArray* twice = NSArray::arrayWithObjects({b, b});
-    EXPECT_EQ(describe(events(kNow, kNow + kDay * 2, twice)), (std::vector<std::string>{"In B" + at(1709629200, 1709629200)}));
+    EXPECT_EQ(describe(events(kNow, kNow + kDay * 2, twice)),
+              (std::vector<std::string>{"In B" + at(1709629200, 1709629200)}));
     NSArray* tasks = CalCalendarStore::defaultCalendarStore()->tasksWithPredicate(
         CalCalendarStore::taskPredicateWithUncompletedTasks(twice));
     EXPECT_EQ(tasks->count(), 1u);
@@ -325,16 +338,17 @@ TEST_F(CalCalendarStoreTest, QueriesSearchOnlyTheGivenCalendarsEachOnce)
 
 TEST_F(CalCalendarStoreTest, TasksKeepTheirPriorityAndCompletedOnesCanBeLeftOut)
 {
-    writeCalendar("a.ics",
-                  todo("UID:1\r\nSUMMARY:High\r\nPRIORITY:1\r\nDUE;VALUE=DATE:20240305\r\n") +
-                      todo("UID:2\r\nSUMMARY:Three\r\nPRIORITY:3\r\nDUE:20240306T170000Z\r\nURL:https://example.com/t\r\n"
-                           "DESCRIPTION:Some notes\r\n") +
-                      todo("UID:3\r\nSUMMARY:None\r\n") +
-                      todo("UID:4\r\nSUMMARY:Done by date\r\nCOMPLETED:20240301T100000Z\r\n") +
-                      todo("UID:5\r\nSUMMARY:Done by status\r\nSTATUS:COMPLETED\r\n") +
-                      todo("UID:6\r\nSUMMARY:Done by percent\r\nPERCENT-COMPLETE:100\r\n") +
-                      todo("UID:7\r\nSUMMARY:Half done\r\nPERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n"),
-                  "A");
+    writeCalendar(
+        "a.ics",
+        todo("UID:1\r\nSUMMARY:High\r\nPRIORITY:1\r\nDUE;VALUE=DATE:20240305\r\n") +
+            todo("UID:2\r\nSUMMARY:Three\r\nPRIORITY:3\r\nDUE:20240306T170000Z\r\nURL:https://example.com/t\r\n"
+                 "DESCRIPTION:Some notes\r\n") +
+            todo("UID:3\r\nSUMMARY:None\r\n") +
+            todo("UID:4\r\nSUMMARY:Done by date\r\nCOMPLETED:20240301T100000Z\r\n") +
+            todo("UID:5\r\nSUMMARY:Done by status\r\nSTATUS:COMPLETED\r\n") +
+            todo("UID:6\r\nSUMMARY:Done by percent\r\nPERCENT-COMPLETE:100\r\n") +
+            todo("UID:7\r\nSUMMARY:Half done\r\nPERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n"),
+        "A");
     CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
     NSArray* open = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithUncompletedTasks(store->calendars()));
     NSArray* every = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(store->calendars()));

@@ -64,14 +64,13 @@ public:
     std::vector<EventHandlerRef> refs;
 };
 
-} // namespace
+}   // namespace
 
 TEST(CarbonEventHandlersTest, DeliveryRunsNewestFirstUntilOneHandlesIt)
 {
     std::vector<std::string> log;
-    std::vector<Probe> probes{{"first", &log, [](auto, auto) { return noErr; }},
-                              {"second", &log, nullptr},
-                              {"third", &log, nullptr}};
+    std::vector<Probe> probes{
+        {"first", &log, [](auto, auto) { return noErr; }}, {"second", &log, nullptr}, {"third", &log, nullptr}};
     Handlers handlers(probes, {{kTestClass, 1}});
 
     EventRef event = makeEvent(kTestClass, 1);
@@ -101,9 +100,8 @@ TEST(CarbonEventHandlersTest, DeliveryRunsNewestFirstUntilOneHandlesIt)
 TEST(CarbonEventHandlersTest, CallNextRunsTheRestOnceAndRemovalDuringDeliveryIsHonoured)
 {
     std::vector<std::string> log;
-    std::vector<Probe> probes{{"first", &log, [](auto, auto) { return noErr; }},
-                              {"second", &log, nullptr},
-                              {"third", &log, nullptr}};
+    std::vector<Probe> probes{
+        {"first", &log, [](auto, auto) { return noErr; }}, {"second", &log, nullptr}, {"third", &log, nullptr}};
     Handlers handlers(probes, {{kTestClass, 1}});
     EventHandlerRef second = handlers.refs[1];
     probes[2].body = [&](EventHandlerCallRef callRef, EventRef event) {
@@ -190,7 +188,7 @@ OSStatus hotKeyHandler(EventHandlerCallRef, EventRef event, void* userData)
     return noErr;
 }
 
-} // namespace
+}   // namespace
 
 TEST(CarbonEventHandlersTest, HotKeysGoThroughTheBackendAndReachTheirTarget)
 {
@@ -209,8 +207,8 @@ TEST(CarbonEventHandlersTest, HotKeysGoThroughTheBackendAndReachTheirTarget)
     EXPECT_EQ(backend.grabs, (std::vector<std::pair<UInt32, UInt32>>{{kVK_ANSI_A, cmdKey | shiftKey}}));
 
     EventHotKeyRef twice = nullptr;
-    EXPECT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey | shiftKey, {CarbonFourCC("thtk"), 4},
-                                  GetEventDispatcherTarget(), 0, &twice),
+    EXPECT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey | shiftKey, {CarbonFourCC("thtk"), 4}, GetEventDispatcherTarget(),
+                                  0, &twice),
               eventHotKeyExistsErr);
     EXPECT_EQ(twice, nullptr);
     EXPECT_EQ(backend.grabs.size(), 1u);
@@ -295,7 +293,7 @@ public:
     xcb_window_t root = 0;
 };
 
-} // namespace
+}   // namespace
 
 TEST(CarbonEventHandlersTest, X11RefusesKeysItCannotMapBeforeNeedingADisplay)
 {
@@ -311,9 +309,9 @@ TEST(CarbonEventHandlersTest, X11WithoutADisplayAnswersAnInternalError)
     if (haveDisplay())
         GTEST_SKIP() << "DISPLAY is set; the grab itself is tested instead";
     EventHotKeyRef hotKey = nullptr;
-    EXPECT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 1}, GetApplicationEventTarget(), 0,
-                                  &hotKey),
-              eventInternalErr);
+    EXPECT_EQ(
+        RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 1}, GetApplicationEventTarget(), 0, &hotKey),
+        eventInternalErr);
     EXPECT_EQ(hotKey, nullptr);
 }
 
@@ -333,8 +331,8 @@ TEST(CarbonEventHandlersTest, X11GrabsTheCombinationOnTheRootWithLockVariants)
     ASSERT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey | controlKey, {CarbonFourCC("thtk"), 1},
                                   GetApplicationEventTarget(), 0, &cmdA),
               noErr);
-    ASSERT_EQ(RegisterEventHotKey(kVK_F5, optionKey | shiftKey, {CarbonFourCC("thtk"), 2},
-                                  GetApplicationEventTarget(), 0, &optionF5),
+    ASSERT_EQ(RegisterEventHotKey(kVK_F5, optionKey | shiftKey, {CarbonFourCC("thtk"), 2}, GetApplicationEventTarget(),
+                                  0, &optionF5),
               noErr);
 
     // Command is Control and Control is Super; Caps Lock and Num Lock do not matter.
@@ -377,9 +375,9 @@ TEST(CarbonEventHandlersTest, X11AnswersExistsForACombinationAnotherClientHolds)
     std::free(xcb_get_input_focus_reply(other.connection, xcb_get_input_focus(other.connection), nullptr));
 
     EventHotKeyRef hotKey = nullptr;
-    EXPECT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 1}, GetApplicationEventTarget(), 0,
-                                  &hotKey),
-              eventHotKeyExistsErr);
+    EXPECT_EQ(
+        RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 1}, GetApplicationEventTarget(), 0, &hotKey),
+        eventHotKeyExistsErr);
     EXPECT_EQ(hotKey, nullptr);
     // The variants grabbed before the refusal were let go again.
     OtherClient third;
@@ -406,9 +404,9 @@ TEST(CarbonEventHandlersTest, X11KeyPressOfTheCombinationBecomesAHotKeyEvent)
     EventHandlerRef handler = nullptr;
     ASSERT_EQ(InstallEventHandler(GetApplicationEventTarget(), hotKeyHandler, 2, types, &log, &handler), noErr);
     EventHotKeyRef hotKey = nullptr;
-    ASSERT_EQ(RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 9}, GetApplicationEventTarget(), 0,
-                                  &hotKey),
-              noErr);
+    ASSERT_EQ(
+        RegisterEventHotKey(kVK_ANSI_A, cmdKey, {CarbonFourCC("thtk"), 9}, GetApplicationEventTarget(), 0, &hotKey),
+        noErr);
 
     auto fake = [&](uint8_t type, xcb_keycode_t code) {
         xcb_test_fake_input(other.connection, type, code, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -465,8 +463,7 @@ TEST(CarbonEventHandlersTest, EachWindowMenuAndViewHasOneTargetOfItsOwn)
     EventHandlerRef ref = nullptr;
     ASSERT_EQ(InstallEventHandler(windowTarget, probeHandler, 1, &spec, &probe, &ref), noErr);
     EventRef event = makeEvent(kEventClassMouse, kEventMouseDown);
-    EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(reinterpret_cast<WindowRef>(&b))),
-              eventNotHandledErr);
+    EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(reinterpret_cast<WindowRef>(&b))), eventNotHandledErr);
     EXPECT_TRUE(log.empty());
     EXPECT_EQ(SendEventToEventTarget(event, GetWindowEventTarget(window)), noErr);
     EXPECT_EQ(log, (std::vector<std::string>{"window"}));
@@ -490,7 +487,7 @@ std::string ownComm()
     return name;
 }
 
-} // namespace
+}   // namespace
 
 TEST(CarbonEventHandlersTest, ASerialNumberIsThePidAndNamesTheRunningProcess)
 {

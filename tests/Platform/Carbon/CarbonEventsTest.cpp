@@ -20,7 +20,7 @@ void recordFire(EventLoopTimerRef timer, void* userData)
         record->onFire(*record);
 }
 
-} // namespace
+}   // namespace
 
 TEST(CarbonEventsTest, ZeroDelayOneShotFiresOnceAndStaysInstalled)
 {

@@ -1,8 +1,8 @@
 #include "Platform/Carbon/Files.h"
 
+#include "FSRefTestSupport.h"
 #include "Platform/Carbon/Folders.h"
 #include "Platform/CoreFoundation/NSString.h"
-#include "FSRefTestSupport.h"
 #include "TestEnvironment.h"
 
 #include <cerrno>
@@ -39,7 +39,7 @@ bool isZero(const FSRef& ref)
     return std::memcmp(&ref, &zero, sizeof ref) == 0;
 }
 
-} // namespace
+}   // namespace
 
 TEST(FilesTest, ErrnoMapsToMacStatusCodes)
 {
@@ -47,10 +47,10 @@ TEST(FilesTest, ErrnoMapsToMacStatusCodes)
         int error;
         OSErr status;
     };
-    constexpr Case kCases[] = {{0, noErr},          {ENOENT, fnfErr},    {ENOTDIR, dirNFErr},  {EEXIST, dupFNErr},
-                               {EACCES, permErr},   {EPERM, permErr},    {ENOTEMPTY, fBsyErr}, {ENOSPC, dskFulErr},
-                               {EROFS, wPrErr},     {EXDEV, diffVolErr}, {EINVAL, paramErr},   {EISDIR, notAFileErr},
-                               {ENAMETOOLONG, bdNamErr}, {EIO, ioErr},   {ELOOP, ioErr}};
+    constexpr Case kCases[] = {
+        {0, noErr},         {ENOENT, fnfErr},      {ENOTDIR, dirNFErr},      {EEXIST, dupFNErr}, {EACCES, permErr},
+        {EPERM, permErr},   {ENOTEMPTY, fBsyErr},  {ENOSPC, dskFulErr},      {EROFS, wPrErr},    {EXDEV, diffVolErr},
+        {EINVAL, paramErr}, {EISDIR, notAFileErr}, {ENAMETOOLONG, bdNamErr}, {EIO, ioErr},       {ELOOP, ioErr}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.error);
         EXPECT_EQ(MacErrorFromErrno(c.error), c.status);
@@ -65,14 +65,16 @@ TEST(FilesTest, PathsMakeReferencesAndBack)
 
     Boolean isDirectory = true;
     FSRef file;
-    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((folder + "/file.txt").c_str()), &file, &isDirectory), noErr);
+    ASSERT_EQ(FSPathMakeRef(reinterpret_cast<const UInt8*>((folder + "/file.txt").c_str()), &file, &isDirectory),
+              noErr);
     EXPECT_FALSE(isDirectory);
     EXPECT_EQ(pathOf(file), folder + "/file.txt");
 
     // A link made into a reference names its target at the real path;
     // "." and ".." are resolved too.
     EXPECT_EQ(pathOf(refOf(folder + "/link")), folder + "/file.txt");
-    EXPECT_EQ(pathOf(refOf(folder + "/./../" + folder.substr(folder.rfind('/') + 1) + "/file.txt")), folder + "/file.txt");
+    EXPECT_EQ(pathOf(refOf(folder + "/./../" + folder.substr(folder.rfind('/') + 1) + "/file.txt")),
+              folder + "/file.txt");
     EXPECT_EQ(FSCompareFSRefs(&file, &file), noErr);
 
     FSRef missing;
@@ -132,7 +134,9 @@ TEST(FilesTest, MakeRefFromNameChecksTheName)
 
     FSRef found;
     std::u16string name = units("link");
-    ASSERT_EQ(FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()), kTextEncodingUnknown, &found), noErr);
+    ASSERT_EQ(FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                 kTextEncodingUnknown, &found),
+              noErr);
     EXPECT_EQ(pathOf(found), folder + "/link") << "the link itself, not its target";
     Boolean alias = false, isFolder = true;
     EXPECT_EQ(FSIsAliasFile(&found, &alias, &isFolder), noErr);
@@ -147,7 +151,8 @@ TEST(FilesTest, MakeRefFromNameChecksTheName)
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.name);
         const std::u16string text = units(c.name);
-        EXPECT_EQ(FSMakeFSRefUnicode(&parent, text.size(), reinterpret_cast<const UniChar*>(text.data()), kTextEncodingUnknown, &found),
+        EXPECT_EQ(FSMakeFSRefUnicode(&parent, text.size(), reinterpret_cast<const UniChar*>(text.data()),
+                                     kTextEncodingUnknown, &found),
                   c.status);
         EXPECT_TRUE(isZero(found));
     }
@@ -155,7 +160,8 @@ TEST(FilesTest, MakeRefFromNameChecksTheName)
     EXPECT_EQ(FSMakeFSRefUnicode(&parent, 2, lone, kTextEncodingUnknown, &found), bdNamErr);
 
     const FSRef file = refOf(folder + "/plain");
-    EXPECT_EQ(FSMakeFSRefUnicode(&file, name.size(), reinterpret_cast<const UniChar*>(name.data()), kTextEncodingUnknown, &found),
+    EXPECT_EQ(FSMakeFSRefUnicode(&file, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                 kTextEncodingUnknown, &found),
               errFSNotAFolder);
 }
 
@@ -183,7 +189,9 @@ TEST(FilesTest, CatalogInformation)
     EXPECT_NEAR(modified, CFAbsoluteTimeGetCurrent(), 60);
 
     const FSRef sub = refOf(folder + "/sub");
-    ASSERT_EQ(FSGetCatalogInfo(&sub, kFSCatInfoNodeFlags | kFSCatInfoValence | kFSCatInfoDataSizes, &info, nullptr, nullptr, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&sub, kFSCatInfoNodeFlags | kFSCatInfoValence | kFSCatInfoDataSizes, &info, nullptr,
+                               nullptr, nullptr),
+              noErr);
     EXPECT_NE(info.nodeFlags & kFSNodeIsDirectoryMask, 0);
     EXPECT_EQ(info.valence, 2u);
     EXPECT_EQ(info.dataLogicalSize, 0u);
@@ -224,7 +232,8 @@ TEST(FilesTest, FinderInformationAndCreationDateAreKept)
     ASSERT_EQ(FSSetCatalogInfo(&file, kFSCatInfoFinderInfo | kFSCatInfoCreateDate, &info), noErr);
 
     FSCatalogInfo read{};
-    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo | kFSCatInfoCreateDate, &read, nullptr, nullptr, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfo(&file, kFSCatInfoFinderInfo | kFSCatInfoCreateDate, &read, nullptr, nullptr, nullptr),
+              noErr);
     FileInfo back;
     std::memcpy(&back, read.finderInfo, sizeof back);
     EXPECT_EQ(back.fileType, 0x54455854u);
@@ -248,23 +257,36 @@ TEST(FilesTest, CreateRenameMoveDelete)
     const std::u16string folderName = units("sub");
 
     FSRef file, sub;
-    ASSERT_EQ(FSCreateFileUnicode(&parent, fileName.size(), reinterpret_cast<const UniChar*>(fileName.data()), kFSCatInfoNone, nullptr, &file, nullptr), noErr);
+    ASSERT_EQ(FSCreateFileUnicode(&parent, fileName.size(), reinterpret_cast<const UniChar*>(fileName.data()),
+                                  kFSCatInfoNone, nullptr, &file, nullptr),
+              noErr);
     EXPECT_EQ(pathOf(file), folder + "/new file é.txt");
-    EXPECT_EQ(FSCreateFileUnicode(&parent, fileName.size(), reinterpret_cast<const UniChar*>(fileName.data()), kFSCatInfoNone, nullptr, nullptr, nullptr), dupFNErr);
+    EXPECT_EQ(FSCreateFileUnicode(&parent, fileName.size(), reinterpret_cast<const UniChar*>(fileName.data()),
+                                  kFSCatInfoNone, nullptr, nullptr, nullptr),
+              dupFNErr);
     UInt32 dirID = 0;
-    ASSERT_EQ(FSCreateDirectoryUnicode(&parent, folderName.size(), reinterpret_cast<const UniChar*>(folderName.data()), kFSCatInfoNone, nullptr, &sub, nullptr, &dirID), noErr);
+    ASSERT_EQ(FSCreateDirectoryUnicode(&parent, folderName.size(), reinterpret_cast<const UniChar*>(folderName.data()),
+                                       kFSCatInfoNone, nullptr, &sub, nullptr, &dirID),
+              noErr);
     EXPECT_NE(dirID, 0u);
-    EXPECT_EQ(FSCreateDirectoryUnicode(&parent, folderName.size(), reinterpret_cast<const UniChar*>(folderName.data()), kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), dupFNErr);
+    EXPECT_EQ(FSCreateDirectoryUnicode(&parent, folderName.size(), reinterpret_cast<const UniChar*>(folderName.data()),
+                                       kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr),
+              dupFNErr);
 
     // Renaming never replaces another item.
     writeFile(folder + "/taken", "keep");
     const std::u16string taken = units("taken"), renamed = units("renamed");
-    EXPECT_EQ(FSRenameUnicode(&file, taken.size(), reinterpret_cast<const UniChar*>(taken.data()), kTextEncodingUnknown, nullptr), dupFNErr);
+    EXPECT_EQ(FSRenameUnicode(&file, taken.size(), reinterpret_cast<const UniChar*>(taken.data()), kTextEncodingUnknown,
+                              nullptr),
+              dupFNErr);
     EXPECT_EQ(readFile(folder + "/taken"), "keep");
     FSRef after;
-    ASSERT_EQ(FSRenameUnicode(&file, renamed.size(), reinterpret_cast<const UniChar*>(renamed.data()), kTextEncodingUnknown, &after), noErr);
+    ASSERT_EQ(FSRenameUnicode(&file, renamed.size(), reinterpret_cast<const UniChar*>(renamed.data()),
+                              kTextEncodingUnknown, &after),
+              noErr);
     EXPECT_EQ(pathOf(after), folder + "/renamed");
-    EXPECT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr) << "the old name is gone";
+    EXPECT_EQ(FSGetCatalogInfo(&file, kFSCatInfoNone, nullptr, nullptr, nullptr, nullptr), fnfErr)
+        << "the old name is gone";
 
     FSRef moved;
     ASSERT_EQ(FSMoveObject(&after, &sub, &moved), noErr);
@@ -336,17 +358,20 @@ TEST(FilesTest, IteratorHandsOutItemsInBatchesThenTheEnd)
     HFSUniStr255 names[2];
     ItemCount count = 0;
     Boolean changed = true;
-    ASSERT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, &changed, kFSCatInfoNone, nullptr, refs, nullptr, names), noErr);
+    ASSERT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, &changed, kFSCatInfoNone, nullptr, refs, nullptr, names),
+              noErr);
     EXPECT_EQ(count, 2u);
     EXPECT_FALSE(changed);
     EXPECT_EQ(pathOf(refs[0]), folder + "/a");
     EXPECT_EQ(QString::fromUtf16(names[1].unicode, names[1].length), QStringLiteral("b"));
 
     writeFile(folder + "/d", "later");   // not listed, but the folder changed
-    ASSERT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, &changed, kFSCatInfoNone, nullptr, refs, nullptr, nullptr), noErr);
+    ASSERT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, &changed, kFSCatInfoNone, nullptr, refs, nullptr, nullptr),
+              noErr);
     EXPECT_EQ(count, 1u);
     EXPECT_TRUE(changed);
-    EXPECT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, nullptr, kFSCatInfoNone, nullptr, refs, nullptr, nullptr), errFSNoMoreItems);
+    EXPECT_EQ(FSGetCatalogInfoBulk(iterator, 2, &count, nullptr, kFSCatInfoNone, nullptr, refs, nullptr, nullptr),
+              errFSNoMoreItems);
     EXPECT_EQ(count, 0u);
     EXPECT_EQ(FSCloseIterator(iterator), noErr);
 
@@ -363,7 +388,8 @@ TEST(FilesTest, VolumesAndURLs)
     ASSERT_EQ(FSGetCatalogInfo(&ref, kFSCatInfoVolume, &info, nullptr, nullptr, nullptr), noErr);
     FSRef root;
     FSVolumeInfo volume{};
-    ASSERT_EQ(FSGetVolumeInfo(info.volume, 0, nullptr, kFSVolInfoSizes | kFSVolInfoBlocks, &volume, nullptr, &root), noErr);
+    ASSERT_EQ(FSGetVolumeInfo(info.volume, 0, nullptr, kFSVolInfoSizes | kFSVolInfoBlocks, &volume, nullptr, &root),
+              noErr);
     EXPECT_GT(volume.totalBytes, 0u);
     EXPECT_GT(volume.blockSize, 0u);
     // The root is an ancestor of the folder on the same device.

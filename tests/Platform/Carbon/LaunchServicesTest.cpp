@@ -1,11 +1,11 @@
 #include "Platform/Carbon/LaunchServices.h"
 
+#include "FSRefTestSupport.h"
 #include "Platform/Carbon/Drag.h"
 #include "Platform/Carbon/Folders.h"
 #include "Platform/Carbon/MacMemory.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/NSString.h"
-#include "FSRefTestSupport.h"
 #include "TestEnvironment.h"
 
 #include <QDBusConnection>
@@ -48,7 +48,7 @@ std::string extensionOf(const std::string& path)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 TEST(LaunchServicesTest, ItemInformation)
 {
@@ -70,7 +70,8 @@ TEST(LaunchServicesTest, ItemInformation)
         const char* extension;
     };
     const Case kCases[] = {
-        {"Tool.app", kLSItemInfoIsPackage | kLSItemInfoIsApplication | kLSItemInfoIsContainer, kLSItemInfoIsPlainFile, "app"},
+        {"Tool.app", kLSItemInfoIsPackage | kLSItemInfoIsApplication | kLSItemInfoIsContainer, kLSItemInfoIsPlainFile,
+         "app"},
         {"Tool.APP", kLSItemInfoIsPackage | kLSItemInfoIsApplication, 0, "APP"},
         {"Clock.pendrel", kLSItemInfoIsPackage, kLSItemInfoIsApplication, "pendrel"},
         {"plain.folder", kLSItemInfoIsContainer, kLSItemInfoIsPackage, "folder"},
@@ -98,8 +99,8 @@ TEST(LaunchServicesTest, ItemInformation)
 
 TEST(LaunchServicesTest, ExecLinesQuoteEveryPathAsOneArgument)
 {
-    const char* kPaths[] = {"/plain", "/with space", "/quote\"d", "/dollar$HOME", "/back\\slash", "/back`tick`",
-                            "/100%", "/tab\there", "/new\nline", "/x 'single'"};
+    const char* kPaths[] = {"/plain",      "/with space", "/quote\"d",  "/dollar$HOME", "/back\\slash",
+                            "/back`tick`", "/100%",       "/tab\there", "/new\nline",   "/x 'single'"};
     for (const char* path : kPaths) {
         SCOPED_TRACE(path);
         for (bool executable : {true, false}) {
@@ -142,7 +143,8 @@ TEST(LaunchServicesTest, LoginItemsAreAutostartEntries)
     CFRelease(item);
 
     // Someone else's disabled entry does not count.
-    writeFile(autostart + "/other.desktop", "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nHidden=true\n");
+    writeFile(autostart + "/other.desktop",
+              "[Desktop Entry]\nType=Application\nName=Other\nExec=/bin/true\nHidden=true\n");
 
     CFArrayRef snapshot = LSSharedFileListCopySnapshot(list, &seedAfter);
     EXPECT_NE(seedBefore, seedAfter);
@@ -178,7 +180,8 @@ public:
     {
         m_folder = TestEnvironment::makeRealTemporaryFolder("bin");
         m_log = m_folder + "/log";
-        writeFile(m_folder + "/xdg-open", "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + m_log + "\"\n");
+        writeFile(m_folder + "/xdg-open",
+                  "#!/bin/sh\nfor a in \"$@\"; do printf '%s\\n' \"$a\"; done >> \"" + m_log + "\"\n");
         chmod((m_folder + "/xdg-open").c_str(), 0755);
         const char* path = std::getenv("PATH");
         m_savedPath = path ? path : "";
@@ -200,21 +203,22 @@ private:
 
 CFArrayRef urlsOf(const std::string& path)
 {
-    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, NSString::stringWithUTF8String(path.c_str()), kCFURLPOSIXPathStyle, false);
+    CFURLRef url = CFURLCreateWithFileSystemPath(nullptr, NSString::stringWithUTF8String(path.c_str()),
+                                                 kCFURLPOSIXPathStyle, false);
     const void* values[] = {url};
     CFArrayRef array = CFArrayCreate(nullptr, values, 1, &kCFTypeArrayCallBacks);
     CFRelease(url);
     return array;
 }
 
-} // namespace
+}   // namespace
 
 TEST(LaunchServicesTest, RevealWithoutAFileManagerOpensTheFolderWithoutAShell)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()
-        && (bus.interface()->isServiceRegistered("org.freedesktop.FileManager1").value()
-            || bus.interface()->activatableServiceNames().value().contains("org.freedesktop.FileManager1")))
+    if (bus.isConnected() && bus.interface() &&
+        (bus.interface()->isServiceRegistered("org.freedesktop.FileManager1").value() ||
+         bus.interface()->activatableServiceNames().value().contains("org.freedesktop.FileManager1")))
         GTEST_SKIP() << "a file manager on the session bus takes the request";
     FakeOpener opener;
     const std::string folder = TestEnvironment::makeRealTemporaryFolder("reveal $HOME \"q\"");
@@ -242,7 +246,7 @@ public:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST(LaunchServicesTest, RevealAsksTheFileManagerOverDBus)
 {
@@ -307,4 +311,3 @@ TEST(LaunchServicesTest, HandlesGrowAndKeepTheirContents)
     EXPECT_EQ(MemError(), paramErr);
     DisposeHandle(handle);
 }
-

@@ -74,7 +74,7 @@ TEST_F(CFBundleTest, FindsResourcesInTheUsersLanguagesFirst)
 {
     struct Case {
         const char* language;   // LANGUAGE
-        const char* lang;       // LANG
+        const char* lang;   // LANG
         const char* resource;
         const char* expected;   // below the bundle folder
     };
@@ -90,24 +90,23 @@ TEST_F(CFBundleTest, FindsResourcesInTheUsersLanguagesFirst)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.language ? c.language : "-") + " / " + c.lang + " / " + c.resource);
-        ScopedEnvironment environment{{"LANGUAGE", c.language}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
-                                      {"LANG", c.lang}};
+        ScopedEnvironment environment{
+            {"LANGUAGE", c.language}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", c.lang}};
         EXPECT_EQ(resourceOf(m_bundle, c.resource, "txt"), m_folder + "/" + c.expected);
     }
 }
 
 TEST_F(CFBundleTest, LocaleVariablesGoInGettextOrder)
 {
-    ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"},
-                                  {"LANG", "it_IT"}};
+    ScopedEnvironment environment{
+        {"LANGUAGE", nullptr}, {"LC_ALL", "de_DE.UTF-8"}, {"LC_MESSAGES", "fr_FR"}, {"LANG", "it_IT"}};
     std::vector<std::string> expected = {"de_DE", "de-DE", "de", "en", "English", "Base"};
     EXPECT_EQ(CFBundleDetail::localizationSearchOrder(), expected);
 }
 
 TEST_F(CFBundleTest, ResourceNamesTypesAndFolders)
 {
-    ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
-                                  {"LANG", "C"}};
+    ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", "C"}};
     EXPECT_EQ(resourceOf(m_bundle, "plain.txt", nullptr), m_folder + "/plain.txt");
     EXPECT_EQ(resourceOf(m_bundle, "plain", ".txt"), m_folder + "/plain.txt");
     EXPECT_EQ(resourceOf(m_bundle, "plain.txt", ""), m_folder + "/plain.txt");
@@ -185,8 +184,8 @@ TEST_F(CFBundleTest, LocalizedStringsFromTheLanguagesTable)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lang) + " / " + c.key->UTF8String());
-        ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
-                                      {"LANG", c.lang}};
+        ScopedEnvironment environment{
+            {"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", c.lang}};
         EXPECT_EQ(localized(m_bundle, c.key, c.value, c.table), c.expected);
     }
 }
@@ -194,8 +193,7 @@ TEST_F(CFBundleTest, LocalizedStringsFromTheLanguagesTable)
 TEST_F(CFBundleTest, BrokenTableWarnsOnceAndGivesTheFallbacks)
 {
     writeFile(m_folder + "/Broken.strings", "\"a\" = \"b\"\n");
-    ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr},
-                                  {"LANG", "C"}};
+    ScopedEnvironment environment{{"LANGUAGE", nullptr}, {"LC_ALL", nullptr}, {"LC_MESSAGES", nullptr}, {"LANG", "C"}};
     testing::internal::CaptureStdout();
     EXPECT_EQ(localized(m_bundle, "a"_ns, nullptr, "Broken"_ns), "a");
     EXPECT_EQ(localized(m_bundle, "a"_ns, "x"_ns, "Broken"_ns), "x");
@@ -225,4 +223,4 @@ TEST(CFBundleMainTest, CopyLocalizedStringFallsBackToTheKey)
     EXPECT_STREQ(text->UTF8String(), "NoSuchKey.ForSure");
 }
 
-} // namespace
+}   // namespace

@@ -67,7 +67,8 @@ void post(CFNotificationCenterRef center, CFStringRef name, const void* object, 
 class Cleanup {
 public:
     Cleanup(CFNotificationCenterRef center, std::initializer_list<Observer*> observers)
-        : m_center(center), m_observers(observers)
+        : m_center(center),
+          m_observers(observers)
     {
     }
     ~Cleanup()
@@ -93,7 +94,7 @@ int runShell(const std::string& line)
     return QProcess::execute("/bin/sh", {"-c", QString::fromStdString(line)});
 }
 
-} // namespace
+}   // namespace
 
 TEST(CFNotificationCenterTest, LocalCentreMatchesByNameAndObject)
 {
@@ -147,7 +148,8 @@ TEST(CFNotificationCenterTest, DeliveryIsSynchronousAndCarriesTheUserInfo)
     add(center, first, "cf.test.sync"_cf, nullptr);
     auto* info = NSDictionary::dictionaryWithObject("v"_ns, "k"_ns);
     post(center, "cf.test.sync"_cf, nullptr, info);
-    ASSERT_EQ(order, (std::vector<Observer*>{&second, &first})) << "in the order they were added, before the post returns";
+    ASSERT_EQ(order, (std::vector<Observer*>{&second, &first}))
+        << "in the order they were added, before the post returns";
     EXPECT_EQ(first.deliveries[0].userInfo, info);
 }
 
@@ -273,7 +275,7 @@ TEST(CFNotificationCenterTest, NotificationsFromDBusSendArriveOnTheMainLoop)
         const char* line;
         const char* name;
         const char* object;   // nullptr: none
-        const char* value;    // of the user info's key "k"; nullptr: no user info
+        const char* value;   // of the user info's key "k"; nullptr: no user info
     };
     // The first line is the one the documentation gives; the short forms may
     // leave out the trailing arguments.

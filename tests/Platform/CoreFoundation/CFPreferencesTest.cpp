@@ -49,7 +49,7 @@ std::string xmlPlist(const std::string& body)
 {
     return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<plist version=\"1.0\"><dict>" +
-           body + "</dict></plist>\n";
+        body + "</dict></plist>\n";
 }
 
 CFRef<CFPropertyListRef> copyValue(const char* key, CFStringRef domain)
@@ -123,7 +123,8 @@ TEST_F(CFPreferencesTest, ValuesAreWrittenOnSynchronizeOnly)
     EXPECT_NE(text.find("<key>count</key>"), std::string::npos) << text;
 
     // Nothing changed since: the file stays as it is.
-    struct stat before {}, after {};
+    struct stat before {
+    }, after{};
     stat(fileOf(domain).c_str(), &before);
     ASSERT_TRUE(CFPreferencesAppSynchronize(domain));
     stat(fileOf(domain).c_str(), &after);
@@ -209,8 +210,9 @@ TEST_F(CFPreferencesTest, SynchronizeTakesInOtherWritersChanges)
 
     // Another writer replaces the file while this process has an unsaved change.
     CFPreferencesSetAppValue("mine"_cf, "ours"_cf, domain);
-    writeText(file + ".new", xmlPlist("<key>kept</key><string>new</string><key>mine</key><string>theirs</string>"
-                                      "<key>added</key><integer>7</integer>"));
+    writeText(file + ".new",
+              xmlPlist("<key>kept</key><string>new</string><key>mine</key><string>theirs</string>"
+                       "<key>added</key><integer>7</integer>"));
     ASSERT_EQ(std::rename((file + ".new").c_str(), file.c_str()), 0);
     EXPECT_EQ(stringValue("kept", domain), "old") << "reads come from memory until a synchronize";
 
@@ -300,4 +302,4 @@ TEST_F(CFPreferencesTest, OtherProcessSeesWrites)
         EXPECT_NE(text.find(std::string("<key>") + key + "</key>"), std::string::npos) << key << "\n" << text;
 }
 
-} // namespace
+}   // namespace

@@ -112,7 +112,8 @@ TEST(CFPropertyListTest, RealsReadBackBitIdentical)
     }
     auto nan = roundTrip(NSArray::arrayWithObject(real(std::nan(""))));
     ASSERT_TRUE(nan);
-    EXPECT_TRUE(std::isnan(static_cast<const NSNumber*>(static_cast<const NSArray*>(nan.get())->objectAtIndex(0))->doubleValue()));
+    EXPECT_TRUE(std::isnan(
+        static_cast<const NSNumber*>(static_cast<const NSArray*>(nan.get())->objectAtIndex(0))->doubleValue()));
 
     // The long form other writers use reads to the same bits.
     auto longForm = parse(dataOf("<plist><real>0.10000000000000001</real></plist>"));
@@ -202,12 +203,8 @@ TEST(CFPropertyListTest, DataAndDatesRoundTrip)
         double readBack;
     };
     const DateCase dates[] = {
-        {0, "2001-01-01T00:00:00Z", 0},
-        {-1, "2000-12-31T23:59:59Z", -1},
-        {123.75, "2001-01-01T00:02:03Z", 123},
-        {-0.25, "2000-12-31T23:59:59Z", -1},
-        {1e9, "2032-09-09T01:46:40Z", 1e9},
-        {4e9, "2127-10-04T07:06:40Z", 4e9},
+        {0, "2001-01-01T00:00:00Z", 0},       {-1, "2000-12-31T23:59:59Z", -1},   {123.75, "2001-01-01T00:02:03Z", 123},
+        {-0.25, "2000-12-31T23:59:59Z", -1},  {1e9, "2032-09-09T01:46:40Z", 1e9}, {4e9, "2127-10-04T07:06:40Z", 4e9},
         {-4e9, "1874-03-31T16:53:20Z", -4e9},
     };
     for (const auto& c : dates) {
@@ -267,7 +264,7 @@ TEST(CFPropertyListTest, DictionariesOfChangingShapeReadExactly)
         xml += "<dict>";
         for (size_t i = 0; i < keys.size(); ++i)
             xml += "<key>" + keys[i] + "</key><dict><key>" + keys[i] + "</key><integer>" + std::to_string(i) +
-                   "</integer></dict>";
+                "</integer></dict>";
         xml += "</dict>";
     }
     xml += "</array></plist>";
@@ -301,8 +298,9 @@ TEST(CFPropertyListTest, WritesTheStandardFormExactly)
     root->setObject(NSDictionary::dictionary(), ns("map"));
     root->setObject(dataOf("hello"), ns("bytes"));
     root->setObject(NSDate::dateWithTimeIntervalSinceReferenceDate(0), ns("when"));
-    root->setObject(NSArray::arrayWithObjects({ns("x"), NSDictionary::dictionaryWithObject(NSNumber::numberWithBool(NO), ns("k"))}),
-                    ns("nested"));
+    root->setObject(
+        NSArray::arrayWithObjects({ns("x"), NSDictionary::dictionaryWithObject(NSNumber::numberWithBool(NO), ns("k"))}),
+        ns("nested"));
     const char* expected =
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<!DOCTYPE plist PUBLIC \"-//Apple//DTD PLIST 1.0//EN\" \"http://www.apple.com/DTDs/PropertyList-1.0.dtd\">\n"
@@ -403,12 +401,13 @@ TEST(CFPropertyListTest, ReadsTheBinaryFixture)
     auto again = roundTrip(plist);
     ASSERT_TRUE(again);
     EXPECT_TRUE(CFEqual(again, CFRef<CFPropertyListRef>::adopt([&] {
-                            CFMutableDictionaryRef copy = CFDictionaryCreateMutableCopy(
-                                nullptr, 0, static_cast<CFDictionaryRef>(plist.get()));
+                            CFMutableDictionaryRef copy =
+                                CFDictionaryCreateMutableCopy(nullptr, 0, static_cast<CFDictionaryRef>(plist.get()));
                             // XML dates keep whole seconds.
                             for (const char* key : {"date fraction", "date before"})
-                                CFDictionarySetValue(copy, ns(key),
-                                                     NSDate::dateWithTimeIntervalSinceReferenceDate(std::floor(time(key))));
+                                CFDictionarySetValue(
+                                    copy, ns(key),
+                                    NSDate::dateWithTimeIntervalSinceReferenceDate(std::floor(time(key))));
                             return copy;
                         }())));
 }
@@ -455,7 +454,8 @@ TEST(CFPropertyListTest, MalformedInputGivesNilAndAnError)
 
     // Every cut of a binary list fails cleanly or reads a value, never crashes.
     for (size_t length = 0; length < fixture.size(); ++length) {
-        CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, dataOf(fixture.substr(0, length)), 0, nullptr, nullptr);
+        CFPropertyListRef plist =
+            CFPropertyListCreateWithData(nullptr, dataOf(fixture.substr(0, length)), 0, nullptr, nullptr);
         if (plist)
             CFRelease(plist);
     }
@@ -510,7 +510,8 @@ TEST(CFPropertyListTest, DeepNesting)
     EXPECT_TRUE(CFEqual(node, "bottom"_cf));
     auto again = roundTrip(plist);
     EXPECT_TRUE(CFEqual(again, plist));
-    auto copy = CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateDeepCopy(nullptr, plist, kCFPropertyListMutableContainers));
+    auto copy =
+        CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateDeepCopy(nullptr, plist, kCFPropertyListMutableContainers));
     EXPECT_TRUE(CFEqual(copy, plist));
 
     // Far deeper input is refused before it can exhaust the stack.
@@ -531,8 +532,9 @@ TEST(CFPropertyListTest, DeepNesting)
 
 TEST(CFPropertyListTest, MutabilityOptions)
 {
-    const char* xml = "<plist version=\"1.0\"><dict><key>list</key><array><string>s</string>"
-                      "<dict><key>d</key><data>AAE=</data></dict></array><key>name</key><string>n</string></dict></plist>";
+    const char* xml =
+        "<plist version=\"1.0\"><dict><key>list</key><array><string>s</string>"
+        "<dict><key>d</key><data>AAE=</data></dict></array><key>name</key><string>n</string></dict></plist>";
     struct Case {
         CFOptionFlags option;
         bool mutableContainers;
@@ -546,8 +548,9 @@ TEST(CFPropertyListTest, MutabilityOptions)
         for (bool viaCopy : {false, true}) {
             SCOPED_TRACE(viaCopy ? "deep copy" : "parse");
             auto immutable = parse(dataOf(xml));
-            auto plist = viaCopy ? CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateDeepCopy(nullptr, immutable, c.option))
-                                 : parse(dataOf(xml), c.option);
+            auto plist = viaCopy
+                ? CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateDeepCopy(nullptr, immutable, c.option))
+                : parse(dataOf(xml), c.option);
             ASSERT_TRUE(plist);
             EXPECT_TRUE(CFEqual(plist, immutable));
             auto* root = static_cast<const NSObject*>(plist.get());
@@ -597,9 +600,8 @@ TEST(CFPropertyListTest, DeepCopyMakesNewContainers)
 
 TEST(CFPropertyListTest, ValidityAndInvalidGraphs)
 {
-    NSDictionary* valid = NSDictionary::dictionary({{ns("s"), ns("x")},
-                                                    {ns("n"), integer(1)},
-                                                    {ns("a"), NSArray::arrayWithObject(dataOf("d"))}});
+    NSDictionary* valid = NSDictionary::dictionary(
+        {{ns("s"), ns("x")}, {ns("n"), integer(1)}, {ns("a"), NSArray::arrayWithObject(dataOf("d"))}});
     EXPECT_TRUE(CFPropertyListIsValid(valid, kCFPropertyListXMLFormat_v1_0));
     EXPECT_TRUE(CFPropertyListIsValid(valid, kCFPropertyListBinaryFormat_v1_0));
     EXPECT_FALSE(CFPropertyListIsValid(valid, kCFPropertyListOpenStepFormat));   // numbers
@@ -639,7 +641,8 @@ TEST(CFPropertyListTest, Serialization)
     EXPECT_TRUE(back->isEqual(plist));
     EXPECT_TRUE(back->isKindOfClass(NSMutableDictionary::classObject()));
 
-    EXPECT_EQ(NSPropertyListSerialization::dataWithPropertyList(plist, NSPropertyListBinaryFormat_v1_0, 0, &error), nullptr);
+    EXPECT_EQ(NSPropertyListSerialization::dataWithPropertyList(plist, NSPropertyListBinaryFormat_v1_0, 0, &error),
+              nullptr);
     ASSERT_NE(error, nullptr);   // autoreleased
     EXPECT_EQ(CFErrorGetCode(error), kCFPropertyListWriteInvalidError);
     EXPECT_EQ(NSPropertyListSerialization::propertyListWithData(dataOf("junk"), 0, nullptr, &error), nullptr);
@@ -651,7 +654,10 @@ TEST(CFPropertyListTest, Serialization)
 TEST(CFPropertyListTest, FileRoundTrips)
 {
     std::string folder = TestEnvironment::makeTemporaryFolder("plist");
-    NSString* path = ns((folder + "/Pr\xC3\xA9" "fs file.plist").c_str());
+    NSString* path = ns((folder +
+                         "/Pr\xC3\xA9"
+                         "fs file.plist")
+                            .c_str());
     NSDictionary* plist = NSDictionary::dictionaryWithObject(integer(1), ns("version"));
     for (BOOL atomically : {YES, NO}) {
         SCOPED_TRACE(atomically);
@@ -686,4 +692,4 @@ TEST(CFPropertyListTest, FileRoundTrips)
     EXPECT_EQ(NSPropertyListReadFromFile(nullptr, 0), nullptr);
 }
 
-} // namespace
+}   // namespace

@@ -25,7 +25,7 @@ public:
     std::atomic<bool> onMain{false};
 };
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(Probe, NSObject, NS_METHOD(Probe, "ping:", ping))
 
@@ -89,8 +89,7 @@ TEST(CFRunLoopTest, CalloutsRunInsideTheirOwnPool)
 TEST(CFRunLoopTest, RunInModeReturnsAfterASourceWhenAsked)
 {
     int fired = 0;
-    auto* timer =
-        CFRunLoopTimerCreateWithHandler(nullptr, 0, 0, 0, 0, [&](CFRunLoopTimerRef) { ++fired; });
+    auto* timer = CFRunLoopTimerCreateWithHandler(nullptr, 0, 0, 0, 0, [&](CFRunLoopTimerRef) { ++fired; });
     CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopDefaultMode);
     CFRelease(timer);
     EXPECT_EQ(CFRunLoopRunInMode(kCFRunLoopDefaultMode, 5.0, true), kCFRunLoopRunHandledSource);

@@ -41,7 +41,7 @@ StringRef repeated(char16_t unit, int n, int at = -1, char16_t special = 0)
     return StringRef::adopt(CFStringCreateWithCharacters(nullptr, units.data(), n));
 }
 
-} // namespace
+}   // namespace
 
 // --- Encodings -----------------------------------------------------------------
 
@@ -52,9 +52,12 @@ TEST(CFStringTest, EncodingConstantsMapToFoundationsAndBack)
         NSStringEncoding ns;
     };
     const Case cases[] = {
-        {kCFStringEncodingMacRoman, NSMacOSRomanStringEncoding}, {kCFStringEncodingASCII, NSASCIIStringEncoding},
-        {kCFStringEncodingUTF8, NSUTF8StringEncoding},           {kCFStringEncodingISOLatin1, NSISOLatin1StringEncoding},
-        {kCFStringEncodingUnicode, NSUnicodeStringEncoding},     {kCFStringEncodingUTF16BE, NSUTF16BigEndianStringEncoding},
+        {kCFStringEncodingMacRoman, NSMacOSRomanStringEncoding},
+        {kCFStringEncodingASCII, NSASCIIStringEncoding},
+        {kCFStringEncodingUTF8, NSUTF8StringEncoding},
+        {kCFStringEncodingISOLatin1, NSISOLatin1StringEncoding},
+        {kCFStringEncodingUnicode, NSUnicodeStringEncoding},
+        {kCFStringEncodingUTF16BE, NSUTF16BigEndianStringEncoding},
         {kCFStringEncodingNonLossyASCII, NSNonLossyASCIIStringEncoding},
     };
     for (const Case& c : cases) {
@@ -107,8 +110,8 @@ TEST(CFStringTest, GetBytesConvertsAsFarAsItCan)
         SCOPED_TRACE(c.name);
         std::vector<UInt8> buffer(size_t(c.maxBufLen) + 8, 0xEE);
         CFIndex used = -1;
-        CFIndex converted = CFStringGetBytes(c.text, c.range, c.encoding, c.lossByte, false, buffer.data(), c.maxBufLen,
-                                             &used);
+        CFIndex converted =
+            CFStringGetBytes(c.text, c.range, c.encoding, c.lossByte, false, buffer.data(), c.maxBufLen, &used);
         EXPECT_EQ(converted, c.converted);
         EXPECT_EQ(used, c.used);
         EXPECT_EQ(buffer[size_t(c.maxBufLen)], 0xEE);   // nothing written past the limit
@@ -123,7 +126,8 @@ TEST(CFStringTest, GetBytesConvertsAsFarAsItCan)
 
     // A nil buffer measures.
     CFIndex needed = 0;
-    EXPECT_EQ(CFStringGetBytes(make("aé日"), CFRangeMake(0, 3), kCFStringEncodingUTF8, 0, false, nullptr, 0, &needed), 3);
+    EXPECT_EQ(CFStringGetBytes(make("aé日"), CFRangeMake(0, 3), kCFStringEncodingUTF8, 0, false, nullptr, 0, &needed),
+              3);
     EXPECT_EQ(needed, 6);
 
     // The external form of UTF-16 starts with a byte-order mark in the processor's order.
@@ -145,7 +149,8 @@ TEST(CFStringTest, PascalAndCStrings)
     EXPECT_FALSE(CFStringGetPascalString(make("abc"), pascal, 3, kCFStringEncodingMacRoman));
 
     const unsigned char counted[] = {3, 'a', 0x8E, '!'};
-    StringRef fromPascal = StringRef::adopt(CFStringCreateWithPascalString(nullptr, counted, kCFStringEncodingMacRoman));
+    StringRef fromPascal =
+        StringRef::adopt(CFStringCreateWithPascalString(nullptr, counted, kCFStringEncodingMacRoman));
     EXPECT_EQ(utf8(fromPascal), "aé!");
 
     // A buffer of length + 1 bytes holds the Mac Roman text, not the longer UTF-8 one.
@@ -168,16 +173,20 @@ TEST(CFStringTest, CreateWithBytesAndExternalRepresentation)
     const UInt8 bigEndian[] = {0, 'h', 0, 'i'};
     const UInt8 littleEndian[] = {'h', 0, 'i', 0};
     const UInt8 marked[] = {0xFE, 0xFF, 0, 'h', 0, 'i'};
-    EXPECT_EQ(utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, bigEndian, 4, kCFStringEncodingUnicode, true))), "hi");
-    EXPECT_EQ(utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, littleEndian, 4, kCFStringEncodingUnicode, false))),
+    EXPECT_EQ(utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, bigEndian, 4, kCFStringEncodingUnicode, true))),
               "hi");
-    EXPECT_EQ(utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, marked, 6, kCFStringEncodingUnicode, false))), "hi");
+    EXPECT_EQ(
+        utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, littleEndian, 4, kCFStringEncodingUnicode, false))),
+        "hi");
+    EXPECT_EQ(utf8(StringRef::adopt(CFStringCreateWithBytes(nullptr, marked, 6, kCFStringEncodingUnicode, false))),
+              "hi");
     EXPECT_EQ(CFStringCreateWithBytes(nullptr, marked, 5, kCFStringEncodingUnicode, true), nullptr);
     const UInt8 withZero[] = {'a', 0, 'b'};
     StringRef zero = StringRef::adopt(CFStringCreateWithBytes(nullptr, withZero, 3, kCFStringEncodingASCII, false));
     EXPECT_EQ(CFStringGetLength(zero), 3);
 
-    auto data = CFRef<CFDataRef>::adopt(CFStringCreateExternalRepresentation(nullptr, make("hé"), kCFStringEncodingUnicode, 0));
+    auto data =
+        CFRef<CFDataRef>::adopt(CFStringCreateExternalRepresentation(nullptr, make("hé"), kCFStringEncodingUnicode, 0));
     ASSERT_TRUE(data);
     EXPECT_EQ(CFDataGetLength(data), 6);
     EXPECT_EQ(CFDataGetBytePtr(data)[0], 0xFF);
@@ -185,7 +194,8 @@ TEST(CFStringTest, CreateWithBytesAndExternalRepresentation)
                                                               kCFStringEncodingUnicode, true));
     EXPECT_EQ(utf8(back), "hé");
     EXPECT_EQ(CFStringCreateExternalRepresentation(nullptr, make("日"), kCFStringEncodingMacRoman, 0), nullptr);
-    auto lossy = CFRef<CFDataRef>::adopt(CFStringCreateExternalRepresentation(nullptr, make("a日"), kCFStringEncodingMacRoman, '*'));
+    auto lossy = CFRef<CFDataRef>::adopt(
+        CFStringCreateExternalRepresentation(nullptr, make("a日"), kCFStringEncodingMacRoman, '*'));
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(lossy)), 2), "a*");
 }
 
@@ -229,12 +239,14 @@ TEST(CFStringTest, CopiesAndSubstrings)
 TEST(CFStringTest, FormatWithObjectsAndNumbers)
 {
     StringRef name = make("disk");
-    StringRef made = StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "%@ has %d files (%.1f%%) at %s"_cf,
-                                                               name.get(), 12, 99.5, "/tmp"));
+    StringRef made = StringRef::adopt(
+        CFStringCreateWithFormat(nullptr, nullptr, "%@ has %d files (%.1f%%) at %s"_cf, name.get(), 12, 99.5, "/tmp"));
     EXPECT_EQ(utf8(made), "disk has 12 files (99.5%) at /tmp");
-    StringRef nothing = StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "[%@]"_cf, static_cast<CFTypeRef>(nullptr)));
+    StringRef nothing =
+        StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "[%@]"_cf, static_cast<CFTypeRef>(nullptr)));
     EXPECT_EQ(utf8(nothing), "[(null)]");
-    StringRef positional = StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "%2$@/%1$ld"_cf, 7L, name.get()));
+    StringRef positional =
+        StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "%2$@/%1$ld"_cf, 7L, name.get()));
     EXPECT_EQ(utf8(positional), "disk/7");
     StringRef wide = StringRef::adopt(CFStringCreateWithFormat(nullptr, nullptr, "é %@ ☕"_cf, make("日本").get()));
     EXPECT_EQ(utf8(wide), "é 日本 ☕");
@@ -259,7 +271,8 @@ TEST(CFStringTest, SeparatingAndCombining)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        auto array = CFRef<CFArrayRef>::adopt(CFStringCreateArrayBySeparatingStrings(nullptr, make(c.text), make(c.separator)));
+        auto array =
+            CFRef<CFArrayRef>::adopt(CFStringCreateArrayBySeparatingStrings(nullptr, make(c.text), make(c.separator)));
         ASSERT_TRUE(array);
         std::vector<std::string> pieces;
         for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
@@ -417,8 +430,14 @@ TEST(CFStringTest, NumericValues)
         double doubleValue;
     };
     const Case cases[] = {
-        {"42", 42, 42.0},         {"  -7 apples", -7, -7.0}, {"apples 7", 0, 0.0},  {"", 0, 0.0},
-        {"3.9", 3, 3.9},          {"-0.5e2", 0, -50.0},      {"+12", 12, 12.0},     {"2147483648", INT32_MAX, 2147483648.0},
+        {"42", 42, 42.0},
+        {"  -7 apples", -7, -7.0},
+        {"apples 7", 0, 0.0},
+        {"", 0, 0.0},
+        {"3.9", 3, 3.9},
+        {"-0.5e2", 0, -50.0},
+        {"+12", 12, 12.0},
+        {"2147483648", INT32_MAX, 2147483648.0},
         {"-2147483649", INT32_MIN, -2147483649.0},
     };
     for (const Case& c : cases) {
@@ -439,7 +458,7 @@ TEST(CFStringTest, LineBounds)
         CFIndex contentsEnd;
     };
     const Case cases[] = {
-        {{0, 0}, 0, 5, 3}, {{1, 1}, 0, 5, 3}, {{3, 0}, 0, 5, 3}, {{4, 0}, 0, 5, 3},
+        {{0, 0}, 0, 5, 3}, {{1, 1}, 0, 5, 3}, {{3, 0}, 0, 5, 3},    {{4, 0}, 0, 5, 3},
         {{5, 0}, 5, 9, 8}, {{2, 5}, 0, 9, 8}, {{10, 0}, 9, 14, 14},
     };
     for (const Case& c : cases) {

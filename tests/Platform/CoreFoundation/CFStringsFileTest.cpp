@@ -54,7 +54,8 @@ TEST(CFStringsFileTest, ReadsTheTableForms)
         {"plain", "\"a\" = \"b\";", {{u"a", u"b"}}},
         {"empty file", "", {}},
         {"comments", "/* header\n * more */\n\"a\" = /* inside */ \"b\"; // trailing\n// last line", {{u"a", u"b"}}},
-        {"escapes", R"("k" = "line\nnext\ttab \"quoted\" back\\slash \'single\'";)",
+        {"escapes",
+         R"("k" = "line\nnext\ttab \"quoted\" back\\slash \'single\'";)",
          {{u"k", u"line\nnext\ttab \"quoted\" back\\slash 'single'"}}},
         {"unicode escapes", R"("e" = "caf\U00e9 \UD83D\UDE00";)", {{u"e", u"caf\u00e9 \U0001F600"}}},
         {"short unicode escape ends at a non-hex digit", R"("e" = "\U41z";)", {{u"e", u"Az"}}},
@@ -62,9 +63,11 @@ TEST(CFStringsFileTest, ReadsTheTableForms)
         {"unquoted words", "greeting = Hello.World-1;", {{u"greeting", u"Hello.World-1"}}},
         {"key without value", "\"same\";", {{u"same", u"same"}}},
         {"braces", "{ \"a\" = \"1\"; b = \"2\"; }", {{u"a", u"1"}, {u"b", u"2"}}},
-        {"repeated key keeps its place, takes the last value", "\"a\" = \"1\"; \"b\" = \"2\"; \"a\" = \"3\";",
+        {"repeated key keeps its place, takes the last value",
+         "\"a\" = \"1\"; \"b\" = \"2\"; \"a\" = \"3\";",
          {{u"a", u"3"}, {u"b", u"2"}}},
-        {"UTF-8 text and mark", "\xEF\xBB\xBF\"gr\xC3\xBC\xC3\x9F\" = \"\xE2\x82\xAC\";",
+        {"UTF-8 text and mark",
+         "\xEF\xBB\xBF\"gr\xC3\xBC\xC3\x9F\" = \"\xE2\x82\xAC\";",
          {{u"gr\u00fc\u00df", u"\u20ac"}}},
         {"single quotes", "'a' = 'it\"s';", {{u"a", u"it\"s"}}},
     };
@@ -120,4 +123,4 @@ TEST(CFStringsFileTest, RejectsBrokenTablesWithTheLine)
     }
 }
 
-} // namespace
+}   // namespace

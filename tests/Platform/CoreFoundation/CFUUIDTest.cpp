@@ -23,8 +23,8 @@ TEST(CFUUIDTest, CreateMakesDistinctVersion4Identifiers)
         auto uuid = CFRef<CFUUIDRef>::adopt(CFUUIDCreate(nullptr));
         ASSERT_TRUE(uuid);
         CFUUIDBytes bytes = CFUUIDGetUUIDBytes(uuid);
-        EXPECT_EQ(bytes.byte6 >> 4, 4);            // version
-        EXPECT_EQ(bytes.byte8 & 0xC0, 0x80);       // RFC 4122 variant
+        EXPECT_EQ(bytes.byte6 >> 4, 4);   // version
+        EXPECT_EQ(bytes.byte8 & 0xC0, 0x80);   // RFC 4122 variant
         std::string text = adoptStr(CFUUIDCreateString(nullptr, uuid));
         ASSERT_EQ(text.size(), 36u);
         for (size_t p = 0; p < text.size(); ++p) {
@@ -97,9 +97,9 @@ TEST(CFUUIDTest, ConstantUUIDsAreOneImmortalObjectPerValue)
     EXPECT_TRUE(a->isImmortal());
     CFRelease(a);   // ignored
     EXPECT_EQ(adoptStr(CFUUIDCreateString(nullptr, a)), "01020304-0506-0708-090A-0B0C0D0E0F10");
-    auto made = CFRef<CFUUIDRef>::adopt(
-        CFUUIDCreateWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
+    auto made =
+        CFRef<CFUUIDRef>::adopt(CFUUIDCreateWithBytes(nullptr, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16));
     EXPECT_TRUE(CFEqual(made, a));
 }
 
-} // namespace
+}   // namespace

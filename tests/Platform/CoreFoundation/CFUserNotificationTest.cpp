@@ -25,8 +25,8 @@ CFRef<CFUserNotificationRef> post(CFDictionaryRef dictionary, CFTimeInterval tim
                                   CFOptionFlags flags = kCFUserNotificationNoteAlertLevel)
 {
     SInt32 error = 99;
-    auto notification = CFRef<CFUserNotificationRef>::adopt(
-        CFUserNotificationCreate(nullptr, timeout, flags, &error, dictionary));
+    auto notification =
+        CFRef<CFUserNotificationRef>::adopt(CFUserNotificationCreate(nullptr, timeout, flags, &error, dictionary));
     EXPECT_EQ(error, 0);
     return notification;
 }
@@ -46,7 +46,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(CFUserNotificationTest, TextsButtonsAndIconReachThePresenter)
 {
@@ -193,20 +193,20 @@ TEST_F(CFUserNotificationTest, WaitInsideALoopPassKeepsTheCallersObjects)
     bool aliveAfterWait = false;
     bool done = false;
     // A timer fires after the loop has waited, so its pass has a pool open.
-    auto timer = CFRef<CFRunLoopTimerRef>::adopt(CFRunLoopTimerCreateWithHandler(
-        nullptr, CFAbsoluteTimeGetCurrent() + 0.02, 0, 0, 0, [&](CFRunLoopTimerRef) {
-        NSAutorelease(new Dying(&canaryFreed));
-        auto* notification = NSAutorelease(CFUserNotificationCreate(
-            nullptr, 0, 0, nullptr, makeDictionary({{kCFUserNotificationAlertHeaderKey, "Pass"_cf}})));
-        QTimer::singleShot(30, [&] {
-            aliveDuringWait = !canaryFreed;
-            headless().answerPending(kCFUserNotificationDefaultResponse);
-        });
-        CFOptionFlags flags = 99;
-        EXPECT_EQ(CFUserNotificationReceiveResponse(notification, 5.0, &flags), 0);
-        aliveAfterWait = !canaryFreed;
-        done = true;
-    }));
+    auto timer = CFRef<CFRunLoopTimerRef>::adopt(
+        CFRunLoopTimerCreateWithHandler(nullptr, CFAbsoluteTimeGetCurrent() + 0.02, 0, 0, 0, [&](CFRunLoopTimerRef) {
+            NSAutorelease(new Dying(&canaryFreed));
+            auto* notification = NSAutorelease(CFUserNotificationCreate(
+                nullptr, 0, 0, nullptr, makeDictionary({{kCFUserNotificationAlertHeaderKey, "Pass"_cf}})));
+            QTimer::singleShot(30, [&] {
+                aliveDuringWait = !canaryFreed;
+                headless().answerPending(kCFUserNotificationDefaultResponse);
+            });
+            CFOptionFlags flags = 99;
+            EXPECT_EQ(CFUserNotificationReceiveResponse(notification, 5.0, &flags), 0);
+            aliveAfterWait = !canaryFreed;
+            done = true;
+        }));
     CFRunLoopAddTimer(CFRunLoopGetMain(), timer, kCFRunLoopDefaultMode);
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return done; }, 5.0));
     EXPECT_TRUE(aliveDuringWait) << "the nested loop drained the caller's pool";

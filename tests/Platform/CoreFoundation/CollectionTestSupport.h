@@ -36,4 +36,4 @@ std::string raisedName(F&& body)
     return "nothing raised";
 }
 
-} // namespace collection_test
+}   // namespace collection_test

@@ -73,4 +73,4 @@ inline const CFSetCallBacks kSet = {0, retainKey, releaseKey, nullptr, equal, ha
 inline const CFDictionaryKeyCallBacks kKeys = {0, retainKey, releaseKey, nullptr, equal, hash};
 inline const CFDictionaryValueCallBacks kValues = {0, retainValue, releaseValue, nullptr, equal};
 
-} // namespace counting
+}   // namespace counting

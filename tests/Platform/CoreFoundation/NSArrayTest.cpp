@@ -24,7 +24,7 @@ std::vector<int> numbersIn(CFArrayRef array)
     return numbers;
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSArrayTest, CallbacksAreCalledOncePerStoredValue)
 {
@@ -175,7 +175,9 @@ TEST(NSArrayTest, ApplyFunctionVisitsTheRangeInOrder)
     std::vector<int> seen;
     CFArrayApplyFunction(
         array, CFRangeMake(1, 3),
-        [](const void* value, void* context) { static_cast<std::vector<int>*>(context)->push_back(counting::numberAt(value)); },
+        [](const void* value, void* context) {
+            static_cast<std::vector<int>*>(context)->push_back(counting::numberAt(value));
+        },
         &seen);
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(CFGetTypeID(array), CFArrayGetTypeID());
@@ -306,8 +308,9 @@ TEST(NSArrayTest, SortingIsStable)
     }
     EXPECT_EQ(array->objectAtIndex(0), intTwo);   // the receiver is untouched
     NSArray* words = NSArray::arrayWithObjects({"pear"_ns, "apple"_ns, "fig"_ns});
-    EXPECT_STREQ(words->sortedArrayUsingSelector(sel_registerName("compare:"))->componentsJoinedByString(" "_ns)->UTF8String(),
-                 "apple fig pear");
+    EXPECT_STREQ(
+        words->sortedArrayUsingSelector(sel_registerName("compare:"))->componentsJoinedByString(" "_ns)->UTF8String(),
+        "apple fig pear");
 
     array->sortUsingSelector(sel_registerName("compare:"));
     EXPECT_TRUE(array->isEqualToArray(bySelector));
@@ -350,7 +353,8 @@ TEST(NSArrayTest, JoinedAndDescribed)
 
     EXPECT_STREQ(NSArray::arrayWithObjects({"a"_ns, "b"_ns})->description()->UTF8String(), "(\n    a,\n    b\n)");
     EXPECT_STREQ(NSArray::array()->description()->UTF8String(), "(\n)");
-    NSArray* nested = NSArray::arrayWithObjects({"b c"_ns, NSArray::arrayWithObjects({num(1), "say \"hi\""_ns}), ""_ns});
+    NSArray* nested =
+        NSArray::arrayWithObjects({"b c"_ns, NSArray::arrayWithObjects({num(1), "say \"hi\""_ns}), ""_ns});
     EXPECT_STREQ(nested->description()->UTF8String(),
                  "(\n    \"b c\",\n    (\n        1,\n        \"say \\\"hi\\\"\"\n    ),\n    \"\"\n)");
 }

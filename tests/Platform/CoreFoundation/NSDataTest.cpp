@@ -17,7 +17,8 @@ namespace {
 
 std::string bytesOf(CFDataRef data)
 {
-    return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)), static_cast<size_t>(CFDataGetLength(data)));
+    return std::string(reinterpret_cast<const char*>(CFDataGetBytePtr(data)),
+                       static_cast<size_t>(CFDataGetLength(data)));
 }
 
 std::vector<std::string> folderEntries(const std::string& folder)
@@ -39,7 +40,7 @@ NSString* ns(const std::string& text)
     return NSString::stringWithUTF8String(text.c_str());
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSDataTest, CreateCopiesTheBytes)
 {
@@ -69,12 +70,9 @@ TEST(NSDataTest, MutableEdits)
         const char* result;
     };
     const Case cases[] = {
-        {"same length", 1, 2, "XY", "aXYdef"},
-        {"grows", 1, 1, "XYZ", "aXYZcdef"},
-        {"shrinks", 1, 4, "X", "aXf"},
-        {"insert at start", 0, 0, "XY", "XYabcdef"},
-        {"append at end", 6, 0, "!", "abcdef!"},
-        {"delete", 2, 3, "", "abf"},
+        {"same length", 1, 2, "XY", "aXYdef"},   {"grows", 1, 1, "XYZ", "aXYZcdef"},
+        {"shrinks", 1, 4, "X", "aXf"},           {"insert at start", 0, 0, "XY", "XYabcdef"},
+        {"append at end", 6, 0, "!", "abcdef!"}, {"delete", 2, 3, "", "abf"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

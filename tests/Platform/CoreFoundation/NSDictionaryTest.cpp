@@ -26,7 +26,7 @@ std::vector<std::string> keysOf(const NSDictionary* dictionary)
     return keys;
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSDictionaryTest, CallbacksAreCalledOncePerStoredKeyAndValue)
 {
@@ -43,13 +43,19 @@ TEST(NSDictionaryTest, CallbacksAreCalledOncePerStoredKeyAndValue)
         int keyRetains, keyReleases, valueRetains, valueReleases;   // after the step, in total
     };
     const Step steps[] = {
-        {"add when present does nothing", [](CFMutableDictionaryRef d) { CFDictionaryAddValue(d, slot(11), slot(7)); }, 2, 0, 2, 0},
-        {"replace when absent does nothing", [](CFMutableDictionaryRef d) { CFDictionaryReplaceValue(d, slot(3), slot(7)); }, 2, 0, 2, 0},
-        {"replace swaps the value only", [](CFMutableDictionaryRef d) { CFDictionaryReplaceValue(d, slot(11), slot(7)); }, 2, 0, 3, 1},
-        {"set on a present key swaps the value only", [](CFMutableDictionaryRef d) { CFDictionarySetValue(d, slot(2), slot(8)); }, 2, 0, 4, 2},
+        {"add when present does nothing", [](CFMutableDictionaryRef d) { CFDictionaryAddValue(d, slot(11), slot(7)); },
+         2, 0, 2, 0},
+        {"replace when absent does nothing",
+         [](CFMutableDictionaryRef d) { CFDictionaryReplaceValue(d, slot(3), slot(7)); }, 2, 0, 2, 0},
+        {"replace swaps the value only",
+         [](CFMutableDictionaryRef d) { CFDictionaryReplaceValue(d, slot(11), slot(7)); }, 2, 0, 3, 1},
+        {"set on a present key swaps the value only",
+         [](CFMutableDictionaryRef d) { CFDictionarySetValue(d, slot(2), slot(8)); }, 2, 0, 4, 2},
         {"remove releases both", [](CFMutableDictionaryRef d) { CFDictionaryRemoveValue(d, slot(12)); }, 2, 1, 4, 3},
-        {"remove when absent does nothing", [](CFMutableDictionaryRef d) { CFDictionaryRemoveValue(d, slot(4)); }, 2, 1, 4, 3},
-        {"set when absent adds", [](CFMutableDictionaryRef d) { CFDictionarySetValue(d, slot(3), slot(9)); }, 3, 1, 5, 3},
+        {"remove when absent does nothing", [](CFMutableDictionaryRef d) { CFDictionaryRemoveValue(d, slot(4)); }, 2, 1,
+         4, 3},
+        {"set when absent adds", [](CFMutableDictionaryRef d) { CFDictionarySetValue(d, slot(3), slot(9)); }, 3, 1, 5,
+         3},
     };
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
@@ -168,7 +174,8 @@ TEST(NSDictionaryTest, ManyKeysKeepOrderAndLookups)
 TEST(NSDictionaryTest, EqualityComparesContentsNotOrder)
 {
     NSDictionary* a = NSDictionary::dictionary({{"x"_ns, num(1)}, {"y"_ns, "two"_ns}});
-    NSDictionary* b = NSDictionary::dictionaryWithObjectsAndKeys("two"_ns, "y"_ns, NSNumber::numberWithDouble(1.0), "x"_ns, nullptr);
+    NSDictionary* b =
+        NSDictionary::dictionaryWithObjectsAndKeys("two"_ns, "y"_ns, NSNumber::numberWithDouble(1.0), "x"_ns, nullptr);
     EXPECT_TRUE(a->isEqualToDictionary(b));
     EXPECT_TRUE(CFEqual(a, b));
     EXPECT_EQ(CFHash(a), CFHash(b));
@@ -189,12 +196,12 @@ TEST(NSDictionaryTest, FactoriesCheckTheirArguments)
     NSDictionary* fromArrays = NSDictionary::dictionaryWithObjects(NSArray::arrayWithObjects({num(1), num(2)}),
                                                                    NSArray::arrayWithObjects({"a"_ns, "b"_ns}));
     EXPECT_EQ(keysOf(fromArrays), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(raisedName([] {
-                  NSDictionary::dictionaryWithObjects(NSArray::arrayWithObjects({num(1)}), NSArray::array());
-              }),
-              NSInvalidArgumentException);
+    EXPECT_EQ(
+        raisedName([] { NSDictionary::dictionaryWithObjects(NSArray::arrayWithObjects({num(1)}), NSArray::array()); }),
+        NSInvalidArgumentException);
     EXPECT_EQ(raisedName([] { NSDictionary::dictionary({{"a"_ns, nullptr}}); }), NSInvalidArgumentException);
-    EXPECT_EQ(raisedName([] { NSDictionary::dictionaryWithObjectsAndKeys(num(1), nullptr); }), NSInvalidArgumentException);
+    EXPECT_EQ(raisedName([] { NSDictionary::dictionaryWithObjectsAndKeys(num(1), nullptr); }),
+              NSInvalidArgumentException);
     // A repeated key keeps its first place and takes the last object.
     NSDictionary* repeated = NSDictionary::dictionary({{"a"_ns, num(1)}, {"b"_ns, num(2)}, {"a"_ns, num(3)}});
     EXPECT_EQ(keysOf(repeated), (std::vector<std::string>{"a", "b"}));

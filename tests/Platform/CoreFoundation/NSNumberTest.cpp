@@ -30,7 +30,7 @@ CFRef<CFNumberRef> makeFloat(float value)
     return makeNumber(kCFNumberFloat32Type, &value);
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSNumberTest, StoredTypeFollowsTheSizeOfTheRequestedType)
 {
@@ -40,13 +40,13 @@ TEST(NSNumberTest, StoredTypeFollowsTheSizeOfTheRequestedType)
         CFIndex byteSize;
     };
     const Case cases[] = {
-        {kCFNumberSInt8Type, kCFNumberSInt32Type, 4},    {kCFNumberSInt16Type, kCFNumberSInt32Type, 4},
-        {kCFNumberSInt32Type, kCFNumberSInt32Type, 4},   {kCFNumberSInt64Type, kCFNumberSInt64Type, 8},
-        {kCFNumberFloat32Type, kCFNumberFloat32Type, 4}, {kCFNumberFloat64Type, kCFNumberFloat64Type, 8},
-        {kCFNumberCharType, kCFNumberSInt32Type, 4},     {kCFNumberShortType, kCFNumberSInt32Type, 4},
-        {kCFNumberIntType, kCFNumberSInt32Type, 4},      {kCFNumberLongType, kCFNumberSInt64Type, 8},
-        {kCFNumberLongLongType, kCFNumberSInt64Type, 8}, {kCFNumberFloatType, kCFNumberFloat32Type, 4},
-        {kCFNumberDoubleType, kCFNumberFloat64Type, 8},  {kCFNumberCFIndexType, kCFNumberSInt64Type, 8},
+        {kCFNumberSInt8Type, kCFNumberSInt32Type, 4},     {kCFNumberSInt16Type, kCFNumberSInt32Type, 4},
+        {kCFNumberSInt32Type, kCFNumberSInt32Type, 4},    {kCFNumberSInt64Type, kCFNumberSInt64Type, 8},
+        {kCFNumberFloat32Type, kCFNumberFloat32Type, 4},  {kCFNumberFloat64Type, kCFNumberFloat64Type, 8},
+        {kCFNumberCharType, kCFNumberSInt32Type, 4},      {kCFNumberShortType, kCFNumberSInt32Type, 4},
+        {kCFNumberIntType, kCFNumberSInt32Type, 4},       {kCFNumberLongType, kCFNumberSInt64Type, 8},
+        {kCFNumberLongLongType, kCFNumberSInt64Type, 8},  {kCFNumberFloatType, kCFNumberFloat32Type, 4},
+        {kCFNumberDoubleType, kCFNumberFloat64Type, 8},   {kCFNumberCFIndexType, kCFNumberSInt64Type, 8},
         {kCFNumberNSIntegerType, kCFNumberSInt64Type, 8}, {kCFNumberCGFloatType, kCFNumberFloat64Type, 8},
     };
     for (const auto& c : cases) {
@@ -64,7 +64,8 @@ TEST(NSNumberTest, StoredTypeFollowsTheSizeOfTheRequestedType)
         ASSERT_TRUE(number);
         EXPECT_EQ(CFNumberGetType(number), c.stored);
         EXPECT_EQ(CFNumberGetByteSize(number), c.byteSize);
-        EXPECT_EQ(CFNumberIsFloatType(number) != 0, c.stored == kCFNumberFloat32Type || c.stored == kCFNumberFloat64Type);
+        EXPECT_EQ(CFNumberIsFloatType(number) != 0,
+                  c.stored == kCFNumberFloat32Type || c.stored == kCFNumberFloat64Type);
         EXPECT_EQ(number->intValue(), 7);
     }
 
@@ -80,10 +81,10 @@ TEST(NSNumberTest, GetValueAnswersTrueExactlyWhenTheConversionIsExact)
     struct Case {
         const char* name;
         Source source;
-        double value;          // the stored value (Int64 sources take it as an integer)
+        double value;   // the stored value (Int64 sources take it as an integer)
         CFNumberType asked;
         bool exact;
-        double expected;       // what lands in the out value, read back as a double
+        double expected;   // what lands in the out value, read back as a double
         bool checkValue;
     };
     const Case cases[] = {
@@ -114,9 +115,15 @@ TEST(NSNumberTest, GetValueAnswersTrueExactlyWhenTheConversionIsExact)
         SCOPED_TRACE(c.name);
         CFRef<CFNumberRef> number;
         switch (c.source) {
-        case Source::Int64: number = makeInt64(static_cast<int64_t>(c.value)); break;
-        case Source::Float32: number = makeFloat(static_cast<float>(c.value)); break;
-        case Source::Float64: number = makeDouble(c.value); break;
+        case Source::Int64:
+            number = makeInt64(static_cast<int64_t>(c.value));
+            break;
+        case Source::Float32:
+            number = makeFloat(static_cast<float>(c.value));
+            break;
+        case Source::Float64:
+            number = makeDouble(c.value);
+            break;
         }
         alignas(8) unsigned char out[8] = {};
         EXPECT_EQ(CFNumberGetValue(number, c.asked, out) != 0, c.exact);
@@ -125,15 +132,27 @@ TEST(NSNumberTest, GetValueAnswersTrueExactlyWhenTheConversionIsExact)
         double got = 0;
         switch (c.asked) {
         case kCFNumberSInt8Type:
-        case kCFNumberCharType: got = *reinterpret_cast<int8_t*>(out); break;
-        case kCFNumberSInt16Type: got = *reinterpret_cast<int16_t*>(out); break;
+        case kCFNumberCharType:
+            got = *reinterpret_cast<int8_t*>(out);
+            break;
+        case kCFNumberSInt16Type:
+            got = *reinterpret_cast<int16_t*>(out);
+            break;
         case kCFNumberSInt32Type:
-        case kCFNumberIntType: got = *reinterpret_cast<int32_t*>(out); break;
+        case kCFNumberIntType:
+            got = *reinterpret_cast<int32_t*>(out);
+            break;
         case kCFNumberSInt64Type:
-        case kCFNumberCFIndexType: got = static_cast<double>(*reinterpret_cast<int64_t*>(out)); break;
+        case kCFNumberCFIndexType:
+            got = static_cast<double>(*reinterpret_cast<int64_t*>(out));
+            break;
         case kCFNumberFloat32Type:
-        case kCFNumberFloatType: got = *reinterpret_cast<float*>(out); break;
-        default: got = *reinterpret_cast<double*>(out); break;
+        case kCFNumberFloatType:
+            got = *reinterpret_cast<float*>(out);
+            break;
+        default:
+            got = *reinterpret_cast<double*>(out);
+            break;
         }
         EXPECT_EQ(got, c.expected);
     }

@@ -44,15 +44,12 @@ public:
     NSString* name() const { return NSString::stringWithUTF8String("child"); }
 };
 
-NS_DEFINE_CLASS(ObjectProbe, NSObject,
-                NS_METHOD(ObjectProbe, "name", name),
-                NS_METHOD(ObjectProbe, "greet:", greet),
-                NS_METHOD(ObjectProbe, "join:with:", join),
-                NS_METHOD(ObjectProbe, "answer", answer))
+NS_DEFINE_CLASS(ObjectProbe, NSObject, NS_METHOD(ObjectProbe, "name", name), NS_METHOD(ObjectProbe, "greet:", greet),
+                NS_METHOD(ObjectProbe, "join:with:", join), NS_METHOD(ObjectProbe, "answer", answer))
 
 NS_DEFINE_CLASS(ObjectProbeChild, ObjectProbe, NS_METHOD(ObjectProbeChild, "name", name))
 
-} // namespace
+}   // namespace
 
 TEST(NSObjectTest, RetainAndReleaseCountAndFreeAtZero)
 {
@@ -150,9 +147,9 @@ TEST(NSObjectTest, PerformSelectorCallsRegisteredMethods)
     EXPECT_STREQ(static_cast<NSString*>(object->performSelector(name))->UTF8String(), "t");
     EXPECT_STREQ(static_cast<NSString*>(object->performSelector(sel_registerName("greet:"), "you"_ns))->UTF8String(),
                  "t greets you");
-    EXPECT_STREQ(static_cast<NSString*>(object->performSelector(sel_registerName("join:with:"), "a"_ns, "b"_ns))
-                     ->UTF8String(),
-                 "a+b");
+    EXPECT_STREQ(
+        static_cast<NSString*>(object->performSelector(sel_registerName("join:with:"), "a"_ns, "b"_ns))->UTF8String(),
+        "a+b");
     EXPECT_EQ(reinterpret_cast<intptr_t>(object->performSelector(sel_registerName("answer"))), 42);
 }
 

@@ -30,7 +30,7 @@ TEST(NSSetTest, CallbacksAreCalledOncePerStoredValue)
     EXPECT_EQ(counting::g_keys.releases, 1);
     EXPECT_EQ(CFSetGetValue(set, slot(1)), slot(11));
     CFSetReplaceValue(set, slot(3));   // absent: nothing
-    CFSetSetValue(set, slot(3));       // absent: adds
+    CFSetSetValue(set, slot(3));   // absent: adds
     EXPECT_EQ(counting::g_keys.retains, 4);
 
     const void* values[3] = {};
@@ -86,7 +86,8 @@ TEST(NSSetTest, MembersKeepInsertionOrder)
     EXPECT_TRUE(all->objectAtIndex(2)->isEqual(num(1)));
     std::vector<int> applied;
     CFSetApplyFunction(
-        set, [](const void* value, void* context) {
+        set,
+        [](const void* value, void* context) {
             static_cast<std::vector<int>*>(context)->push_back(static_cast<CFNumberRef>(value)->intValue());
         },
         &applied);

@@ -55,7 +55,7 @@ NSArray* arrayOf(std::initializer_list<const char*> texts)
     return array;
 }
 
-} // namespace
+}   // namespace
 
 // --- Encodings ---------------------------------------------------------------
 
@@ -65,15 +65,16 @@ TEST(NSStringTest, MacRomanRoundTripsEveryByte)
     std::vector<uint8_t> all(256);
     for (int b = 0; b < 256; ++b)
         all[b] = uint8_t(b);
-    CFRef<CFStringRef> text = CFRef<CFStringRef>::adopt(
-        NSString::createWithBytes(all.data(), all.size(), NSMacOSRomanStringEncoding));
+    CFRef<CFStringRef> text =
+        CFRef<CFStringRef>::adopt(NSString::createWithBytes(all.data(), all.size(), NSMacOSRomanStringEncoding));
     ASSERT_TRUE(text);
     ASSERT_EQ(text->length(), 256u);
     EXPECT_EQ(bytesOf(text->dataUsingEncoding(NSMacOSRomanStringEncoding)), all);
     for (int b = 0; b < 256; ++b) {
         SCOPED_TRACE(b);
         uint8_t byte = uint8_t(b);
-        CFRef<CFStringRef> one = CFRef<CFStringRef>::adopt(NSString::createWithBytes(&byte, 1, NSMacOSRomanStringEncoding));
+        CFRef<CFStringRef> one =
+            CFRef<CFStringRef>::adopt(NSString::createWithBytes(&byte, 1, NSMacOSRomanStringEncoding));
         ASSERT_EQ(one->length(), 1u);
         EXPECT_EQ(bytesOf(one->dataUsingEncoding(NSMacOSRomanStringEncoding)), std::vector<uint8_t>{byte});
     }
@@ -86,13 +87,14 @@ TEST(NSStringTest, MacRomanKnownCharacters)
         char16_t character;
     };
     // At least one byte from each row of the upper half, and the ones people get wrong.
-    const Case cases[] = {{0x41, u'A'},    {0x80, 0x00C4}, {0x8E, 0x00E9}, {0x9F, 0x00FC}, {0xA5, 0x2022},
-                          {0xB9, 0x03C0},  {0xBD, 0x03A9}, {0xC9, 0x2026}, {0xCA, 0x00A0}, {0xD5, 0x2019},
-                          {0xDB, 0x20AC},  {0xDE, 0xFB01}, {0xE5, 0x00C2}, {0xF0, 0xF8FF}, {0xF5, 0x0131},
-                          {0xFF, 0x02C7}};
+    const Case cases[] = {{0x41, u'A'},   {0x80, 0x00C4}, {0x8E, 0x00E9}, {0x9F, 0x00FC},
+                          {0xA5, 0x2022}, {0xB9, 0x03C0}, {0xBD, 0x03A9}, {0xC9, 0x2026},
+                          {0xCA, 0x00A0}, {0xD5, 0x2019}, {0xDB, 0x20AC}, {0xDE, 0xFB01},
+                          {0xE5, 0x00C2}, {0xF0, 0xF8FF}, {0xF5, 0x0131}, {0xFF, 0x02C7}};
     for (const Case& c : cases) {
         SCOPED_TRACE(int(c.byte));
-        CFRef<CFStringRef> one = CFRef<CFStringRef>::adopt(NSString::createWithBytes(&c.byte, 1, NSMacOSRomanStringEncoding));
+        CFRef<CFStringRef> one =
+            CFRef<CFStringRef>::adopt(NSString::createWithBytes(&c.byte, 1, NSMacOSRomanStringEncoding));
         EXPECT_EQ(one->characterAtIndex(0), c.character);
     }
     EXPECT_EQ(bytesOf("café"_ns->dataUsingEncoding(NSMacOSRomanStringEncoding)),
@@ -151,10 +153,14 @@ TEST(NSStringTest, InvalidUTF8GivesNil)
         const char* bytes;
     };
     const Case invalid[] = {
-        {"lone continuation", "a\x80"},        {"overlong slash", "\xC0\xAF"},
-        {"overlong three bytes", "\xE0\x80\xAF"}, {"truncated", "ab\xE2\x82"},
-        {"encoded surrogate", "\xED\xA0\x80"}, {"above U+10FFFF", "\xF4\x90\x80\x80"},
-        {"byte FF", "\xFF"},                   {"missing continuation", "\xC3("},
+        {"lone continuation", "a\x80"},
+        {"overlong slash", "\xC0\xAF"},
+        {"overlong three bytes", "\xE0\x80\xAF"},
+        {"truncated", "ab\xE2\x82"},
+        {"encoded surrogate", "\xED\xA0\x80"},
+        {"above U+10FFFF", "\xF4\x90\x80\x80"},
+        {"byte FF", "\xFF"},
+        {"missing continuation", "\xC3("},
     };
     for (const Case& c : invalid) {
         SCOPED_TRACE(c.name);
@@ -194,7 +200,8 @@ TEST(NSStringTest, UTF16DataCarriesAByteOrderMark)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "invalid");
-        CFRef<CFStringRef> made = CFRef<CFStringRef>::adopt(NSString::createWithBytes(c.bytes.data(), c.bytes.size(), c.encoding));
+        CFRef<CFStringRef> made =
+            CFRef<CFStringRef>::adopt(NSString::createWithBytes(c.bytes.data(), c.bytes.size(), c.encoding));
         if (!c.text) {
             EXPECT_FALSE(made);
             continue;
@@ -435,9 +442,9 @@ TEST(NSStringTest, RangeOfStringOptions)
         {"hello", "hel", NSAnchoredSearch | NSBackwardsSearch, NSNotFound, 0},
         {"hello", "", 0, NSNotFound, 0},
         {"hi", "high", 0, NSNotFound, 0},
-        {"cafe\xCC\x81 ok", "café", 0, 0, 5},                      // decomposed text, composed needle
+        {"cafe\xCC\x81 ok", "café", 0, 0, 5},   // decomposed text, composed needle
         {"cafe\xCC\x81 ok", "café", NSLiteralSearch, NSNotFound, 0},
-        {"café", "e", 0, NSNotFound, 0},                            // only whole characters match
+        {"café", "e", 0, NSNotFound, 0},   // only whole characters match
         {"cafe\xCC\x81", "e", 0, NSNotFound, 0},
         {"café", "E", NSDiacriticInsensitiveSearch | NSCaseInsensitiveSearch, 3, 1},
         {"a😀b", "b", 0, 3, 1},
@@ -503,12 +510,8 @@ TEST(NSStringTest, ComponentsSeparatedByString)
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {"a,b,,c", ",", {"a", "b", "", "c"}},
-        {"a,b,", ",", {"a", "b", ""}},
-        {"", ",", {""}},
-        {"abc", ",", {"abc"}},
-        {"a::b", "::", {"a", "b"}},
-        {"abc", "", {"abc"}},
+        {"a,b,,c", ",", {"a", "b", "", "c"}}, {"a,b,", ",", {"a", "b", ""}}, {"", ",", {""}}, {"abc", ",", {"abc"}},
+        {"a::b", "::", {"a", "b"}},           {"abc", "", {"abc"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -577,13 +580,26 @@ TEST(NSStringTest, NumericValues)
         bool boolValue;
     };
     const Case cases[] = {
-        {"  42abc", 42, 42.0, true},   {"-17", -17, -17.0, true},  {"+8", 8, 8.0, true},
-        {"abc", 0, 0.0, false},        {"", 0, 0.0, false},        {"3.75", 3, 3.75, true},
-        {"\t\n 12", 12, 12.0, true},   {"1e3", 1, 1000.0, true},   {"1e", 1, 1.0, true},
-        {".5", 0, 0.5, false},         {"0", 0, 0.0, false},       {"007", 7, 7.0, true},
-        {"YES", 0, 0.0, true},         {"true", 0, 0.0, true},     {"no", 0, 0.0, false},
-        {"0x1F", 0, 0.0, false},       {"- 5", 0, 0.0, false},     {"2147483647", INT_MAX, 2147483647.0, true},
-        {"99999999999", INT_MAX, 99999999999.0, true},             {"-99999999999", INT_MIN, -99999999999.0, true},
+        {"  42abc", 42, 42.0, true},
+        {"-17", -17, -17.0, true},
+        {"+8", 8, 8.0, true},
+        {"abc", 0, 0.0, false},
+        {"", 0, 0.0, false},
+        {"3.75", 3, 3.75, true},
+        {"\t\n 12", 12, 12.0, true},
+        {"1e3", 1, 1000.0, true},
+        {"1e", 1, 1.0, true},
+        {".5", 0, 0.5, false},
+        {"0", 0, 0.0, false},
+        {"007", 7, 7.0, true},
+        {"YES", 0, 0.0, true},
+        {"true", 0, 0.0, true},
+        {"no", 0, 0.0, false},
+        {"0x1F", 0, 0.0, false},
+        {"- 5", 0, 0.0, false},
+        {"2147483647", INT_MAX, 2147483647.0, true},
+        {"99999999999", INT_MAX, 99999999999.0, true},
+        {"-99999999999", INT_MIN, -99999999999.0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

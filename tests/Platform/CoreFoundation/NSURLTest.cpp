@@ -1,7 +1,7 @@
+#include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/CoreFoundation/CFURL.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSString.h"
-#include "Platform/CoreFoundation/NSURL.h"
 
 #include "TestEnvironment.h"
 
@@ -46,8 +46,8 @@ const FileCase kFileCases[] = {
     {"/tmp/#hash?q=1", false, "file:///tmp/%23hash%3Fq=1", "/tmp/#hash?q=1", "#hash?q=1", ""},
     {"/tmp/\xC3\xA9t\xC3\xA9/\xC3\x9F.plist", false, "file:///tmp/%C3%A9t%C3%A9/%C3%9F.plist",
      "/tmp/\xC3\xA9t\xC3\xA9/\xC3\x9F.plist", "\xC3\x9F.plist", "plist"},
-    {"/tmp/a;b=c&d+e,f(g)~!$'*@:", false, "file:///tmp/a;b=c&d+e,f(g)~!$'*@:", "/tmp/a;b=c&d+e,f(g)~!$'*@:",
-     "a;b=c&d+e,f(g)~!$'*@:", ""},
+    {"/tmp/a;b=c&d+e,f(g)~!$'*@:", false,
+     "file:///tmp/a;b=c&d+e,f(g)~!$'*@:", "/tmp/a;b=c&d+e,f(g)~!$'*@:", "a;b=c&d+e,f(g)~!$'*@:", ""},
     {"/tmp/[x]\"<y>\\{z}|^`", false, "file:///tmp/%5Bx%5D%22%3Cy%3E%5C%7Bz%7D%7C%5E%60", "/tmp/[x]\"<y>\\{z}|^`",
      "[x]\"<y>\\{z}|^`", ""},
     {"/tmp/folder", true, "file:///tmp/folder/", "/tmp/folder", "folder", ""},
@@ -102,7 +102,8 @@ TEST(NSURLTest, FileURLsEscapeAndUnescapePaths)
 
 TEST(NSURLTest, CFFileSystemPathMatchesNSForm)
 {
-    auto url = CFRef<CFURLRef>::adopt(CFURLCreateWithFileSystemPath(nullptr, ns("/tmp/a b/c"), kCFURLPOSIXPathStyle, true));
+    auto url =
+        CFRef<CFURLRef>::adopt(CFURLCreateWithFileSystemPath(nullptr, ns("/tmp/a b/c"), kCFURLPOSIXPathStyle, true));
     ASSERT_TRUE(url);
     EXPECT_EQ(str(CFURLGetString(url)), "file:///tmp/a%20b/c/");
     EXPECT_TRUE(CFURLHasDirectoryPath(url));
@@ -186,19 +187,10 @@ TEST(NSURLTest, URLWithStringParsesComponents)
 
 TEST(NSURLTest, InvalidStringsGiveNil)
 {
-    const char* invalid[] = {"",
-                             "http://a b/",
-                             "http://x/%zz",
-                             "http://x/%4",
-                             "http://x/%",
-                             "http://x/\xC3\xA9",
-                             "a#b#c",
-                             "http://x/<y>",
-                             "http://x/\"q\"",
-                             "http://x/{}",
-                             "http://x/a|b",
-                             "http://x/\\",
-                             "line\nbreak"};
+    const char* invalid[] = {
+        "",           "http://a b/",  "http://x/%zz",   "http://x/%4", "http://x/%",   "http://x/\xC3\xA9",
+        "a#b#c",      "http://x/<y>", "http://x/\"q\"", "http://x/{}", "http://x/a|b", "http://x/\\",
+        "line\nbreak"};
     for (const char* text : invalid) {
         SCOPED_TRACE(text);
         EXPECT_EQ(NSURL::URLWithString(ns(text)), nullptr);
@@ -226,8 +218,7 @@ struct DeriveCase {
 };
 
 const DeriveCase kDeriveCases[] = {
-    {"file:///tmp/a/b.txt", "file:///tmp/a/b.txt/c%20d", "file:///tmp/a/", "file:///tmp/a/b.txt.gz",
-     "file:///tmp/a/b"},
+    {"file:///tmp/a/b.txt", "file:///tmp/a/b.txt/c%20d", "file:///tmp/a/", "file:///tmp/a/b.txt.gz", "file:///tmp/a/b"},
     {"file:///tmp/a/", "file:///tmp/a/c%20d", "file:///tmp/", "file:///tmp/a.gz/", "file:///tmp/a/"},
     {"file:///tmp/a.app/", "file:///tmp/a.app/c%20d", "file:///tmp/", "file:///tmp/a.app.gz/", "file:///tmp/a/"},
     {"file:///", "file:///c%20d", "file:///../", nullptr, "file:///"},
@@ -235,8 +226,7 @@ const DeriveCase kDeriveCases[] = {
     {"http://h/p?q=1#f", "http://h/p/c%20d?q=1#f", "http://h/?q=1#f", "http://h/p.gz?q=1#f", "http://h/p?q=1#f"},
     {"http://h", "http://h/c%20d", "http://h/../", nullptr, "http://h"},
     {"name", "name/c%20d", "./", "name.gz", "name"},
-    {"file:///tmp/a/..", "file:///tmp/a/../c%20d", "file:///tmp/a/../../", "file:///tmp/a/...gz",
-     "file:///tmp/a/.."},
+    {"file:///tmp/a/..", "file:///tmp/a/../c%20d", "file:///tmp/a/../../", "file:///tmp/a/...gz", "file:///tmp/a/.."},
 };
 
 TEST(NSURLTest, DerivedURLs)
@@ -254,8 +244,10 @@ TEST(NSURLTest, DerivedURLs)
     }
 
     NSURL* folder = NSURL::fileURLWithPath(ns("/tmp/x"), YES);
-    EXPECT_EQ(str(folder->URLByAppendingPathComponent(ns("sub/leaf"), YES)->absoluteString()), "file:///tmp/x/sub/leaf/");
-    EXPECT_EQ(str(folder->URLByAppendingPathComponent(ns("\xC3\xA9#"), NO)->absoluteString()), "file:///tmp/x/%C3%A9%23");
+    EXPECT_EQ(str(folder->URLByAppendingPathComponent(ns("sub/leaf"), YES)->absoluteString()),
+              "file:///tmp/x/sub/leaf/");
+    EXPECT_EQ(str(folder->URLByAppendingPathComponent(ns("\xC3\xA9#"), NO)->absoluteString()),
+              "file:///tmp/x/%C3%A9%23");
     EXPECT_EQ(folder->URLByAppendingPathExtension(ns("")), nullptr);
     EXPECT_EQ(folder->URLByAppendingPathExtension(ns("a/b")), nullptr);
 
@@ -297,7 +289,8 @@ TEST(NSURLTest, AddingPercentEscapes)
         {"a b%c#d/e?f=g&h", nullptr, "/#?&=", kCFStringEncodingUTF8, "a%20b%25c%23d%2Fe%3Ff%3Dg%26h"},
         {"a b%c", " ", nullptr, kCFStringEncodingUTF8, "a b%25c"},
         {"<\"{}|\\^`>", nullptr, nullptr, kCFStringEncodingUTF8, "%3C%22%7B%7D%7C%5C%5E%60%3E"},
-        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", nullptr, nullptr, kCFStringEncodingUTF8, "%C3%A9%E2%82%AC%F0%9F%98%80"},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x98\x80", nullptr, nullptr, kCFStringEncodingUTF8,
+         "%C3%A9%E2%82%AC%F0%9F%98%80"},
         {"caf\xC3\xA9", nullptr, nullptr, kCFStringEncodingISOLatin1, "caf%E9"},
         {"caf\xC3\xA9", nullptr, nullptr, kCFStringEncodingMacRoman, "caf%8E"},
         {"caf\xC3\xA9", nullptr, nullptr, kCFStringEncodingASCII, nullptr},
@@ -396,4 +389,4 @@ TEST(NSURLTest, ResourceDataReadAndWrite)
     EXPECT_TRUE(S_ISDIR(info.st_mode));
 }
 
-} // namespace
+}   // namespace

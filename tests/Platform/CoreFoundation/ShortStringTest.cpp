@@ -107,9 +107,9 @@ TEST(ShortStringTest, ComparisonIsByteWise)
         int order;   // sign of a <=> b
     };
     constexpr Case kCases[] = {
-        {"", "", 0},         {"", "a", -1},      {"abc", "abc", 0},     {"ab", "abc", -1},
-        {"abc", "abd", -1},  {"b", "abc", 1},    {"B", "a", -1},        // upper case sorts first in ASCII
-        {"\x8E", "z", 1},    // bytes above 127 compare as unsigned
+        {"", "", 0},        {"", "a", -1},   {"abc", "abc", 0}, {"ab", "abc", -1},
+        {"abc", "abd", -1}, {"b", "abc", 1}, {"B", "a", -1},   // upper case sorts first in ASCII
+        {"\x8E", "z", 1},   // bytes above 127 compare as unsigned
     };
     for (const auto& c : kCases) {
         SCOPED_TRACE(std::string(c.a) + " vs " + c.b);
@@ -118,7 +118,7 @@ TEST(ShortStringTest, ComparisonIsByteWise)
         EXPECT_EQ(a != b, c.order != 0);
         EXPECT_EQ(a < b, c.order < 0);
         EXPECT_EQ(a > b, c.order > 0);
-        EXPECT_EQ(b < a, c.order > 0);
+        EXPECT_EQ(b<a, c.order> 0);
     }
     EXPECT_TRUE(ShortString("abc") == "abc");
     EXPECT_TRUE("abc" == ShortString("abc"));

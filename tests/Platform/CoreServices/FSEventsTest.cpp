@@ -118,7 +118,7 @@ bool waitForBatches(const Recorder& recorder, size_t count, double timeout = 5.0
     return CFRunLoopRunUntil([&] { return recorder.batches.size() >= count; }, timeout);
 }
 
-} // namespace
+}   // namespace
 
 TEST(FSEventsTest, ChangesInSubFoldersComeInOneBatchAfterTheLatency)
 {
@@ -260,8 +260,8 @@ TEST(FSEventsTest, FileEventsReportItemsWithTheirFlags)
         FSEventStreamEventFlags flags;
     };
     const Case cases[] = {
-        {root / "sub" / "new", kFSEventStreamEventFlagItemCreated | kFSEventStreamEventFlagItemModified |
-                                   kFSEventStreamEventFlagItemIsFile},
+        {root / "sub" / "new",
+         kFSEventStreamEventFlagItemCreated | kFSEventStreamEventFlagItemModified | kFSEventStreamEventFlagItemIsFile},
         {root / "sub" / "old", kFSEventStreamEventFlagItemRemoved | kFSEventStreamEventFlagItemIsFile},
         {root / "dir", kFSEventStreamEventFlagItemCreated | kFSEventStreamEventFlagItemIsDir},
     };
@@ -379,13 +379,13 @@ TEST(FSEventsTest, ContextInfoIsRetainedUntilTheLastRelease)
         int retains = 0;
         int releases = 0;
     } counted;
-    FSEventStreamContext context{
-        0, &counted,
-        [](const void* info) -> const void* {
-            ++static_cast<Counted*>(const_cast<void*>(info))->retains;
-            return info;
-        },
-        [](const void* info) { ++static_cast<Counted*>(const_cast<void*>(info))->releases; }, nullptr};
+    FSEventStreamContext context{0, &counted,
+                                 [](const void* info) -> const void* {
+                                     ++static_cast<Counted*>(const_cast<void*>(info))->retains;
+                                     return info;
+                                 },
+                                 [](const void* info) { ++static_cast<Counted*>(const_cast<void*>(info))->releases; },
+                                 nullptr};
     auto* paths = NSArray::arrayWithObject("/"_ns);
     FSEventStreamRef stream =
         FSEventStreamCreate(nullptr, record, &context, paths, kFSEventStreamEventIdSinceNow, 1.0, 0);

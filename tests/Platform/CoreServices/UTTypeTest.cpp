@@ -9,7 +9,8 @@ namespace {
 
 std::string preferred(CFStringRef tagClass, const char* tag, CFStringRef conformingTo = nullptr)
 {
-    CFStringRef identifier = UTTypeCreatePreferredIdentifierForTag(tagClass, NSString::stringWithUTF8String(tag), conformingTo);
+    CFStringRef identifier =
+        UTTypeCreatePreferredIdentifierForTag(tagClass, NSString::stringWithUTF8String(tag), conformingTo);
     if (!identifier)
         return "(nil)";
     std::string text = identifier->UTF8String();
@@ -17,7 +18,7 @@ std::string preferred(CFStringRef tagClass, const char* tag, CFStringRef conform
     return text;
 }
 
-} // namespace
+}   // namespace
 
 TEST(UTTypeTest, ExtensionsAndMIMETypesGiveDeclaredTypes)
 {

@@ -68,4 +68,4 @@ TEST(NSBundleTest, MainBundleIsTheResourceFolder)
     EXPECT_EQ(text(NSLocalizedString("Surely.Not.A.Key"_ns, "comment"_ns)), "Surely.Not.A.Key");
 }
 
-} // namespace
+}   // namespace

@@ -18,7 +18,7 @@ protected:
     }
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(NSCalendarTest, AddingDaysKeepsTheWallClockAcrossDaylightSavingTime)
 {

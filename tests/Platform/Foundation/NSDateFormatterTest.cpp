@@ -25,7 +25,7 @@ protected:
 
 constexpr double kMarch5 = 1709629200;   // 2024-03-05 09:00 UTC, 10:00 in Berlin
 
-} // namespace
+}   // namespace
 
 TEST_F(NSDateFormatterTest, StylesOfTheCurrentLocale)
 {
@@ -72,7 +72,8 @@ TEST_F(NSDateFormatterTest, UsesTheSystemTimeZoneUnlessGivenOne)
     auto* formatter = NSAutorelease(new NSDateFormatter);
     formatter->setTimeStyle(NSDateFormatterShortStyle);
     formatter->setTimeZone(NSTimeZone::timeZoneWithName("Asia/Tokyo"_ns));
-    EXPECT_STREQ(formatter->stringFromDate(NSDate::dateWithTimeIntervalSince1970(kMarch5))->UTF8String(), "6:00" NNBSP "PM");
+    EXPECT_STREQ(formatter->stringFromDate(NSDate::dateWithTimeIntervalSince1970(kMarch5))->UTF8String(),
+                 "6:00" NNBSP "PM");
     EXPECT_STREQ(formatter->timeZone()->name()->UTF8String(), "Asia/Tokyo");
 }
 

@@ -47,7 +47,7 @@ bool isCloseOnExec(int fd)
     return flags >= 0 && (flags & FD_CLOEXEC);
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSFileHandleTest, PipeCarriesMegabytesBothWays)
 {

@@ -317,4 +317,4 @@ TEST_F(NSFileManagerTest, CurrentFolder)
     ASSERT_TRUE(m_files->changeCurrentDirectoryPath(before));
 }
 
-} // namespace
+}   // namespace

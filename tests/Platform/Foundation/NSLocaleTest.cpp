@@ -11,10 +11,9 @@ TEST(NSLocaleTest, IdentifierFromPOSIXName)
         const char* identifier;
     };
     const Case cases[] = {
-        {"de_DE.UTF-8", "de_DE"}, {"en_GB", "en_GB"},       {"fr_CA.ISO-8859-1", "fr_CA"},
-        {"sr_RS@latin", "sr_RS"}, {"ja_JP.eucJP@x", "ja_JP"}, {"nl", "nl"},
-        {"C", "en_US_POSIX"},     {"POSIX", "en_US_POSIX"}, {"C.UTF-8", "en_US_POSIX"},
-        {"", "en_US_POSIX"},      {nullptr, "en_US_POSIX"},
+        {"de_DE.UTF-8", "de_DE"},   {"en_GB", "en_GB"},  {"fr_CA.ISO-8859-1", "fr_CA"}, {"sr_RS@latin", "sr_RS"},
+        {"ja_JP.eucJP@x", "ja_JP"}, {"nl", "nl"},        {"C", "en_US_POSIX"},          {"POSIX", "en_US_POSIX"},
+        {"C.UTF-8", "en_US_POSIX"}, {"", "en_US_POSIX"}, {nullptr, "en_US_POSIX"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name ? c.name : "(nil)");

@@ -65,7 +65,7 @@ struct Withdraw {
     }
 };
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(Listener, NSObject, NS_METHOD(Listener, "received:", received), NS_METHOD(Listener, "other:", other))
 
@@ -228,10 +228,10 @@ TEST(NSDistributedNotificationCenterTest, DBusSendPostsToObservers)
     auto* listener = new Listener;
     Withdraw withdraw{listener};
     center->addObserver(listener, kReceived, "com.example.refresh"_ns, nullptr);
-    int status = QProcess::execute("dbus-send", {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
-                                                 "org.pendrels.DistributedNotification.Post",
-                                                 "string:com.example.refresh", "string:from a shell", "string:",
-                                                 "uint32:0"});
+    int status = QProcess::execute("dbus-send",
+                                   {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
+                                    "org.pendrels.DistributedNotification.Post", "string:com.example.refresh",
+                                    "string:from a shell", "string:", "uint32:0"});
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return !listener->names.empty(); }, 10.0));
     EXPECT_EQ(listener->names[0], "com.example.refresh");

@@ -45,20 +45,26 @@ TEST(NSPathUtilitiesTest, TemporaryFolderRefusesOneThatIsNotOurs)
         bool needsRoot;
     };
     const Case cases[] = {
-        {"open to others", [](const std::string& folder) {
+        {"open to others",
+         [](const std::string& folder) {
              mkdir(folder.c_str(), 0700);
              chmod(folder.c_str(), 0755);
-         }, false},
-        {"a link to a private folder", [](const std::string& folder) {
+         },
+         false},
+        {"a link to a private folder",
+         [](const std::string& folder) {
              std::string real = folder + "-real";
              mkdir(real.c_str(), 0700);
              symlink(real.c_str(), folder.c_str());
-         }, false},
+         },
+         false},
         {"a plain file", [](const std::string& folder) { std::ofstream(folder) << "x"; }, false},
-        {"owned by someone else", [](const std::string& folder) {
+        {"owned by someone else",
+         [](const std::string& folder) {
              mkdir(folder.c_str(), 0700);
              (void)!chown(folder.c_str(), 65534, 65534);
-         }, true},
+         },
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,8 +100,10 @@ TEST(NSPathUtilitiesTest, SearchPathsFollowTheXDGFolders)
                                                  "XDG_DOCUMENTS_DIR=\"$HOME/Dokumente\"\n"
                                                  "XDG_DESKTOP_DIR=\"/elsewhere/Schreibtisch\"\n";
     {
-        ScopedEnvironment environment{{"HOME", home.c_str()}, {"XDG_DATA_HOME", "/data/home"},
-                                      {"XDG_CACHE_HOME", "/cache/home"}, {"XDG_CONFIG_HOME", config.c_str()}};
+        ScopedEnvironment environment{{"HOME", home.c_str()},
+                                      {"XDG_DATA_HOME", "/data/home"},
+                                      {"XDG_CACHE_HOME", "/cache/home"},
+                                      {"XDG_CONFIG_HOME", config.c_str()}};
         EXPECT_EQ(firstPath(NSApplicationSupportDirectory), "/data/home");
         EXPECT_EQ(firstPath(NSCachesDirectory), "/cache/home");
         EXPECT_EQ(firstPath(NSDocumentDirectory), home + "/Dokumente");
@@ -108,8 +116,10 @@ TEST(NSPathUtilitiesTest, SearchPathsFollowTheXDGFolders)
     }
     {
         // Unset or relative XDG variables fall back to the folders below the home.
-        ScopedEnvironment environment{{"HOME", home.c_str()}, {"XDG_DATA_HOME", "relative/data"},
-                                      {"XDG_CACHE_HOME", nullptr}, {"XDG_CONFIG_HOME", nullptr}};
+        ScopedEnvironment environment{{"HOME", home.c_str()},
+                                      {"XDG_DATA_HOME", "relative/data"},
+                                      {"XDG_CACHE_HOME", nullptr},
+                                      {"XDG_CONFIG_HOME", nullptr}};
         EXPECT_EQ(firstPath(NSApplicationSupportDirectory), home + "/.local/share");
         EXPECT_EQ(firstPath(NSLibraryDirectory), home + "/.local/share");
         EXPECT_EQ(firstPath(NSCachesDirectory), home + "/.cache");
@@ -124,4 +134,4 @@ TEST(NSPathUtilitiesTest, UserNames)
     EXPECT_GT(NSFullUserName()->length(), 0u);
 }
 
-} // namespace
+}   // namespace

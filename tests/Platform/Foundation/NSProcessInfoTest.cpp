@@ -18,7 +18,7 @@ std::string utf8(const NSString* s)
     return s ? s->UTF8String() : "(nil)";
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSProcessInfoTest, EnvironmentIsTheCurrentOne)
 {

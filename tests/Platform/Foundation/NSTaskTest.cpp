@@ -12,16 +12,16 @@
 #include <chrono>
 #include <climits>
 #include <csignal>
-#include <pthread.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
-#include <cstdio>
 #include <gtest/gtest.h>
-#include <sys/utsname.h>
+#include <pthread.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/utsname.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -114,13 +114,13 @@ std::string readLine(NSFileHandle* handle)
     return line;
 }
 
-} // namespace
+}   // namespace
 
 TEST(NSTaskTest, ArgumentsReachTheChildUnchanged)
 {
     // No shell between us and the child: spaces, quotes, globs and variables stay as they are.
-    std::vector<const char*> arguments = {"two words", "it's", "\"quoted\"", "$HOME", "*", "", "back\\slash",
-                                          "tab\there", "ünïcødé", "-n", "a;b|c"};
+    std::vector<const char*> arguments = {"two words",   "it's",      "\"quoted\"", "$HOME", "*",    "",
+                                          "back\\slash", "tab\there", "ünïcødé",    "-n",    "a;b|c"};
     auto* list = NSMutableArray::array();
     list->addObject("[%s]\n"_ns);
     std::string expected;
@@ -134,7 +134,8 @@ TEST(NSTaskTest, ArgumentsReachTheChildUnchanged)
 TEST(NSTaskTest, EnvironmentIsExactlyTheGivenOne)
 {
     Result given = run("/usr/bin/env", nullptr, [](NSTask* task) {
-        task->setEnvironment(NSDictionary::dictionary({{"A"_ns, "1"_ns}, {"B"_ns, "two words"_ns}, {"EMPTY"_ns, ""_ns}}));
+        task->setEnvironment(
+            NSDictionary::dictionary({{"A"_ns, "1"_ns}, {"B"_ns, "two words"_ns}, {"EMPTY"_ns, ""_ns}}));
     });
     EXPECT_EQ(given.output, "A=1\nB=two words\nEMPTY=\n");
 
@@ -212,7 +213,8 @@ TEST(NSTaskTest, ChildStartsWithDefaultSignalHandling)
 {
     // What this process ignores or blocks must not carry over: a script
     // expects SIGPIPE and the others to end it.
-    struct sigaction ignore {}, previous {};
+    struct sigaction ignore {
+    }, previous{};
     ignore.sa_handler = SIG_IGN;
     sigaction(SIGUSR1, &ignore, &previous);
     sigset_t blocked, mask;
@@ -282,14 +284,12 @@ TEST(NSTaskTest, ChildGetsOnlyTheStandardDescriptors)
     ASSERT_NE(unrelated, nullptr);
 
     // ls opens the folder it lists itself, on the lowest free number: 3.
-    Result listed = run("/bin/ls", strings({"/proc/self/fd"}), [](NSTask* task) {
-        task->setStandardInput(NSFileHandle::fileHandleWithNullDevice());
-    });
+    Result listed = run("/bin/ls", strings({"/proc/self/fd"}),
+                        [](NSTask* task) { task->setStandardInput(NSFileHandle::fileHandleWithNullDevice()); });
     EXPECT_EQ(listed.output, "0\n1\n2\n3\n");
 
-    Result input = run("/bin/readlink", strings({"/proc/self/fd/0"}), [](NSTask* task) {
-        task->setStandardInput(NSFileHandle::fileHandleWithNullDevice());
-    });
+    Result input = run("/bin/readlink", strings({"/proc/self/fd/0"}),
+                       [](NSTask* task) { task->setStandardInput(NSFileHandle::fileHandleWithNullDevice()); });
     EXPECT_EQ(input.output, "/dev/null\n");
     close(leaky);
 }
@@ -314,9 +314,8 @@ TEST(NSTaskTest, StandardStreamsThroughPipes)
     EXPECT_EQ(task->terminationStatus(), 0);
 
     // One pipe for both streams.
-    Result merged = run("/bin/sh", strings({"-c", "echo a; echo b >&2"}), [](NSTask* t) {
-        t->setStandardError(t->standardOutput());
-    });
+    Result merged = run("/bin/sh", strings({"-c", "echo a; echo b >&2"}),
+                        [](NSTask* t) { t->setStandardError(t->standardOutput()); });
     EXPECT_EQ(merged.output, "a\nb\n");
 }
 
@@ -407,8 +406,7 @@ TEST(NSTaskTest, OutputReadCanBeAbandonedWhenADetachedProcessHoldsThePipe)
     // its pid on standard error once it is in a session of its own.
     auto task = CFRef<NSTask*>::adopt(new NSTask);
     task->setLaunchPath("/bin/sh"_ns);
-    task->setArguments(
-        strings({"-c", "/usr/bin/setsid /bin/sh -c 'echo $$ >&2; exec /bin/sleep 30' & echo tail"}));
+    task->setArguments(strings({"-c", "/usr/bin/setsid /bin/sh -c 'echo $$ >&2; exec /bin/sleep 30' & echo tail"}));
     NSPipe* output = NSPipe::pipe();
     NSPipe* announce = NSPipe::pipe();
     task->setStandardOutput(output);

@@ -13,7 +13,7 @@ protected:
     ScopedEnvironment env;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(NSTimeZoneTest, NameFromTZ)
 {

@@ -19,7 +19,7 @@ public:
     NSTimer* last = nullptr;
 };
 
-} // namespace
+}   // namespace
 
 NS_DEFINE_CLASS(Target, NSObject, NS_METHOD(Target, "tick:", tick))
 

@@ -30,8 +30,8 @@ protected:
         const char* old = std::getenv("XDG_CONFIG_HOME");
         m_oldConfig = old ? old : "";
         setenv("XDG_CONFIG_HOME", TestEnvironment::makeTemporaryFolder("defaults").c_str(), 1);
-        m_suite = NSRetain(NSString::stringWithFormat(
-            "test.defaults.%s", testing::UnitTest::GetInstance()->current_test_info()->name()));
+        m_suite = NSRetain(NSString::stringWithFormat("test.defaults.%s",
+                                                      testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_defaults = CFRef<const NSUserDefaults*>::adopt(new NSUserDefaults(m_suite));
     }
     void TearDown() override
@@ -68,14 +68,10 @@ TEST_F(NSUserDefaultsTest, TypedGettersConvertOrGiveNothing)
         bool isArray, isDictionary, isData;
     };
     const Case cases[] = {
-        {"missing", 0, 0.0, NO, "(nil)", false, false, false},
-        {"text", 15, 15.0, YES, "15px", false, false, false},
-        {"yesText", 0, 0.0, YES, "YES", false, false, false},
-        {"realText", 2, 2.5, YES, "2.5", false, false, false},
-        {"three", 3, 3.0, YES, "3", false, false, false},
-        {"real", 2, 2.75, YES, "2.75", false, false, false},
-        {"list", 0, 0.0, NO, "(nil)", true, false, false},
-        {"table", 0, 0.0, NO, "(nil)", false, true, false},
+        {"missing", 0, 0.0, NO, "(nil)", false, false, false}, {"text", 15, 15.0, YES, "15px", false, false, false},
+        {"yesText", 0, 0.0, YES, "YES", false, false, false},  {"realText", 2, 2.5, YES, "2.5", false, false, false},
+        {"three", 3, 3.0, YES, "3", false, false, false},      {"real", 2, 2.75, YES, "2.75", false, false, false},
+        {"list", 0, 0.0, NO, "(nil)", true, false, false},     {"table", 0, 0.0, NO, "(nil)", false, true, false},
         {"bytes", 0, 0.0, NO, "(nil)", false, false, true},
     };
     for (const Case& c : cases) {
@@ -113,8 +109,8 @@ TEST_F(NSUserDefaultsTest, TypedSettersRoundTrip)
 TEST_F(NSUserDefaultsTest, RegisteredDefaultsAnswerWhenNothingIsStored)
 {
     NSUserDefaults* d = defaults();
-    d->registerDefaults(NSDictionary::dictionary({{"launchFirstTime"_ns, NSNumber::numberWithBool(YES)},
-                                                  {"size"_ns, NSNumber::numberWithInt(12)}}));
+    d->registerDefaults(NSDictionary::dictionary(
+        {{"launchFirstTime"_ns, NSNumber::numberWithBool(YES)}, {"size"_ns, NSNumber::numberWithInt(12)}}));
     d->registerDefaults(NSDictionary::dictionary({{"size"_ns, NSNumber::numberWithInt(14)}}));
     EXPECT_TRUE(d->boolForKey("launchFirstTime"_ns));
     EXPECT_EQ(d->integerForKey("size"_ns), 14);
@@ -153,4 +149,4 @@ TEST_F(NSUserDefaultsTest, StandardDefaultsUseTheCurrentApplicationDomain)
     CFPreferencesSetCurrentApplicationID(nullptr);
 }
 
-} // namespace
+}   // namespace

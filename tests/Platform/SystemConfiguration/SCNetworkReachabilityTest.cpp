@@ -12,8 +12,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <map>
-#include <optional>
 #include <netinet/in.h>
+#include <optional>
 #include <poll.h>
 #include <sched.h>
 #include <sstream>
@@ -108,12 +108,11 @@ protected:
     std::vector<Query> m_queries;
 };
 
-} // namespace
+}   // namespace
 
 TEST_F(SCNetworkReachabilityFakeTest, FlagsComeFromTheOracleForEachKindOfTarget)
 {
-    m_answers = {{"0.0.0.0", kReachable}, {"2001:db8::1", kDirect}, {"example.org", kReachable},
-                 {"192.0.2.5", kLocal}};
+    m_answers = {{"0.0.0.0", kReachable}, {"2001:db8::1", kDirect}, {"example.org", kReachable}, {"192.0.2.5", kLocal}};
     struct Case {
         const char* text;
         bool byName;
@@ -121,10 +120,8 @@ TEST_F(SCNetworkReachabilityFakeTest, FlagsComeFromTheOracleForEachKindOfTarget)
         SCNetworkReachabilityFlags flags;
     };
     const Case cases[] = {
-        {"0.0.0.0", false, "0.0.0.0", kReachable},
-        {"198.51.100.7", false, "198.51.100.7", 0},
-        {"2001:db8::1", false, "2001:db8::1", kDirect},
-        {"example.org", true, "example.org", kReachable},
+        {"0.0.0.0", false, "0.0.0.0", kReachable},      {"198.51.100.7", false, "198.51.100.7", 0},
+        {"2001:db8::1", false, "2001:db8::1", kDirect}, {"example.org", true, "example.org", kReachable},
         {"192.0.2.5", true, "192.0.2.5", kLocal},
     };
     for (const Case& c : cases) {
@@ -309,7 +306,7 @@ bool haveIp()
     return std::system("ip -V >/dev/null 2>&1") == 0;
 }
 
-} // namespace
+}   // namespace
 
 TEST(SCNetworkReachabilityTest, LoopbackIsLocal)
 {
@@ -330,7 +327,7 @@ TEST(SCNetworkReachabilityTest, TheNetworkIsReachableExactlyWithADefaultRoute)
         GTEST_SKIP() << "needs the ip command to read the routing table another way";
     // Read only: ip lists the host's usable default routes.
     std::string routes = run("ip -4 route show table all type unicast exact 0/0") +
-                         run("ip -6 route show table all type unicast exact ::/0");
+        run("ip -6 route show table all type unicast exact ::/0");
     ASSERT_EQ(routes.find("failed"), std::string::npos);
     bool expected = false;
     std::istringstream lines(routes);
@@ -389,7 +386,7 @@ std::string hexList(const std::vector<SCNetworkReachabilityFlags>& flags)
     return text;
 }
 
-} // namespace
+}   // namespace
 
 TEST(SCNetworkReachabilityNamespaceTest, DISABLED_InsideTheNamespace)
 {
@@ -552,23 +549,42 @@ TEST(SCNetworkReachabilityNamespaceTest, RouteChangesInAFreshNetworkNamespace)
 
     const std::pair<const char*, const char*> expected[] = {
         // Only loopback: nothing else is reachable.
-        {"start.network", "0x0"}, {"start.far", "0x0"}, {"start.onlink", "0x0"}, {"start.own", "0x0"},
+        {"start.network", "0x0"},
+        {"start.far", "0x0"},
+        {"start.onlink", "0x0"},
+        {"start.own", "0x0"},
         {"start.name", "0x0"},
         // A link with an address: its own address is local, its subnet direct.
-        {"link.network", "0x0"}, {"link.far", "0x0"}, {"link.onlink", "0x20002"}, {"link.own", "0x30002"},
-        {"link.name", "0x0"}, {"link.calls.network", ""}, {"link.calls.far", ""},
+        {"link.network", "0x0"},
+        {"link.far", "0x0"},
+        {"link.onlink", "0x20002"},
+        {"link.own", "0x30002"},
+        {"link.name", "0x0"},
+        {"link.calls.network", ""},
+        {"link.calls.far", ""},
         // A default route: the network, any name and the far address are reachable, one callback each.
-        {"route.network", "0x2"}, {"route.far", "0x2"}, {"route.onlink", "0x20002"}, {"route.name", "0x2"},
-        {"route.calls.network", "0x2"}, {"route.calls.far", "0x2"},
+        {"route.network", "0x2"},
+        {"route.far", "0x2"},
+        {"route.onlink", "0x20002"},
+        {"route.name", "0x2"},
+        {"route.calls.network", "0x2"},
+        {"route.calls.far", "0x2"},
         // No carrier: the link's routes are down, its own address stays.
-        {"carrier-lost.network", "0x0"}, {"carrier-lost.far", "0x0"}, {"carrier-lost.onlink", "0x0"},
-        {"carrier-lost.own", "0x30002"}, {"carrier-lost.calls.network", "0x2,0x0"},
+        {"carrier-lost.network", "0x0"},
+        {"carrier-lost.far", "0x0"},
+        {"carrier-lost.onlink", "0x0"},
+        {"carrier-lost.own", "0x30002"},
+        {"carrier-lost.calls.network", "0x2,0x0"},
         {"carrier-lost.calls.far", "0x2,0x0"},
-        {"carrier-back.network", "0x2"}, {"carrier-back.calls.network", "0x2,0x0,0x2"},
+        {"carrier-back.network", "0x2"},
+        {"carrier-back.calls.network", "0x2,0x0,0x2"},
         {"carrier-back.calls.far", "0x2,0x0,0x2"},
         // The default route goes.
-        {"route-removed.network", "0x0"}, {"route-removed.far", "0x0"}, {"route-removed.onlink", "0x20002"},
-        {"route-removed.calls.network", "0x2,0x0,0x2,0x0"}, {"route-removed.calls.far", "0x2,0x0,0x2,0x0"},
+        {"route-removed.network", "0x0"},
+        {"route-removed.far", "0x0"},
+        {"route-removed.onlink", "0x20002"},
+        {"route-removed.calls.network", "0x2,0x0,0x2,0x0"},
+        {"route-removed.calls.far", "0x2,0x0,0x2,0x0"},
     };
     for (const auto& [key, value] : expected) {
         SCOPED_TRACE(key);

@@ -18,7 +18,7 @@ NSString* Str(const std::string& text)
     return NSString::stringWithUTF8String(text.c_str());
 }
 
-} // namespace
+}   // namespace
 
 TEST(CocoaUtilitiesTest, SharedPoolNestsAndDrainsAtTheOutermostClose)
 {

@@ -3,8 +3,8 @@
 #include "Platform/CoreFoundation/CFString.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSString.h"
-#include "Units/Utilities/ToolboxAll.h"
 #include "Platform/Foundation/NSBundle.h"
+#include "Units/Utilities/ToolboxAll.h"
 
 #include <gtest/gtest.h>
 
@@ -30,7 +30,7 @@ std::string bytesOf(const ShortString& s)
     return s.str();
 }
 
-} // namespace
+}   // namespace
 
 TEST(CFUtilitiesTest, CFSTRInternsOneObjectPerText)
 {
@@ -107,7 +107,7 @@ TEST(CFUtilitiesTest, CFStringToShortStringConvertsToMacRoman)
 TEST(CFUtilitiesTest, CFStringToShortStringUnconvertibleCharacters)
 {
     const std::string ideograph = "漢";   // one UTF-16 unit, not in Mac Roman
-    const std::string emoji = "😀";       // two UTF-16 units
+    const std::string emoji = "😀";   // two UTF-16 units
     struct Case {
         const char* name;
         std::string text;
@@ -158,8 +158,8 @@ TEST(CFUtilitiesTest, CFStringCompareIsLiteralAndNilIsUnequal)
     const auto text = makeString("Hello");
     const auto same = makeString("Hello");
     const auto upper = makeString("HELLO");
-    const auto composed = makeString("\xC3\xA9");     // é as one character
-    const auto decomposed = makeString("e\xCC\x81");  // e and a combining accent
+    const auto composed = makeString("\xC3\xA9");   // é as one character
+    const auto decomposed = makeString("e\xCC\x81");   // e and a combining accent
     EXPECT_TRUE(CFUtilities::CFStringCompare(text, same));
     EXPECT_TRUE(CFUtilities::CFStringCompare(text, text));
     EXPECT_FALSE(CFUtilities::CFStringCompare(text, upper));
@@ -311,7 +311,7 @@ CFStringRef text(const char* utf8)
     return NSString::stringWithUTF8String(utf8);
 }
 
-} // namespace
+}   // namespace
 
 TEST(CFUtilitiesTest, LocalizedTextsReplaceMarkersInOrder)
 {
@@ -338,13 +338,20 @@ TEST(CFUtilitiesTest, LocalizedTextsReplaceMarkersInOrder)
             arguments.push_back(text(argument));
         CFMutableStringRef result = nullptr;
         switch (arguments.size()) {
-        case 0: result = CFUtilities::CFCopyLocalizedString(c.key, {}); break;
-        case 1: result = CFUtilities::CFCopyLocalizedString(c.key, {arguments[0]}); break;
-        case 2: result = CFUtilities::CFCopyLocalizedString(c.key, {arguments[0], arguments[1]}); break;
+        case 0:
+            result = CFUtilities::CFCopyLocalizedString(c.key, {});
+            break;
+        case 1:
+            result = CFUtilities::CFCopyLocalizedString(c.key, {arguments[0]});
+            break;
+        case 2:
+            result = CFUtilities::CFCopyLocalizedString(c.key, {arguments[0], arguments[1]});
+            break;
         default:
-            result = CFUtilities::CFCopyLocalizedString(c.key, {arguments[0], arguments[1], arguments[2], arguments[3],
-                                                                arguments[4], arguments[5], arguments[6], arguments[7],
-                                                                arguments[8], arguments[9]});
+            result = CFUtilities::CFCopyLocalizedString(c.key,
+                                                        {arguments[0], arguments[1], arguments[2], arguments[3],
+                                                         arguments[4], arguments[5], arguments[6], arguments[7],
+                                                         arguments[8], arguments[9]});
         }
         EXPECT_EQ(utf8Of(result), c.result);
         CFRelease(result);
@@ -354,7 +361,8 @@ TEST(CFUtilitiesTest, LocalizedTextsReplaceMarkersInOrder)
 
 TEST(CFUtilitiesTest, CollectionConversions)
 {
-    CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef dictionary =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     CFDictionarySetValue(dictionary, text("b"), text("2"));
     CFDictionarySetValue(dictionary, text("a"), text("1"));
     CFMutableArrayRef keys = nullptr, values = nullptr;
@@ -458,14 +466,16 @@ TEST(CFUtilitiesTest, ShortStringRangeAndIndexes)
         const char* result;
     };
     const Case kCases[] = {
-        {"hello", 1, 5, "hello"},   {"hell", 2, 3, ""},  {"help", 2, 4, "elp"},  {"hello", 2, 9, "ello"},   // cut to the text
-        {"hello", 1, 4, ""},        // more characters than the range's length
-        {"日本", 1, 5, ""},          // not Mac Roman
+        {"hello", 1, 5, "hello"},     {"hell", 2, 3, ""},
+        {"help", 2, 4, "elp"},        {"hello", 2, 9, "ello"},   // cut to the text
+        {"hello", 1, 4, ""},   // more characters than the range's length
+        {"日本", 1, 5, ""},   // not Mac Roman
         {"hello", 0, 5, "\x05hello"},   // position 0 is the length byte
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(CFUtilities::CFStringToShortStringRange(text(c.text), CFRangeMake(c.first, c.last)), ShortString(c.result));
+        EXPECT_EQ(CFUtilities::CFStringToShortStringRange(text(c.text), CFRangeMake(c.first, c.last)),
+                  ShortString(c.result));
     }
     EXPECT_EQ(CFUtilities::CFStringToShortStringRange(nullptr, CFRangeMake(1, 5)), ShortString(""));
 
@@ -491,8 +501,8 @@ TEST(CFUtilitiesTest, LineEndingsLookAtWholeUnits)
         UniChar firstEnding;
     };
     const Case kCases[] = {
-        {"", true, 0},         {"\nabc", true, 10}, {"\rabc", true, 13}, {"abc", false, 0},
-        {"ab\r\n", false, 13}, {"čĊ", false, 0},     // U+010D and U+010A are no CR and LF
+        {"", true, 0},     {"\nabc", true, 10},   {"\rabc", true, 13},
+        {"abc", false, 0}, {"ab\r\n", false, 13}, {"čĊ", false, 0},   // U+010D and U+010A are no CR and LF
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
@@ -526,7 +536,8 @@ TEST(CFUtilitiesTest, RangesAndLimits)
         CFIndex location, length;
         bool result;
     };
-    for (const EmptyCase& c : {EmptyCase{0, 0, false}, EmptyCase{0, 5, true}, EmptyCase{5, 3, false}, EmptyCase{2, 2, true}}) {
+    for (const EmptyCase& c :
+         {EmptyCase{0, 0, false}, EmptyCase{0, 5, true}, EmptyCase{5, 3, false}, EmptyCase{2, 2, true}}) {
         SCOPED_TRACE(c.location);
         EXPECT_EQ(CFUtilities::CFRangeEmpty(CFRangeMake(c.location, c.length)), c.result);
     }

@@ -10,13 +10,13 @@
 #include <QDBusConnectionInterface>
 #include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/fs.h>
 #include <string>
-#include <csignal>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -47,7 +47,7 @@ FileInfo finderInfoOf(const FSRef& ref)
     return finder;
 }
 
-} // namespace
+}   // namespace
 
 TEST(FSOperationsTest, CreatingUsesAnExistingItemOfTheSameKindOnly)
 {
@@ -214,7 +214,7 @@ void record(const FSRef& item, Boolean isFolder, Boolean& stop, void* data)
         stop = true;
 }
 
-} // namespace
+}   // namespace
 
 TEST(FSOperationsTest, IterationWithEarlyStop)
 {
@@ -417,9 +417,9 @@ TEST(FSOperationsTest, PermissionsGoToChmodAsArguments)
 TEST(FSOperationsTest, RevealOpensTheVeryFolder)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.interface()
-        && (bus.interface()->isServiceRegistered("org.freedesktop.FileManager1").value()
-            || bus.interface()->activatableServiceNames().value().contains("org.freedesktop.FileManager1")))
+    if (bus.isConnected() && bus.interface() &&
+        (bus.interface()->isServiceRegistered("org.freedesktop.FileManager1").value() ||
+         bus.interface()->activatableServiceNames().value().contains("org.freedesktop.FileManager1")))
         GTEST_SKIP() << "a file manager on the session bus takes the request";
     const std::string bin = TestEnvironment::makeRealTemporaryFolder("bin");
     const std::string log = bin + "/log";

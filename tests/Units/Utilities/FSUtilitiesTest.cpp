@@ -33,7 +33,7 @@ std::string textOf(CFStringRef text, bool release = true)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 TEST(FSUtilitiesTest, ReferencesFromParentsAndNames)
 {
@@ -174,8 +174,8 @@ TEST(FSUtilitiesTest, ResolveFileSearchesTheTableInOrder)
     writeFile(root + "/two/target.txt", "");
     writeFile(root + "/one/other.txt", "");
 
-    CFMutableDictionaryRef table = CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks,
-                                                             &kCFTypeDictionaryValueCallBacks);
+    CFMutableDictionaryRef table =
+        CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kCFTypeDictionaryValueCallBacks);
     const void* firstFolders[] = {"./missing"_cf, "./one"_cf};
     CFArrayRef first = CFArrayCreate(nullptr, firstFolders, 2, &kCFTypeArrayCallBacks);
     const void* secondFolders[] = {"./two"_cf};
@@ -210,7 +210,8 @@ TEST(FSUtilitiesTest, KindsOfItem)
     const FSRef none{};
     EXPECT_FALSE(FSRefExists(none));
     EXPECT_FALSE(FSValidFSRef(none));
-    const FSRef app = refOf(folder + "/Tool.app"), upper = refOf(folder + "/Tool.APP"), plain = refOf(folder + "/plain");
+    const FSRef app = refOf(folder + "/Tool.app"), upper = refOf(folder + "/Tool.APP"),
+                plain = refOf(folder + "/plain");
     EXPECT_TRUE(FSValidFSRef(app));
     EXPECT_TRUE(FSRefExists(app));
     EXPECT_TRUE(FSIsDirectory(app));
@@ -231,8 +232,8 @@ TEST(FSUtilitiesTest, KindsOfItem)
     FSRef link;
     const std::u16string name = u"link";
     const FSRef parent = refOf(folder);
-    ASSERT_EQ(FSMakeFSRefUnicode(&parent, name.size(),
-                                 reinterpret_cast<const UniChar*>(name.data()), kTextEncodingUnknown, &link),
+    ASSERT_EQ(FSMakeFSRefUnicode(&parent, name.size(), reinterpret_cast<const UniChar*>(name.data()),
+                                 kTextEncodingUnknown, &link),
               noErr);
     EXPECT_TRUE(FSIsAlias(link));
     EXPECT_FALSE(FSIsDirectory(link));

@@ -29,7 +29,7 @@ std::string captured(void (*write)(const ShortString&), const ShortString& text)
     return testing::internal::GetCapturedStdout();
 }
 
-} // namespace
+}   // namespace
 
 TEST(ShortStringUtilitiesTest, AppendingStopsAt255Bytes)
 {
@@ -47,7 +47,7 @@ TEST(ShortStringUtilitiesTest, AppendingStopsAt255Bytes)
         const char* result;
     };
     const Case kCases[] = {{"abcd", 4, true, "bcde"}, {"abcd", 4, false, "abcd"}, {"abc", 4, false, "abce"},
-                           {"abc", 4, true, "abce"},   {"", 1, true, "e"},        {"x", 1, true, "e"}};
+                           {"abc", 4, true, "abce"},  {"", 1, true, "e"},         {"x", 1, true, "e"}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         ShortString value = c.text;
@@ -84,7 +84,8 @@ TEST(ShortStringUtilitiesTest, Tests)
         const char* text;
         bool number;
     };
-    const NumberCase kNumbers[] = {{"", true}, {"-1.5", true}, {"--..", true}, {"42", true}, {"1e5", false}, {" 1", false}};
+    const NumberCase kNumbers[] = {{"", true},   {"-1.5", true}, {"--..", true},
+                                   {"42", true}, {"1e5", false}, {" 1", false}};
     for (const NumberCase& c : kNumbers) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(StringIsNumber(c.text), c.number);
@@ -141,12 +142,12 @@ TEST(ShortStringUtilitiesTest, FindStringWordKeepsItsConventions)
         CFIndex length;
     };
     const Case kCases[] = {
-        {"word", "word", 0, 1, 4},                             // the whole text
-        {"xay", "a", 0, 2, 3},                                 // one character: its position and the next
-        {"x abc y", "abc", 0, 0, 0},                           // a longer word only with partial results
-        {"x abc y", "abc", kReturnPartialResults, 3, 7},       // end two past its last character
-        {"x abc", "abc", kReturnPartialResults, 3, 5},         // at the end of the text: its last position
-        {"abd abc", "abc", kReturnPartialResults, 5, 7},       // a failed match is dropped and restarts
+        {"word", "word", 0, 1, 4},   // the whole text
+        {"xay", "a", 0, 2, 3},   // one character: its position and the next
+        {"x abc y", "abc", 0, 0, 0},   // a longer word only with partial results
+        {"x abc y", "abc", kReturnPartialResults, 3, 7},   // end two past its last character
+        {"x abc", "abc", kReturnPartialResults, 3, 5},   // at the end of the text: its last position
+        {"abd abc", "abc", kReturnPartialResults, 5, 7},   // a failed match is dropped and restarts
         {"nothing", "z", 0, 0, 0},
         {"", "a", 0, 0, 0},
     };
@@ -260,7 +261,8 @@ TEST(ShortStringUtilitiesTest, Transformations)
         char character;
         const char* result;
     };
-    const TrimCase kTrims[] = {{"  a b  ", ' ', "a b"}, {"   ", ' ', "   "}, {"", ' ', ""}, {"xxaxx", 'x', "a"}, {"a", 'x', "a"}};
+    const TrimCase kTrims[] = {
+        {"  a b  ", ' ', "a b"}, {"   ", ' ', "   "}, {"", ' ', ""}, {"xxaxx", 'x', "a"}, {"a", 'x', "a"}};
     for (const TrimCase& c : kTrims) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TrimString(c.text, c.character), ShortString(c.result));
@@ -275,8 +277,8 @@ TEST(ShortStringUtilitiesTest, Components)
         const char* text;
         Texts components;
     };
-    const Case kCases[] = {{"a/b", {"a", "b"}},           {"abc", {"(nil)"}}, {"a/", {"(nil)"}},
-                           {"/a", {"(nil)"}},             {"//a//b//", {"a", "b"}}, {"/a/0/b", {"a", "0", "b"}}};
+    const Case kCases[] = {{"a/b", {"a", "b"}}, {"abc", {"(nil)"}},       {"a/", {"(nil)"}},
+                           {"/a", {"(nil)"}},   {"//a//b//", {"a", "b"}}, {"/a/0/b", {"a", "0", "b"}}};
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(take(ExplodeString(c.text, '/')), c.components);
@@ -301,8 +303,11 @@ TEST(ShortStringUtilitiesTest, Components)
         SInt16 back;
         const char* result;
     };
-    const TrimCase kTrims[] = {{"/a/b/c", 1, 0, "/b/c"}, {"a/b/c", 0, 1, "/a/b"}, {"/abc", 1, 0, "/"},
-                               {"abc", 1, 0, "abc"},     {"/a/b/c", 0, 0, "/a/b/c"}};
+    const TrimCase kTrims[] = {{"/a/b/c", 1, 0, "/b/c"},
+                               {"a/b/c", 0, 1, "/a/b"},
+                               {"/abc", 1, 0, "/"},
+                               {"abc", 1, 0, "abc"},
+                               {"/a/b/c", 0, 0, "/a/b/c"}};
     for (const TrimCase& c : kTrims) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(TrimStringComponents(c.text, c.front, c.back, '/'), ShortString(c.result));
@@ -346,7 +351,7 @@ TEST(ShortStringUtilitiesTest, NestedDelimiters)
         {"()", 1, {""}},
         {"no groups", 1, {"(nil)"}},
         {"(a)(b)", 4, {"b"}},
-        {"))(a)", 1, {"a"}},     // a closing character with no open group is ignored
+        {"))(a)", 1, {"a"}},   // a closing character with no open group is ignored
         {"(a", 1, {"(nil)"}},
     };
     for (const Case& c : kCases) {

@@ -33,7 +33,7 @@ private:
     int m_tag;
 };
 
-} // namespace
+}   // namespace
 
 TEST(ToolboxAllTest, BlocksKnowTheirSize)
 {
@@ -131,7 +131,8 @@ TEST(ToolboxAllTest, ClocksFollowTheMonotonicClock)
 {
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
-    const UInt64 expectedTicks = static_cast<UInt64>(now.tv_sec) * 60 + static_cast<UInt64>(now.tv_nsec) * 60 / 1'000'000'000;
+    const UInt64 expectedTicks =
+        static_cast<UInt64>(now.tv_sec) * 60 + static_cast<UInt64>(now.tv_nsec) * 60 / 1'000'000'000;
     const UInt32 ticks = ToolboxAll::Ticks();
     EXPECT_LE(static_cast<UInt32>(ticks - static_cast<UInt32>(expectedTicks)), 2u);
 
@@ -165,12 +166,18 @@ TEST(ToolboxAllTest, StrNReadsAsStringToNumDoes)
         SInt32 number;
     };
     constexpr Case kCases[] = {
-        {"-12", -12}, {"0", 0}, {"+5", 5}, {"2147483647", INT32_MAX}, {"-2147483648", INT32_MIN},
-        {"", 0},      {"-", 0}, {"007", 7},
+        {"-12", -12},
+        {"0", 0},
+        {"+5", 5},
+        {"2147483647", INT32_MAX},
+        {"-2147483648", INT32_MIN},
+        {"", 0},
+        {"-", 0},
+        {"007", 7},
         // Not validated: each character gives its low four bits as a digit.
-        {" 7", 7},         // a space counts as 0
-        {"2:", 30},        // ':' is 0x3A, digit value 10
-        {"1-2", 232},      // a sign past the first character is a digit ('-' is 0x2D: 13)
+        {" 7", 7},   // a space counts as 0
+        {"2:", 30},   // ':' is 0x3A, digit value 10
+        {"1-2", 232},   // a sign past the first character is a digit ('-' is 0x2D: 13)
         {"2147483648", INT32_MIN},   // overflow wraps in 32 bits
         {"4294967297", 1},
     };

@@ -56,7 +56,7 @@ std::string copyOutput(const std::string& command)
     return result;
 }
 
-} // namespace
+}   // namespace
 
 TEST(UnixUtilitiesTest, ReadersOfOneCommand)
 {
@@ -207,14 +207,15 @@ TEST(UnixUtilitiesTest, CommandsThatCannotBeConverted)
 
 TEST(UnixUtilitiesTest, QuotedArgumentsStayOneWord)
 {
-    const char* const texts[] = {"plain", "it's", "$HOME", "`id`", "$(id)", "a b", "line\nbreak", "", "'", "''",
-                                 "back\\slash", "*", "\"double\"", "Grüße", "-n", "a;b|c&d>e"};
+    const char* const texts[] = {"plain", "it's",        "$HOME", "`id`",       "$(id)", "a b", "line\nbreak", "", "'",
+                                 "''",    "back\\slash", "*",     "\"double\"", "Grüße", "-n",  "a;b|c&d>e"};
     for (const char* text : texts) {
         SCOPED_TRACE(text);
         EXPECT_EQ(copyOutput("printf '%s' " + QuoteArgument(text)), text);
         CFStringRef quoted = CopyQuotedArgument(cf(text));
         ASSERT_NE(quoted, nullptr);
-        EXPECT_EQ(copyOutput("printf '%s|' " + utf8(quoted) + " " + utf8(quoted)), std::string(text) + "|" + text + "|");
+        EXPECT_EQ(copyOutput("printf '%s|' " + utf8(quoted) + " " + utf8(quoted)),
+                  std::string(text) + "|" + text + "|");
         CFRelease(quoted);
     }
     EXPECT_EQ(QuoteArgument("it's"), "'it'\\''s'");
