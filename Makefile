@@ -4,6 +4,10 @@ JOBS ?= $(shell nproc)
 DEBUG := build/debug
 RELEASE := build/release
 CMAKE_FLAGS ?=
+# CI fails on any warning.
+ifeq ($(CI),true)
+CMAKE_FLAGS += -DPENDRELS_WERROR=ON
+endif
 
 .PHONY: all deps run test bench build-debug build-release clean
 

@@ -1,34 +1,83 @@
 # Targets are made from the sources found in their folders, so adding a file needs
 # no edit here. A folder with no sources yet gives an interface target, so later
 # layers can already name it.
+#
+# Every target records its folders and the targets it links; pendrels_check_layers()
+# turns that into the include rules the build checks (cmake/CheckLayers.cmake).
+
+# The folders that are targets of their own: a target's glob skips them when they lie
+# inside its folder (Units/ holds the foundation library, Units/Cocoa the next layer).
+set(PENDRELS_TARGET_FOLDERS
+  Units Units/Utilities Units/Cocoa Units/Cocoa/Controls Runtime Application agendrix)
+# Tests and benchmarks mirror the source folders.
+foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
+  list(APPEND PENDRELS_TARGET_FOLDERS tests/${_f} bench/${_f})
+endforeach()
 
 function(_pendrels_sources out folders)
   set(found)
   foreach(folder IN LISTS folders)
     file(GLOB_RECURSE srcs CONFIGURE_DEPENDS
       "${CMAKE_SOURCE_DIR}/${folder}/*.cpp" "${CMAKE_SOURCE_DIR}/${folder}/*.c")
-    if(NOT folder MATCHES "^Units$")
-      list(APPEND found ${srcs})
-    else()
-      # Units/ holds the foundation library directly; its sub-folders are other layers.
-      file(GLOB direct CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/${folder}/*.cpp")
-      list(APPEND found ${direct})
-    endif()
+    foreach(other IN LISTS PENDRELS_TARGET_FOLDERS)
+      if(NOT other STREQUAL folder AND other MATCHES "^${folder}/")
+        list(FILTER srcs EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/${other}/")
+      endif()
+    endforeach()
+    list(APPEND found ${srcs})
   endforeach()
+  # Files another target claimed by name (cocoa_core) belong to it alone.
+  get_property(claimed GLOBAL PROPERTY PENDRELS_CLAIMED_FILES)
+  if(claimed AND found)
+    list(REMOVE_ITEM found ${claimed})
+  endif()
   set(${out} ${found} PARENT_SCOPE)
 endfunction()
 
-function(pendrels_library name folders)
-  _pendrels_sources(srcs "${folders}")
+# Records what the layer check needs: the target's folders and the targets it links.
+function(_pendrels_register name folders)
+  set_property(GLOBAL APPEND PROPERTY PENDRELS_TARGETS ${name})
+  set_property(GLOBAL PROPERTY PENDRELS_FOLDERS_${name} "${folders}")
+  set(deps)
+  foreach(dep IN LISTS ARGN)
+    if(NOT dep MATCHES "::")
+      list(APPEND deps ${dep})
+    endif()
+  endforeach()
+  set_property(GLOBAL PROPERTY PENDRELS_DEPS_${name} "${deps}")
+endfunction()
+
+function(_pendrels_add_library name srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
+    add_dependencies(${name} pendrels_layers)
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} INTERFACE ${ARGN})
   endif()
+endfunction()
+
+function(pendrels_library name folders)
+  _pendrels_sources(srcs "${folders}")
+  _pendrels_add_library(${name} "${srcs}" ${ARGN})
+  _pendrels_register(${name} "${folders}" ${ARGN})
+endfunction()
+
+# A library made of named files inside another target's folder.
+function(pendrels_library_files name files)
+  set(paths)
+  foreach(f IN LISTS files)
+    list(APPEND paths "${CMAKE_SOURCE_DIR}/${f}")
+    # The header beside each file is the target's too.
+    string(REGEX REPLACE "\\.(cpp|c)$" ".h" header "${f}")
+    set_property(GLOBAL APPEND PROPERTY PENDRELS_FILE_OWNER_LIST "${header}=${name}")
+  endforeach()
+  set_property(GLOBAL APPEND PROPERTY PENDRELS_CLAIMED_FILES ${paths})
+  _pendrels_add_library(${name} "${paths}" ${ARGN})
+  _pendrels_register(${name} "" ${ARGN})
 endfunction()
 
 # A program's folder holds main.cpp and the rest of its code; the rest becomes
@@ -37,14 +86,8 @@ function(pendrels_program name folder)
   _pendrels_sources(srcs "${folder}")
   set(main "${CMAKE_SOURCE_DIR}/${folder}/main.cpp")
   list(REMOVE_ITEM srcs "${main}")
-  if(srcs)
-    add_library(${name}_lib STATIC ${srcs})
-    target_include_directories(${name}_lib PUBLIC ${CMAKE_SOURCE_DIR})
-    target_link_libraries(${name}_lib PUBLIC ${ARGN})
-  else()
-    add_library(${name}_lib INTERFACE)
-    target_link_libraries(${name}_lib INTERFACE ${ARGN})
-  endif()
+  _pendrels_add_library(${name}_lib "${srcs}" ${ARGN})
+  _pendrels_register(${name}_lib "${folder}" ${ARGN})
   if(EXISTS "${main}")
     add_executable(${name} "${main}")
     target_link_libraries(${name} PRIVATE ${name}_lib)
@@ -61,6 +104,8 @@ function(pendrels_tests name folders)
   target_link_libraries(${name} PRIVATE test_support ${ARGN})
   target_compile_definitions(${name} PRIVATE
     PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${name} pendrels_layers)
+  _pendrels_register(${name} "${folders}" ${ARGN})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
 endfunction()
@@ -75,4 +120,45 @@ function(pendrels_bench name folder)
   target_link_libraries(${name} PRIVATE benchmark::benchmark benchmark::benchmark_main ${ARGN})
   target_compile_definitions(${name} PRIVATE PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
+  add_dependencies(${name} pendrels_layers)
+  _pendrels_register(${name} "${folder}" ${ARGN})
+endfunction()
+
+# The layer check runs before anything compiles; its target must exist before the
+# first library names it.
+macro(pendrels_begin_layers)
+  add_custom_target(pendrels_layers
+    COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DRULES=${CMAKE_BINARY_DIR}/layer-rules.cmake
+            -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake
+    COMMENT "Checking that includes point down the layers"
+    VERBATIM)
+endmacro()
+
+function(_pendrels_closure out name)
+  set(seen ${name})
+  set(queue ${name})
+  while(queue)
+    list(POP_FRONT queue current)
+    get_property(deps GLOBAL PROPERTY PENDRELS_DEPS_${current})
+    foreach(dep IN LISTS deps)
+      if(NOT dep IN_LIST seen)
+        list(APPEND seen ${dep})
+        list(APPEND queue ${dep})
+      endif()
+    endforeach()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Writes the rules: for each folder, the target that owns it and the targets it may include.
+function(pendrels_check_layers)
+  get_property(targets GLOBAL PROPERTY PENDRELS_TARGETS)
+  get_property(owners GLOBAL PROPERTY PENDRELS_FILE_OWNER_LIST)
+  set(text "set(LAYER_TARGETS ${targets})\nset(LAYER_FILE_OWNERS \"${owners}\")\n")
+  foreach(t IN LISTS targets)
+    get_property(folders GLOBAL PROPERTY PENDRELS_FOLDERS_${t})
+    _pendrels_closure(allowed ${t})
+    string(APPEND text "set(LAYER_FOLDERS_${t} \"${folders}\")\nset(LAYER_ALLOWED_${t} \"${allowed}\")\n")
+  endforeach()
+  file(WRITE ${CMAKE_BINARY_DIR}/layer-rules.cmake "${text}")
 endfunction()
