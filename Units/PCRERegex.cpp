@@ -350,26 +350,26 @@ namespace PCRERegex {
 
 namespace {
 
-TPCRERegex* gShared = nullptr;
-std::mutex gSharedCreation;
-std::mutex gRegion;
-std::atomic<bool> gLocking{false};
+TPCRERegex* g_shared = nullptr;
+std::mutex g_sharedCreation;
+std::mutex g_region;
+std::atomic<bool> g_locking{false};
 
 TPCRERegex* shared()
 {
-    std::lock_guard<std::mutex> lock(gSharedCreation);
-    if (!gShared)
-        gShared = TPCRERegex::Create(ShortString());   // kept for the life of the process
-    return gShared;
+    std::lock_guard<std::mutex> lock(g_sharedCreation);
+    if (!g_shared)
+        g_shared = TPCRERegex::Create(ShortString());   // kept for the life of the process
+    return g_shared;
 }
 
 template <class Work>
 bool onShared(Work&& work)
 {
     TPCRERegex* regex = shared();
-    if (!gLocking)
+    if (!g_locking)
         return work(regex);
-    std::lock_guard<std::mutex> lock(gRegion);
+    std::lock_guard<std::mutex> lock(g_region);
     return work(regex);
 }
 
@@ -399,7 +399,7 @@ bool REGEX(const ShortString& pattern, CFStringRef subject, PCREMatchesArray& ma
 
 void SetSharedInstanceLocking(bool enabled)
 {
-    gLocking = enabled;
+    g_locking = enabled;
 }
 
 PCREMatchesArray& RegexMatchesCopyStrings(CFStringRef subject, PCREMatchesArray& matches)

@@ -16,7 +16,7 @@ using CFUtilities::CFSTR;
 namespace {
 
 // The unit-wide for-in position, shared by every loop over every array.
-SInt32 gForInPosition = 0;
+SInt32 g_forInPosition = 0;
 
 TObject* objectOf(const void* value)
 {
@@ -106,14 +106,14 @@ bool TArrayEnumerator::MoveNext()
     if (m_index < count)
         m_current = m_array->GetValue(m_index);
     ++m_index;
-    gForInPosition = m_index;
+    g_forInPosition = m_index;
     return count >= m_index;
 }
 
 void TArrayEnumerator::Reset()
 {
     m_index = 0;
-    gForInPosition = 0;
+    g_forInPosition = 0;
     m_array->ResetEnumeration();
 }
 
@@ -149,7 +149,7 @@ TArray* TArray::ArrayWithValues(TArrayClass cls, const TValueList& values)
 
 SInt32 TArray::ForIndex()
 {
-    return gForInPosition - 1;
+    return g_forInPosition - 1;
 }
 
 void TArray::Construct(const TArray* source)

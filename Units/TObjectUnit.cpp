@@ -20,17 +20,17 @@ using CFUtilities::CFSTR;
 namespace {
 
 // Process-wide state; main thread only, unguarded.
-std::vector<TObject*> gAutoreleaseTable;
-EventLoopTimerRef gDrainTimer = nullptr;
-CFMutableDictionaryRef gClassRegistry = nullptr;
-bool gMemoryNotes = false;
-int gArchiveDepth = 0;
+std::vector<TObject*> g_autoreleaseTable;
+EventLoopTimerRef g_drainTimer = nullptr;
+CFMutableDictionaryRef g_classRegistry = nullptr;
+bool g_memoryNotes = false;
+int g_archiveDepth = 0;
 
 // Handles: the high 32 bits are this process's token, drawn once, so a handle
 // from another process (or made up) names nothing here; the low 32 bits a
 // serial that is never reused, so a handle of a freed object stays dead.
-std::unordered_map<UInt32, TObject*> gHandles;
-UInt32 gNextSerial = 1;
+std::unordered_map<UInt32, TObject*> g_handles;
+UInt32 g_nextSerial = 1;
 
 UInt32 handleToken()
 {
@@ -127,7 +127,7 @@ const TObjectDetail::ClassOf<TObject>& TObject::Class()
 TObject::~TObject()
 {
     if (m_handleSerial)
-        gHandles.erase(m_handleSerial);
+        g_handles.erase(m_handleSerial);
 }
 
 void TObject::Initialize()
@@ -162,13 +162,13 @@ TObject* TObject::Autorelease()
 {
     if (m_queued)
         writeLine(ShortString("Warning: attempting to double-autorelease an object of class ") + GetDebugString(false));
-    gAutoreleaseTable.push_back(this);
+    g_autoreleaseTable.push_back(this);
     ++m_autoreleaseEntries;
-    if (!gDrainTimer) {
+    if (!g_drainTimer) {
         EventLoopTimerRef timer = nullptr;
         if (InstallEventLoopTimer(GetCurrentEventLoop(), 0, 0, TObjectUnit::AutoreleaseTimerCallback, nullptr,
                                   &timer) == noErr)
-            gDrainTimer = timer;
+            g_drainTimer = timer;
     }
     m_queued = true;
     return this;
@@ -193,7 +193,7 @@ void TObject::Deallocate()
                   ") in the auto-release table!");
     if (m_autoreleaseEntries > 0) {
         // The drain must never meet this object again once it is freed.
-        for (TObject*& entry : gAutoreleaseTable)
+        for (TObject*& entry : g_autoreleaseTable)
             if (entry == this)
                 entry = nullptr;
         m_autoreleaseEntries = 0;
@@ -419,10 +419,10 @@ NSObjectWrapper* TObject::GetCocoaObject()
 UInt64 TObject::GetObjectHandle()
 {
     if (!m_handleSerial) {
-        if (gNextSerial == 0)   // all 2^32 - 1 serials used
+        if (g_nextSerial == 0)   // all 2^32 - 1 serials used
             return 0;
-        m_handleSerial = gNextSerial++;
-        gHandles.emplace(m_handleSerial, this);
+        m_handleSerial = g_nextSerial++;
+        g_handles.emplace(m_handleSerial, this);
     }
     return (static_cast<UInt64>(handleToken()) << 32) | m_handleSerial;
 }
@@ -475,7 +475,7 @@ bool TObject::IsEqual(const TObject* other) const
 
 bool TObject::ShowNotes() const
 {
-    return gMemoryNotes && std::strcmp(ClassRef().Name(), "dTDictionary") != 0;
+    return g_memoryNotes && std::strcmp(ClassRef().Name(), "dTDictionary") != 0;
 }
 
 void TObject::InitializeParameter(SInt32, const ParameterType&) {}
@@ -569,11 +569,11 @@ namespace {
 
 const TObjectClass* findClass(CFStringRef key, const ShortString& name)
 {
-    if (!gClassRegistry) {
+    if (!g_classRegistry) {
         writeLine(ShortString("Warning: No classes are registered! The class ") + name + " can not be found.");
         return nullptr;
     }
-    const void* cls = key ? CFDictionaryGetValue(gClassRegistry, key) : nullptr;
+    const void* cls = key ? CFDictionaryGetValue(g_classRegistry, key) : nullptr;
     if (!cls) {
         writeLine(ShortString("Warning: The class ") + name + " is not registered.");
         return nullptr;
@@ -588,7 +588,7 @@ TObject* recreate(TArchiver* archive, void* params, const TObjectClass* expected
     if (!archive)
         return nullptr;
     const ShortString name = archive->GetStringValue("system.class");
-    if (gArchiveDepth >= kMaxArchiveDepth) {
+    if (g_archiveDepth >= kMaxArchiveDepth) {
         writeLine(ShortString("Warning: Archives are nested too deeply; the object of class ") + name +
                   " was not re-created.");
         return nullptr;
@@ -607,8 +607,8 @@ TObject* recreate(TArchiver* archive, void* params, const TObjectClass* expected
     if (!object)
         return nullptr;
     struct DepthGuard {
-        DepthGuard() { ++gArchiveDepth; }
-        ~DepthGuard() { --gArchiveDepth; }
+        DepthGuard() { ++g_archiveDepth; }
+        ~DepthGuard() { --g_archiveDepth; }
     } guard;
     object->DecodeAndInitializeFromArchive(archive, params);
     return object;
@@ -632,15 +632,15 @@ void RegisterClass(const TObjectClass& cls)
 
 void RegisterClass(const ShortString& name, const TObjectClass& cls)
 {
-    if (!gClassRegistry)
-        gClassRegistry =
+    if (!g_classRegistry)
+        g_classRegistry =
             CFDictionaryCreateMutable(nullptr, 0, &kCFTypeDictionaryKeyCallBacks, &kUnretainedValueCallBacks);
-    CFDictionaryAddValue(gClassRegistry, CFSTR(name), &cls);
+    CFDictionaryAddValue(g_classRegistry, CFSTR(name), &cls);
 }
 
 bool ClassRegistered(const ShortString& name)
 {
-    return gClassRegistry && CFDictionaryContainsKey(gClassRegistry, CFSTR(name));
+    return g_classRegistry && CFDictionaryContainsKey(g_classRegistry, CFSTR(name));
 }
 
 const TObjectClass* FindClass(const ShortString& name)
@@ -706,42 +706,42 @@ CFTypeRef CFAutoreleaseType(CFTypeRef object)
 
 void ToggleMemoryNotes()
 {
-    gMemoryNotes = !gMemoryNotes;
+    g_memoryNotes = !g_memoryNotes;
 }
 
 bool MemoryNotesEnabled()
 {
-    return gMemoryNotes;
+    return g_memoryNotes;
 }
 
 void DumpAutoreleaseTable()
 {
     // By index, re-reading the size: a Release may queue more objects, and
     // they are released by this same pass. A freed object's entries are nil.
-    for (size_t i = 0; i < gAutoreleaseTable.size(); ++i) {
-        TObject* object = gAutoreleaseTable[i];
+    for (size_t i = 0; i < g_autoreleaseTable.size(); ++i) {
+        TObject* object = g_autoreleaseTable[i];
         if (!object)
             continue;
-        gAutoreleaseTable[i] = nullptr;
+        g_autoreleaseTable[i] = nullptr;
         TObjectAccess::Dequeue(object);
         object->Release();
     }
-    gAutoreleaseTable.clear();
+    g_autoreleaseTable.clear();
 }
 
 void AutoreleaseTimerCallback(EventLoopTimerRef, void*)
 {
     DumpAutoreleaseTable();
-    if (gDrainTimer) {
-        RemoveEventLoopTimer(gDrainTimer);
-        gDrainTimer = nullptr;
+    if (g_drainTimer) {
+        RemoveEventLoopTimer(g_drainTimer);
+        g_drainTimer = nullptr;
     }
 }
 
 size_t AutoreleaseTableCount()
 {
     size_t count = 0;
-    for (TObject* entry : gAutoreleaseTable)
+    for (TObject* entry : g_autoreleaseTable)
         if (entry)
             ++count;
     return count;
@@ -749,7 +749,7 @@ size_t AutoreleaseTableCount()
 
 bool AutoreleaseDrainPending()
 {
-    return gDrainTimer != nullptr;
+    return g_drainTimer != nullptr;
 }
 
 const void* ObjectRetainCallback(CFAllocatorRef, const void* value)
@@ -848,8 +848,8 @@ TObject* FindObjectByHandle(UInt64 handle)
 {
     if (static_cast<UInt32>(handle >> 32) != handleToken())
         return nullptr;
-    auto found = gHandles.find(static_cast<UInt32>(handle));
-    return found == gHandles.end() ? nullptr : found->second;
+    auto found = g_handles.find(static_cast<UInt32>(handle));
+    return found == g_handles.end() ? nullptr : found->second;
 }
 
 void Initialize()

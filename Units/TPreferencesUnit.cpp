@@ -44,11 +44,11 @@ private:
 };
 
 // SwapTypeBytes' state: one walk at a time, on the main thread.
-ShortString gCurrentKey;
-SInt32 gCurrentDirection = 0;
+ShortString g_currentKey;
+SInt32 g_currentDirection = 0;
 // Nesting walked so far; preference files are outside input, so a deeply
 // nested value must not run the stack out.
-int gSwapDepth = 0;
+int g_swapDepth = 0;
 constexpr int kMaxSwapDepth = 256;
 
 void swapDataCopy(CFDataRef data, const TPreferenceHandler* handler)
@@ -56,7 +56,7 @@ void swapDataCopy(CFDataRef data, const TPreferenceHandler* handler)
     Ptr scratch = CFUtilities::CFDataCopyBytes(data);
     if (!scratch)
         return;
-    handler->SwapBytes(gCurrentKey, gCurrentDirection, scratch);
+    handler->SwapBytes(g_currentKey, g_currentDirection, scratch);
     ToolboxAll::DisposePtr(scratch);
 }
 
@@ -360,9 +360,9 @@ void TPreferenceHandler::SwapBytes(const ShortString& key, SInt32 direction, voi
 
 void TPreferenceHandler::SwapTypeBytes(const ShortString& key, CFTypeRef value, SInt32 direction) const
 {
-    gCurrentKey = key;
-    gCurrentDirection = direction;
-    gSwapDepth = 0;
+    g_currentKey = key;
+    g_currentDirection = direction;
+    g_swapDepth = 0;
     auto* context = const_cast<TPreferenceHandler*>(this);
     if (CFUtilities::CFIsType(value, CFDictionaryGetTypeID()))
         CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(value), TPreferencesUnit::SwapDictionaryBytes, context);
@@ -381,11 +381,11 @@ void SwapDictionaryBytes(const void* key, const void* value, void* context)
     auto* handler = static_cast<const TPreferenceHandler*>(context);
     auto object = static_cast<CFTypeRef>(value);
     if (CFUtilities::CFIsType(object, CFDictionaryGetTypeID())) {
-        if (gSwapDepth >= kMaxSwapDepth)
+        if (g_swapDepth >= kMaxSwapDepth)
             return;
-        ++gSwapDepth;
+        ++g_swapDepth;
         CFDictionaryApplyFunction(static_cast<CFDictionaryRef>(object), SwapDictionaryBytes, context);
-        --gSwapDepth;
+        --g_swapDepth;
     } else if (CFUtilities::CFIsType(object, CFDataGetTypeID())) {
         swapDataCopy(static_cast<CFDataRef>(object), handler);
     }
@@ -396,12 +396,12 @@ void SwapArrayBytes(const void* value, void* context)
     auto* handler = static_cast<const TPreferenceHandler*>(context);
     auto object = static_cast<CFTypeRef>(value);
     if (CFUtilities::CFIsType(object, CFArrayGetTypeID())) {
-        if (gSwapDepth >= kMaxSwapDepth)
+        if (g_swapDepth >= kMaxSwapDepth)
             return;
-        ++gSwapDepth;
+        ++g_swapDepth;
         auto array = static_cast<CFArrayRef>(object);
         CFArrayApplyFunction(array, CFRangeMake(0, CFArrayGetCount(array)), SwapArrayBytes, context);
-        --gSwapDepth;
+        --g_swapDepth;
     } else if (CFUtilities::CFIsType(object, CFDataGetTypeID())) {
         swapDataCopy(static_cast<CFDataRef>(object), handler);
     }

@@ -2,7 +2,7 @@
 // and the freedesktop.org trash (Trash standard 1.0).
 #include "Platform/Carbon/Files.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
@@ -18,7 +18,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-using namespace FilesInternal;
+using namespace FilesDetail;
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "Platform/Carbon/Files.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 
@@ -62,7 +62,7 @@ OSErr MacErrorFromErrno(int errnoValue)
     }
 }
 
-namespace FilesInternal {
+namespace FilesDetail {
 
 namespace {
 
@@ -215,9 +215,9 @@ UTCDateTime utcFromTimespec(const struct timespec& time)
     return result;
 }
 
-}   // namespace FilesInternal
+}   // namespace FilesDetail
 
-using namespace FilesInternal;
+using namespace FilesDetail;
 
 // --- Dates -----------------------------------------------------------------------------
 

@@ -1,6 +1,6 @@
 #include "Platform/Carbon/Folders.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
@@ -52,7 +52,7 @@ std::string placeOf(OSType folderType)
     case kCurrentUserFolderType:
         return withoutTrailingSlash(NSHomeDirectory()->UTF8String());
     case kUsersFolderType:
-        return FilesInternal::parentPath(withoutTrailingSlash(NSHomeDirectory()->UTF8String()));
+        return FilesDetail::parentPath(withoutTrailingSlash(NSHomeDirectory()->UTF8String()));
     case kApplicationsFolderType:
         return searchPath(NSApplicationDirectory);
     case kDesktopFolderType:
@@ -76,7 +76,7 @@ std::string placeOf(OSType folderType)
 
 OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRef* foundRef)
 {
-    FilesInternal::zero(foundRef);
+    FilesDetail::zero(foundRef);
     if (!foundRef)
         return paramErr;
     if (vRefNum != kOnSystemDisk && vRefNum != kOnAppropriateDisk && vRefNum != kUserDomain)
@@ -87,9 +87,9 @@ OSErr FSFindFolder(SInt16 vRefNum, OSType folderType, Boolean createFolder, FSRe
     if (place.empty())
         return fnfErr;
     if (folderType == kTrashFolderType) {
-        if (!FilesInternal::makeFolders(place + "/files") || !FilesInternal::makeFolders(place + "/info"))
+        if (!FilesDetail::makeFolders(place + "/files") || !FilesDetail::makeFolders(place + "/info"))
             return permErr;
-    } else if (createFolder && !FilesInternal::makeFolders(place)) {
+    } else if (createFolder && !FilesDetail::makeFolders(place)) {
         return permErr;
     }
     return FilesDetail::makeRef(place, foundRef, true);

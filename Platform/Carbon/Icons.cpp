@@ -1,6 +1,6 @@
 #include "Platform/Carbon/Icons.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 
 #include <QMimeDatabase>
 #include <QString>
@@ -17,8 +17,8 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount, const UniChar*, F
     if (!outIconRef)
         return paramErr;
     *outIconRef = nullptr;
-    FilesInternal::Item item;
-    if (OSErr status = FilesInternal::resolve(inRef, item))
+    FilesDetail::Item item;
+    if (OSErr status = FilesDetail::resolve(inRef, item))
         return status;
     std::string name;
     if (S_ISDIR(item.info.st_mode)) {

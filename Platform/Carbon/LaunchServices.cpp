@@ -1,6 +1,6 @@
 #include "Platform/Carbon/LaunchServices.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
@@ -27,7 +27,7 @@
 #include <unistd.h>
 #include <vector>
 
-using namespace FilesInternal;
+using namespace FilesDetail;
 
 namespace {
 

@@ -11,7 +11,7 @@ struct Master {
     Size size;
 };
 
-thread_local OSErr lastError = noErr;
+thread_local OSErr t_lastError = noErr;
 
 Master* masterOf(Handle handle)
 {
@@ -23,7 +23,7 @@ Master* masterOf(Handle handle)
 Handle NewHandle(Size byteCount)
 {
     if (byteCount < 0) {
-        lastError = paramErr;
+        t_lastError = paramErr;
         return nullptr;
     }
     auto* master = static_cast<Master*>(std::malloc(sizeof(Master)));
@@ -31,12 +31,12 @@ Handle NewHandle(Size byteCount)
     if (!master || !block) {
         std::free(master);
         std::free(block);
-        lastError = memFullErr;
+        t_lastError = memFullErr;
         return nullptr;
     }
     master->block = block;
     master->size = byteCount;
-    lastError = noErr;
+    t_lastError = noErr;
     return &master->block;
 }
 
@@ -46,7 +46,7 @@ void DisposeHandle(Handle handle)
         return;
     std::free(masterOf(handle)->block);
     std::free(masterOf(handle));
-    lastError = noErr;
+    t_lastError = noErr;
 }
 
 Size GetHandleSize(Handle handle)
@@ -57,28 +57,28 @@ Size GetHandleSize(Handle handle)
 void SetHandleSize(Handle handle, Size newSize)
 {
     if (!handle || newSize < 0) {
-        lastError = paramErr;
+        t_lastError = paramErr;
         return;
     }
     char* grown =
         static_cast<char*>(std::realloc(masterOf(handle)->block, newSize > 0 ? static_cast<size_t>(newSize) : 1));
     if (!grown) {
-        lastError = memFullErr;
+        t_lastError = memFullErr;
         return;
     }
     masterOf(handle)->block = grown;
     masterOf(handle)->size = newSize;
-    lastError = noErr;
+    t_lastError = noErr;
 }
 
 OSErr PtrAndHand(const void* source, Handle handle, Size size)
 {
     if (!handle || size < 0 || (size > 0 && !source))
-        return lastError = paramErr;
+        return t_lastError = paramErr;
     const Size old = GetHandleSize(handle);
     SetHandleSize(handle, old + size);
-    if (lastError != noErr)
-        return lastError;
+    if (t_lastError != noErr)
+        return t_lastError;
     if (size > 0)
         std::memcpy(*handle + old, source, static_cast<size_t>(size));
     return noErr;
@@ -86,5 +86,5 @@ OSErr PtrAndHand(const void* source, Handle handle, Size size)
 
 OSErr MemError()
 {
-    return lastError;
+    return t_lastError;
 }

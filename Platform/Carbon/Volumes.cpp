@@ -2,7 +2,7 @@
 // described by statvfs and /proc/self/mountinfo.
 #include "Platform/Carbon/Files.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 #include "Platform/CoreFoundation/NSURL.h"
 
 #include <algorithm>
@@ -123,7 +123,7 @@ std::string networkURL(const MountEntry& mount)
 
 }   // namespace
 
-namespace FilesInternal {
+namespace FilesDetail {
 
 std::string mountPointOf(const std::string& path)
 {
@@ -163,9 +163,9 @@ bool mountPointOfVolume(FSVolumeRefNum volume, std::string& mountPoint)
     return true;
 }
 
-}   // namespace FilesInternal
+}   // namespace FilesDetail
 
-using namespace FilesInternal;
+using namespace FilesDetail;
 
 OSErr FSGetVolumeInfo(FSVolumeRefNum volume, ItemCount volumeIndex, FSVolumeRefNum* actualVolume,
                       FSVolumeInfoBitmap whichInfo, FSVolumeInfo* info, HFSUniStr255* volumeName, FSRef* rootDirectory)

@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <vector>
 
-namespace cf_detail {
+namespace CFCollectionDetail {
 
 const void* typeRetain(CFAllocatorRef, const void* value)
 {
@@ -126,7 +126,7 @@ void appendSet(QString& out, const NSSet* set, int level)
 
 void appendDictionary(QString& out, const NSDictionary* dictionary, int level)
 {
-    std::vector<const cf_detail::OrderedHashTable::Entry*> entries;
+    std::vector<const CFCollectionDetail::OrderedHashTable::Entry*> entries;
     for (const auto& entry : dictionary->table().entries())
         if (entry.live)
             entries.push_back(&entry);
@@ -188,4 +188,4 @@ void appendValueDescription(QString& out, const void* value, CFStringRef (*copyD
     }
 }
 
-}   // namespace cf_detail
+}   // namespace CFCollectionDetail

@@ -7,7 +7,7 @@
 
 #include <QString>
 
-namespace cf_detail {
+namespace CFCollectionDetail {
 
 const void* typeRetain(CFAllocatorRef allocator, const void* value);
 void typeRelease(CFAllocatorRef allocator, const void* value);
@@ -28,4 +28,4 @@ NSString* createPlistDescription(const NSObject* object);
 // Wraps the finished text (+1).
 NSString* createString(QString text);
 
-}   // namespace cf_detail
+}   // namespace CFCollectionDetail

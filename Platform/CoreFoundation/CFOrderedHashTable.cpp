@@ -2,7 +2,7 @@
 
 #include <bit>
 
-namespace cf_detail {
+namespace CFCollectionDetail {
 
 namespace {
 
@@ -143,4 +143,4 @@ void OrderedHashTable::rebuild(size_t bucketCount)
     m_used = m_entries.size();
 }
 
-}   // namespace cf_detail
+}   // namespace CFCollectionDetail

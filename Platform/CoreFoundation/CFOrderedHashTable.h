@@ -10,7 +10,7 @@
 #include <cstddef>
 #include <vector>
 
-namespace cf_detail {
+namespace CFCollectionDetail {
 
 class OrderedHashTable {
 public:
@@ -58,4 +58,4 @@ private:
     size_t m_used = 0;   // buckets not empty (live or removed)
 };
 
-}   // namespace cf_detail
+}   // namespace CFCollectionDetail

@@ -17,7 +17,11 @@ NS_DEFINE_CLASS(NSMutableArray, NSArray, NS_METHOD(NSMutableArray, "addObject:",
                 NS_METHOD(NSMutableArray, "removeAllObjects", removeAllObjects))
 
 extern const CFArrayCallBacks kCFTypeArrayCallBacks = {
-    0, cf_detail::typeRetain, cf_detail::typeRelease, cf_detail::typeCopyDescription, cf_detail::typeEqual,
+    0,
+    CFCollectionDetail::typeRetain,
+    CFCollectionDetail::typeRelease,
+    CFCollectionDetail::typeCopyDescription,
+    CFCollectionDetail::typeEqual,
 };
 
 namespace {
@@ -277,7 +281,7 @@ NSString* NSArray::componentsJoinedByString(const NSString* separator) const
             }
         }
     }
-    return NSAutorelease(cf_detail::createString(std::move(text)));
+    return NSAutorelease(CFCollectionDetail::createString(std::move(text)));
 }
 
 BOOL NSArray::isEqualToArray(const NSArray* other) const
@@ -333,7 +337,7 @@ NSUInteger NSArray::hash() const
 
 NSString* NSArray::copyDescription() const
 {
-    return cf_detail::createPlistDescription(this);
+    return CFCollectionDetail::createPlistDescription(this);
 }
 
 CFTypeID NSArray::cfTypeID() const

@@ -54,24 +54,28 @@ const NSObject* copyKey(const NSObject* key)
 
 extern const CFDictionaryKeyCallBacks kCFTypeDictionaryKeyCallBacks = {
     0,
-    cf_detail::typeRetain,
-    cf_detail::typeRelease,
-    cf_detail::typeCopyDescription,
-    cf_detail::typeEqual,
-    cf_detail::typeHash,
+    CFCollectionDetail::typeRetain,
+    CFCollectionDetail::typeRelease,
+    CFCollectionDetail::typeCopyDescription,
+    CFCollectionDetail::typeEqual,
+    CFCollectionDetail::typeHash,
 };
 
 extern const CFDictionaryKeyCallBacks kCFCopyStringDictionaryKeyCallBacks = {
     0,
     copyStringRetain,
-    cf_detail::typeRelease,
-    cf_detail::typeCopyDescription,
-    cf_detail::typeEqual,
-    cf_detail::typeHash,
+    CFCollectionDetail::typeRelease,
+    CFCollectionDetail::typeCopyDescription,
+    CFCollectionDetail::typeEqual,
+    CFCollectionDetail::typeHash,
 };
 
 extern const CFDictionaryValueCallBacks kCFTypeDictionaryValueCallBacks = {
-    0, cf_detail::typeRetain, cf_detail::typeRelease, cf_detail::typeCopyDescription, cf_detail::typeEqual,
+    0,
+    CFCollectionDetail::typeRetain,
+    CFCollectionDetail::typeRelease,
+    CFCollectionDetail::typeCopyDescription,
+    CFCollectionDetail::typeEqual,
 };
 
 struct CFDictionaryAccess {
@@ -196,7 +200,7 @@ void NSDictionary::rawRemove(const void* key)
 
 void NSDictionary::rawRemoveAll()
 {
-    std::vector<cf_detail::OrderedHashTable::Entry> entries = m_table.entries();
+    std::vector<CFCollectionDetail::OrderedHashTable::Entry> entries = m_table.entries();
     m_table.clear();
     for (const auto& entry : entries) {
         if (!entry.live)
@@ -379,7 +383,7 @@ NSUInteger NSDictionary::hash() const
 
 NSString* NSDictionary::copyDescription() const
 {
-    return cf_detail::createPlistDescription(this);
+    return CFCollectionDetail::createPlistDescription(this);
 }
 
 CFTypeID NSDictionary::cfTypeID() const

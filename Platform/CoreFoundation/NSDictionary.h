@@ -133,7 +133,7 @@ public:
     // Raw CF access (for the property-list and description code).
     const CFDictionaryKeyCallBacks& keyCallBacks() const { return m_keyCallBacks; }
     const CFDictionaryValueCallBacks& valueCallBacks() const { return m_valueCallBacks; }
-    const cf_detail::OrderedHashTable& table() const { return m_table; }
+    const CFCollectionDetail::OrderedHashTable& table() const { return m_table; }
 
 protected:
     NSDictionary(const CFDictionaryKeyCallBacks* keyCallBacks, const CFDictionaryValueCallBacks* valueCallBacks);
@@ -152,7 +152,7 @@ protected:
 
     CFDictionaryKeyCallBacks m_keyCallBacks;
     CFDictionaryValueCallBacks m_valueCallBacks;
-    cf_detail::OrderedHashTable m_table;
+    CFCollectionDetail::OrderedHashTable m_table;
 
     friend struct CFDictionaryAccess;
 };

@@ -233,10 +233,10 @@ private:
 #define NS_METHOD(Name, selector, member)                                                                              \
     NSMethodEntry                                                                                                      \
     {                                                                                                                  \
-        selector, &::ns_detail::Thunk<&Name::member>::call                                                             \
+        selector, &::NSObjectDetail::Thunk<&Name::member>::call                                                        \
     }
 
-namespace ns_detail {
+namespace NSObjectDetail {
 
 template <class T>
 T argument(id value)
@@ -290,4 +290,4 @@ struct Thunk<M> {
     }
 };
 
-}   // namespace ns_detail
+}   // namespace NSObjectDetail

@@ -17,11 +17,11 @@ NS_DEFINE_CLASS(NSMutableSet, NSSet, NS_METHOD(NSMutableSet, "addObject:", addOb
 
 extern const CFSetCallBacks kCFTypeSetCallBacks = {
     0,
-    cf_detail::typeRetain,
-    cf_detail::typeRelease,
-    cf_detail::typeCopyDescription,
-    cf_detail::typeEqual,
-    cf_detail::typeHash,
+    CFCollectionDetail::typeRetain,
+    CFCollectionDetail::typeRelease,
+    CFCollectionDetail::typeCopyDescription,
+    CFCollectionDetail::typeEqual,
+    CFCollectionDetail::typeHash,
 };
 
 namespace {
@@ -131,7 +131,7 @@ void NSSet::rawRemove(const void* value)
 
 void NSSet::rawRemoveAll()
 {
-    std::vector<cf_detail::OrderedHashTable::Entry> entries = m_table.entries();
+    std::vector<CFCollectionDetail::OrderedHashTable::Entry> entries = m_table.entries();
     m_table.clear();
     if (m_callBacks.release)
         for (const auto& entry : entries)
@@ -263,7 +263,7 @@ NSUInteger NSSet::hash() const
 
 NSString* NSSet::copyDescription() const
 {
-    return cf_detail::createPlistDescription(this);
+    return CFCollectionDetail::createPlistDescription(this);
 }
 
 CFTypeID NSSet::cfTypeID() const

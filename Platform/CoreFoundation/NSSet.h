@@ -100,7 +100,7 @@ public:
     CFTypeID cfTypeID() const override;
 
     const CFSetCallBacks& callBacks() const { return m_callBacks; }
-    const cf_detail::OrderedHashTable& table() const { return m_table; }
+    const CFCollectionDetail::OrderedHashTable& table() const { return m_table; }
 
 protected:
     explicit NSSet(const CFSetCallBacks* callBacks);
@@ -115,7 +115,7 @@ protected:
     void rawRemoveAll();
 
     CFSetCallBacks m_callBacks;
-    cf_detail::OrderedHashTable m_table;
+    CFCollectionDetail::OrderedHashTable m_table;
 
     friend struct CFSetAccess;
 };

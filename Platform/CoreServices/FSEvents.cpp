@@ -15,7 +15,7 @@
 namespace {
 
 // Ids grow across every stream of the process, as the platform's do system-wide.
-std::atomic<FSEventStreamEventId> gLastEventId{0};
+std::atomic<FSEventStreamEventId> g_lastEventId{0};
 
 struct Change {
     std::string path;
@@ -102,7 +102,7 @@ void FSEventStream::deliver()
     for (size_t i = 0; i < count; ++i) {
         eventFlags[i] = changes[i].flags;
         // A changed root carries id 0, as on the platform.
-        ids[i] = (changes[i].flags & kFSEventStreamEventFlagRootChanged) ? 0 : ++gLastEventId;
+        ids[i] = (changes[i].flags & kFSEventStreamEventFlagRootChanged) ? 0 : ++g_lastEventId;
         if (ids[i] != 0)
             latestId = ids[i];
     }

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace collection_test {
+namespace CollectionTestSupport {
 
 inline NSNumber* num(int value)
 {
@@ -36,4 +36,4 @@ std::string raisedName(F&& body)
     return "nothing raised";
 }
 
-}   // namespace collection_test
+}   // namespace CollectionTestSupport

@@ -8,7 +8,7 @@
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/CFSet.h"
 
-namespace counting {
+namespace CountingCallBacks {
 
 struct Counts {
     int retains = 0;
@@ -73,4 +73,4 @@ inline const CFSetCallBacks kSet = {0, retainKey, releaseKey, nullptr, equal, ha
 inline const CFDictionaryKeyCallBacks kKeys = {0, retainKey, releaseKey, nullptr, equal, hash};
 inline const CFDictionaryValueCallBacks kValues = {0, retainValue, releaseValue, nullptr, equal};
 
-}   // namespace counting
+}   // namespace CountingCallBacks

@@ -9,10 +9,10 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using collection_test::intsIn;
-using collection_test::num;
-using collection_test::raisedName;
-using counting::slot;
+using CollectionTestSupport::intsIn;
+using CollectionTestSupport::num;
+using CollectionTestSupport::raisedName;
+using CountingCallBacks::slot;
 
 namespace {
 
@@ -20,7 +20,7 @@ std::vector<int> numbersIn(CFArrayRef array)
 {
     std::vector<int> numbers;
     for (CFIndex i = 0; i < CFArrayGetCount(array); ++i)
-        numbers.push_back(counting::numberAt(CFArrayGetValueAtIndex(array, i)));
+        numbers.push_back(CountingCallBacks::numberAt(CFArrayGetValueAtIndex(array, i)));
     return numbers;
 }
 
@@ -28,52 +28,52 @@ std::vector<int> numbersIn(CFArrayRef array)
 
 TEST(NSArrayTest, CallbacksAreCalledOncePerStoredValue)
 {
-    counting::reset();
-    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &counting::kArray);
+    CountingCallBacks::reset();
+    CFMutableArrayRef array = CFArrayCreateMutable(nullptr, 0, &CountingCallBacks::kArray);
     CFArrayAppendValue(array, slot(1));
     CFArrayAppendValue(array, slot(2));
     CFArrayInsertValueAtIndex(array, 0, slot(3));
-    EXPECT_EQ(counting::g_keys.retains, 3);
-    EXPECT_EQ(counting::g_keys.releases, 0);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 3);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 0);
 
     CFArraySetValueAtIndex(array, 1, slot(4));   // replaces 1
-    EXPECT_EQ(counting::g_keys.retains, 4);
-    EXPECT_EQ(counting::g_keys.releases, 1);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 4);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 1);
     CFArraySetValueAtIndex(array, 3, slot(5));   // at the end: appends
     EXPECT_EQ(numbersIn(array), (std::vector<int>{3, 4, 2, 5}));
-    EXPECT_EQ(counting::g_keys.retains, 5);
-    EXPECT_EQ(counting::g_keys.releases, 1);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 5);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 1);
 
     CFArrayRemoveValueAtIndex(array, 0);
-    EXPECT_EQ(counting::g_keys.releases, 2);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 2);
     const void* replacements[] = {slot(6), slot(7), slot(8)};
     CFArrayReplaceValues(array, CFRangeMake(0, 2), replacements, 3);   // 4, 2 -> 6, 7, 8
     EXPECT_EQ(numbersIn(array), (std::vector<int>{6, 7, 8, 5}));
-    EXPECT_EQ(counting::g_keys.retains, 8);
-    EXPECT_EQ(counting::g_keys.releases, 4);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 8);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 4);
 
     CFArrayExchangeValuesAtIndices(array, 0, 3);   // no ownership change
     CFArrayAppendArray(array, array, CFRangeMake(0, 2));
     EXPECT_EQ(numbersIn(array), (std::vector<int>{5, 7, 8, 6, 5, 7}));
-    EXPECT_EQ(counting::g_keys.retains, 10);
-    EXPECT_EQ(counting::g_keys.releases, 4);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 10);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 4);
 
     CFArrayRef copy = CFArrayCreateCopy(nullptr, array);   // a mutable array's copy is new: retains again
-    EXPECT_EQ(counting::g_keys.retains, 16);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 16);
     CFRelease(copy);
-    EXPECT_EQ(counting::g_keys.releases, 10);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 10);
 
     CFArrayRemoveAllValues(array);
-    EXPECT_EQ(counting::g_keys.releases, 16);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 16);
     CFArrayAppendValue(array, slot(9));
     CFRelease(array);   // releases what is left
-    EXPECT_EQ(counting::g_keys.retains, 17);
-    EXPECT_EQ(counting::g_keys.releases, 17);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 17);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 17);
 }
 
 TEST(NSArrayTest, NullCallbacksMeanRawPointers)
 {
-    counting::reset();
+    CountingCallBacks::reset();
     const void* values[] = {slot(3), slot(4)};
     auto array = CFRef<CFArrayRef>::adopt(CFArrayCreate(nullptr, values, 2, nullptr));
     // slot(13) holds 3 too, but without an equal callback only the address counts.
@@ -82,11 +82,11 @@ TEST(NSArrayTest, NullCallbacksMeanRawPointers)
     auto mutableCopy = CFRef<CFMutableArrayRef>::adopt(CFArrayCreateMutableCopy(nullptr, 0, array));
     CFArrayAppendValue(mutableCopy, slot(5));
     CFArrayRemoveValueAtIndex(mutableCopy, 0);
-    EXPECT_EQ(counting::g_keys.retains, 0);
-    EXPECT_EQ(counting::g_keys.releases, 0);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 0);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 0);
 
     // The equal callback finds an equal value at another address.
-    auto counted = CFRef<CFArrayRef>::adopt(CFArrayCreate(nullptr, values, 2, &counting::kArray));
+    auto counted = CFRef<CFArrayRef>::adopt(CFArrayCreate(nullptr, values, 2, &CountingCallBacks::kArray));
     EXPECT_TRUE(CFArrayContainsValue(counted, CFRangeMake(0, 2), slot(13)));
 }
 
@@ -123,7 +123,7 @@ TEST(NSArrayTest, IndexQueriesOverRanges)
 {
     // 1 2 3 2 1 at slots 1..3 and their equals at 11..13.
     const void* values[] = {slot(1), slot(2), slot(3), slot(12), slot(11)};
-    auto array = CFRef<CFArrayRef>::adopt(CFArrayCreate(nullptr, values, 5, &counting::kArray));
+    auto array = CFRef<CFArrayRef>::adopt(CFArrayCreate(nullptr, values, 5, &CountingCallBacks::kArray));
     CFRange all = CFRangeMake(0, 5);
     EXPECT_EQ(CFArrayGetFirstIndexOfValue(array, all, slot(2)), 1);
     EXPECT_EQ(CFArrayGetLastIndexOfValue(array, all, slot(2)), 3);
@@ -146,7 +146,7 @@ TEST(NSArrayTest, SortIsStableAndSearchFindsTheInsertionPoint)
     auto array = CFRef<CFMutableArrayRef>::adopt(CFArrayCreateMutable(nullptr, 0, nullptr));
     for (const void* value : values)
         CFArrayAppendValue(array, value);
-    CFArraySortValues(array, CFRangeMake(0, 6), counting::compare, nullptr);
+    CFArraySortValues(array, CFRangeMake(0, 6), CountingCallBacks::compare, nullptr);
     // 1s were second and sixth, 2s fourth and fifth, 3s first and third.
     const void* stable[] = {slot(1), slot(11), slot(12), slot(2), slot(13), slot(3)};
     for (int i = 0; i < 6; ++i) {
@@ -163,9 +163,10 @@ TEST(NSArrayTest, SortIsStableAndSearchFindsTheInsertionPoint)
     const Case cases[] = {{0, 0}, {1, 0}, {2, 1}, {3, 3}, {4, 4}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
-        EXPECT_EQ(CFArrayBSearchValues(sorted, CFRangeMake(0, 4), slot(c.value), counting::compare, nullptr), c.index);
+        EXPECT_EQ(CFArrayBSearchValues(sorted, CFRangeMake(0, 4), slot(c.value), CountingCallBacks::compare, nullptr),
+                  c.index);
     }
-    EXPECT_EQ(CFArrayBSearchValues(sorted, CFRangeMake(2, 2), slot(0), counting::compare, nullptr), 2);
+    EXPECT_EQ(CFArrayBSearchValues(sorted, CFRangeMake(2, 2), slot(0), CountingCallBacks::compare, nullptr), 2);
 }
 
 TEST(NSArrayTest, ApplyFunctionVisitsTheRangeInOrder)
@@ -176,7 +177,7 @@ TEST(NSArrayTest, ApplyFunctionVisitsTheRangeInOrder)
     CFArrayApplyFunction(
         array, CFRangeMake(1, 3),
         [](const void* value, void* context) {
-            static_cast<std::vector<int>*>(context)->push_back(counting::numberAt(value));
+            static_cast<std::vector<int>*>(context)->push_back(CountingCallBacks::numberAt(value));
         },
         &seen);
     EXPECT_EQ(seen, (std::vector<int>{2, 3, 4}));

@@ -12,9 +12,9 @@
 #include <string>
 #include <vector>
 
-using collection_test::num;
-using collection_test::raisedName;
-using counting::slot;
+using CollectionTestSupport::num;
+using CollectionTestSupport::raisedName;
+using CountingCallBacks::slot;
 
 namespace {
 
@@ -30,12 +30,13 @@ std::vector<std::string> keysOf(const NSDictionary* dictionary)
 
 TEST(NSDictionaryTest, CallbacksAreCalledOncePerStoredKeyAndValue)
 {
-    counting::reset();
-    CFMutableDictionaryRef dictionary = CFDictionaryCreateMutable(nullptr, 0, &counting::kKeys, &counting::kValues);
+    CountingCallBacks::reset();
+    CFMutableDictionaryRef dictionary =
+        CFDictionaryCreateMutable(nullptr, 0, &CountingCallBacks::kKeys, &CountingCallBacks::kValues);
     CFDictionaryAddValue(dictionary, slot(1), slot(5));
     CFDictionarySetValue(dictionary, slot(2), slot(6));
-    EXPECT_EQ(counting::g_keys.retains, 2);
-    EXPECT_EQ(counting::g_values.retains, 2);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 2);
+    EXPECT_EQ(CountingCallBacks::g_values.retains, 2);
 
     struct Step {
         const char* name;
@@ -60,10 +61,10 @@ TEST(NSDictionaryTest, CallbacksAreCalledOncePerStoredKeyAndValue)
     for (const auto& step : steps) {
         SCOPED_TRACE(step.name);
         step.apply(dictionary);
-        EXPECT_EQ(counting::g_keys.retains, step.keyRetains);
-        EXPECT_EQ(counting::g_keys.releases, step.keyReleases);
-        EXPECT_EQ(counting::g_values.retains, step.valueRetains);
-        EXPECT_EQ(counting::g_values.releases, step.valueReleases);
+        EXPECT_EQ(CountingCallBacks::g_keys.retains, step.keyRetains);
+        EXPECT_EQ(CountingCallBacks::g_keys.releases, step.keyReleases);
+        EXPECT_EQ(CountingCallBacks::g_values.retains, step.valueRetains);
+        EXPECT_EQ(CountingCallBacks::g_values.releases, step.valueReleases);
     }
     // The key first stored stays: the lookup by an equal key finds slot(1), not slot(11).
     const void* keys[2] = {};
@@ -73,17 +74,17 @@ TEST(NSDictionaryTest, CallbacksAreCalledOncePerStoredKeyAndValue)
     EXPECT_EQ(values[0], slot(7));
 
     CFDictionaryRef copy = CFDictionaryCreateCopy(nullptr, dictionary);   // new storage, same callbacks
-    EXPECT_EQ(counting::g_keys.retains, 5);
-    EXPECT_EQ(counting::g_values.retains, 7);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 5);
+    EXPECT_EQ(CountingCallBacks::g_values.retains, 7);
     CFRelease(copy);
     CFRelease(dictionary);
-    EXPECT_EQ(counting::g_keys.releases, counting::g_keys.retains);
-    EXPECT_EQ(counting::g_values.releases, counting::g_values.retains);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, CountingCallBacks::g_keys.retains);
+    EXPECT_EQ(CountingCallBacks::g_values.releases, CountingCallBacks::g_values.retains);
 }
 
 TEST(NSDictionaryTest, NullCallbacksMeanRawPointers)
 {
-    counting::reset();
+    CountingCallBacks::reset();
     auto dictionary = CFRef<CFMutableDictionaryRef>::adopt(CFDictionaryCreateMutable(nullptr, 0, nullptr, nullptr));
     CFDictionarySetValue(dictionary, slot(1), slot(2));
     CFDictionarySetValue(dictionary, slot(11), nullptr);   // an equal number at another address: a second key
@@ -97,7 +98,9 @@ TEST(NSDictionaryTest, NullCallbacksMeanRawPointers)
     EXPECT_EQ(CFDictionaryGetCountOfValue(dictionary, slot(12)), 0);   // equal by number, not by address
     EXPECT_EQ(CFDictionaryGetCountOfValue(dictionary, slot(2)), 1);
     CFDictionaryRemoveAllValues(dictionary);
-    EXPECT_EQ(counting::g_keys.retains + counting::g_keys.releases + counting::g_values.retains, 0);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains + CountingCallBacks::g_keys.releases +
+                  CountingCallBacks::g_values.retains,
+              0);
 }
 
 TEST(NSDictionaryTest, InsertionOrderSurvivesReplaceAndRemove)

@@ -10,28 +10,28 @@
 #include <gtest/gtest.h>
 #include <vector>
 
-using collection_test::intsIn;
-using collection_test::num;
-using counting::slot;
+using CollectionTestSupport::intsIn;
+using CollectionTestSupport::num;
+using CountingCallBacks::slot;
 
 TEST(NSSetTest, CallbacksAreCalledOncePerStoredValue)
 {
-    counting::reset();
-    CFMutableSetRef set = CFSetCreateMutable(nullptr, 0, &counting::kSet);
+    CountingCallBacks::reset();
+    CFMutableSetRef set = CFSetCreateMutable(nullptr, 0, &CountingCallBacks::kSet);
     CFSetAddValue(set, slot(1));
     CFSetAddValue(set, slot(11));   // equal: nothing
     CFSetAddValue(set, slot(2));
     EXPECT_EQ(CFSetGetCount(set), 2);
-    EXPECT_EQ(counting::g_keys.retains, 2);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 2);
 
     EXPECT_EQ(CFSetGetValue(set, slot(11)), slot(1));   // the stored member
     CFSetSetValue(set, slot(11));   // replaces the equal member in its place
-    EXPECT_EQ(counting::g_keys.retains, 3);
-    EXPECT_EQ(counting::g_keys.releases, 1);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 3);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 1);
     EXPECT_EQ(CFSetGetValue(set, slot(1)), slot(11));
     CFSetReplaceValue(set, slot(3));   // absent: nothing
     CFSetSetValue(set, slot(3));   // absent: adds
-    EXPECT_EQ(counting::g_keys.retains, 4);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 4);
 
     const void* values[3] = {};
     CFSetGetValues(set, values);
@@ -40,24 +40,24 @@ TEST(NSSetTest, CallbacksAreCalledOncePerStoredValue)
     EXPECT_EQ(values[2], slot(3));
 
     CFSetRemoveValue(set, slot(12));
-    EXPECT_EQ(counting::g_keys.releases, 2);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 2);
     EXPECT_FALSE(CFSetContainsValue(set, slot(2)));
     CFSetRemoveValue(set, slot(2));   // absent: nothing
-    EXPECT_EQ(counting::g_keys.releases, 2);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 2);
 
     CFSetRef copy = CFSetCreateCopy(nullptr, set);
-    EXPECT_EQ(counting::g_keys.retains, 6);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 6);
     CFRelease(copy);
     CFSetRemoveAllValues(set);
     CFSetAddValue(set, slot(4));
     CFRelease(set);
-    EXPECT_EQ(counting::g_keys.retains, 7);
-    EXPECT_EQ(counting::g_keys.releases, 7);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 7);
+    EXPECT_EQ(CountingCallBacks::g_keys.releases, 7);
 }
 
 TEST(NSSetTest, NullCallbacksMeanRawPointers)
 {
-    counting::reset();
+    CountingCallBacks::reset();
     const void* values[] = {slot(1), slot(11), slot(1)};
     auto set = CFRef<CFSetRef>::adopt(CFSetCreate(nullptr, values, 3, nullptr));
     EXPECT_EQ(CFSetGetCount(set), 2);   // only the repeated address collapses
@@ -66,7 +66,7 @@ TEST(NSSetTest, NullCallbacksMeanRawPointers)
     const void* found = nullptr;
     EXPECT_TRUE(CFSetGetValueIfPresent(set, slot(11), &found));
     EXPECT_EQ(found, slot(11));
-    EXPECT_EQ(counting::g_keys.retains, 0);
+    EXPECT_EQ(CountingCallBacks::g_keys.retains, 0);
     EXPECT_EQ(CFGetTypeID(set), CFSetGetTypeID());
 }
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <sys/stat.h>
 
-namespace FilesInternal {
+namespace FilesDetail {
 
 // What a reference names, checked against the file system: something must
 // still stand at its path (lstat: a link is the link).
@@ -40,4 +40,4 @@ std::string mountPointOf(const std::string& path);
 
 UTCDateTime utcFromTimespec(const struct timespec& time);
 
-}   // namespace FilesInternal
+}   // namespace FilesDetail
