@@ -27,7 +27,7 @@
 #include "Platform/Carbon/MacErrors.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/CFURL.h"
-#include "Platform/CoreFoundation/NSDate.h"
+#include "Platform/CoreFoundation/MacTypes.h"
 #include "Platform/CoreFoundation/ShortString.h"
 
 #include <string>

@@ -2,7 +2,7 @@
 // how a POSIX errno value maps onto them.
 #pragma once
 
-#include "Platform/CoreFoundation/NSObject.h"
+#include "Platform/CoreFoundation/MacTypes.h"
 
 constexpr OSStatus noErr = 0;
 constexpr OSStatus paramErr = -50;

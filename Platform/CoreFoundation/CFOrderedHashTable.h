@@ -5,7 +5,7 @@
 // Knows nothing of retain and release: the containers do that.
 #pragma once
 
-#include "Platform/CoreFoundation/CFBase.h"
+#include "Platform/CoreFoundation/MacTypes.h"
 
 #include <cstddef>
 #include <vector>

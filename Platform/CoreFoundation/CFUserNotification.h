@@ -20,7 +20,7 @@
 
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/CFString.h"
-#include "Platform/CoreFoundation/NSDate.h"
+#include "Platform/CoreFoundation/MacTypes.h"
 
 #include <cstdint>
 #include <functional>

@@ -4,10 +4,6 @@
 
 #include "Platform/CoreFoundation/CFBase.h"
 
-using CFTimeInterval = double;
-using CFAbsoluteTime = CFTimeInterval;
-using NSTimeInterval = double;
-
 constexpr CFTimeInterval kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 constexpr NSTimeInterval NSTimeIntervalSince1970 = kCFAbsoluteTimeIntervalSince1970;
 

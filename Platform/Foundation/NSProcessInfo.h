@@ -1,8 +1,8 @@
 // NSProcessInfo: facts about this process. One shared object.
 #pragma once
 
+#include "Platform/CoreFoundation/MacTypes.h"
 #include "Platform/CoreFoundation/NSArray.h"
-#include "Platform/CoreFoundation/NSDate.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 

@@ -3,7 +3,7 @@
 // performSelectorInBackground (NSObject.h).
 #pragma once
 
-#include "Platform/CoreFoundation/NSDate.h"
+#include "Platform/CoreFoundation/NSObject.h"
 
 class NSThread : public NSObject {
     NS_DECLARE_CLASS(NSThread, NSObject)

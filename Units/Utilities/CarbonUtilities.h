@@ -2,7 +2,7 @@
 // and the process-wide status variable they record platform results in.
 #pragma once
 
-#include "Platform/CoreFoundation/CFBase.h"
+#include "Platform/CoreFoundation/MacTypes.h"
 
 namespace CarbonUtilities {
 
