@@ -1,0 +1,21 @@
+// Reading property lists: XML (UTF-8, or UTF-16 with a byte-order mark) and
+// binary, parsed by libplist and converted to our objects. Private to the
+// framework; CFPropertyList.h gives the public calls and their contract.
+#pragma once
+
+#include "Platform/CoreFoundation/CFPropertyList.h"
+
+#include <string>
+
+namespace CFPropertyListDetail {
+
+struct ReadResult {
+    const NSObject* value = nullptr;   // +1; nullptr on failure
+    CFPropertyListFormat format = kCFPropertyListXMLFormat_v1_0;
+    CFIndex code = 0;   // on failure, a kCFPropertyListRead... code
+    std::string error;
+};
+
+ReadResult readPropertyList(CFDataRef data, CFOptionFlags mutability);
+
+}   // namespace CFPropertyListDetail
