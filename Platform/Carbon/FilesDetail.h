@@ -1,24 +1,13 @@
 // Pieces the File Manager's files share (private to the framework).
 #pragma once
 
+#include "Platform/Carbon/FSRefTable.h"
 #include "Platform/Carbon/Files.h"
 
 #include <string>
 #include <sys/stat.h>
 
 namespace FilesDetail {
-
-// What a reference names, checked against the file system: something must
-// still stand at its path (lstat: a link is the link).
-struct Item {
-    std::string path;
-    struct stat info {};
-};
-OSErr resolve(const FSRef* ref, Item& item);
-// A reference of the item at `path` (which must be absolute and normalised)
-// with the item's lstat information.
-void encode(FSRef* ref, const std::string& path, const struct stat& info);
-void zero(FSRef* ref);
 
 // parent + "/" + name, for a parent that is already a real path.
 std::string join(const std::string& parent, const std::string& name);
