@@ -2,16 +2,10 @@
 
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "Platform/CoreFoundation/Qt/CFRunLoopQt.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
-#include <QPointer>
-#include <QSocketNotifier>
-#include <QThread>
-#include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -28,7 +22,7 @@ namespace {
 
 // Loop state of the main thread: the pass pool and the run-in-mode frames.
 struct LoopFrame {
-    QEventLoop* loop;
+    CFRunLoopQt::NestedLoop* loop = nullptr;
     bool returnAfterSource;
     bool handledSource = false;
     bool stopped = false;
@@ -67,40 +61,31 @@ void endPass()
     }
 }
 
+void beginPass()
+{
+    if (!state().passPool)
+        state().passPool = new PassPool;
+}
+
 // One pool per pass: opened when the loop wakes, drained before it waits again
 // and when a run of the loop returns, so none is left open under the caller.
 void hookPassPool()
 {
     auto& s = state();
-    if (s.hooked || !QCoreApplication::instance())
-        return;
-    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance(QCoreApplication::instance()->thread());
-    if (!dispatcher)
-        return;
-    s.hooked = true;
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::awake, [] {
-        if (!state().passPool)
-            state().passPool = new PassPool;
-    });
-    QObject::connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, [] { endPass(); });
-}
-
-QObject* mainContext()
-{
-    return QCoreApplication::instance();
+    if (!s.hooked)
+        s.hooked = CFRunLoopQt::hookPasses(beginPass, endPass);
 }
 
 }   // namespace
 
 bool CFRunLoopIsMainThread()
 {
-    auto* app = QCoreApplication::instance();
-    return app && QThread::currentThread() == app->thread();
+    return CFRunLoopQt::isMainThread();
 }
 
 bool CFRunLoopHasMainLoop()
 {
-    return QCoreApplication::instance() != nullptr;
+    return CFRunLoopQt::hasMainLoop();
 }
 
 CFTypeID CFRunLoop::cfTypeID() const
@@ -139,7 +124,7 @@ void CFRunLoopDetail::runCallout(const std::function<void()>& callout)
         LoopFrame* frame = s.frames.back();
         frame->handledSource = true;
         if (frame->returnAfterSource)
-            frame->loop->quit();
+            CFRunLoopQt::quit(frame->loop);
     }
 }
 
@@ -148,21 +133,11 @@ SInt32 CFRunLoopRunInMode(CFRunLoopMode, CFTimeInterval seconds, Boolean returnA
     if (!CFRunLoopIsMainThread())
         return kCFRunLoopRunFinished;
     hookPassPool();
-    QEventLoop loop;
-    LoopFrame frame{&loop, returnAfterSourceHandled != 0};
+    LoopFrame frame{nullptr, returnAfterSourceHandled != 0};
     auto& s = state();
     PassPool* outerPass = std::exchange(s.passPool, nullptr);
     s.frames.push_back(&frame);
-    if (seconds <= 0) {
-        loop.processEvents(QEventLoop::AllEvents);
-    } else {
-        QTimer deadline;
-        deadline.setSingleShot(true);
-        deadline.setTimerType(Qt::PreciseTimer);
-        QObject::connect(&deadline, &QTimer::timeout, &loop, &QEventLoop::quit);
-        deadline.start(static_cast<int>(std::min(seconds * 1000.0, 2.0e9)));
-        loop.exec();
-    }
+    CFRunLoopQt::runNested(seconds, frame.loop);
     s.frames.pop_back();
     endPass();
     s.passPool = outerPass;
@@ -188,34 +163,30 @@ void CFRunLoopStop(CFRunLoopRef)
         if (s.frames.empty())
             return;
         s.frames.back()->stopped = true;
-        s.frames.back()->loop->quit();
+        CFRunLoopQt::quit(s.frames.back()->loop);
     };
     if (CFRunLoopIsMainThread())
         stop();
-    else if (mainContext())
-        QMetaObject::invokeMethod(mainContext(), stop, Qt::QueuedConnection);
+    else
+        CFRunLoopQt::postToMainThread(stop);
 }
 
 void CFRunLoopWakeUp(CFRunLoopRef)
 {
-    if (auto* dispatcher = QAbstractEventDispatcher::instance(mainContext() ? mainContext()->thread() : nullptr))
-        dispatcher->wakeUp();
+    CFRunLoopQt::wakeUpMainThread();
 }
 
 void CFRunLoopPerformBlock(CFRunLoopRef, CFRunLoopMode, std::function<void()> work)
 {
-    if (!mainContext())
-        return;
-    QMetaObject::invokeMethod(
-        mainContext(), [work = std::move(work)] { CFRunLoopDetail::runCallout(work); }, Qt::QueuedConnection);
+    CFRunLoopQt::postToMainThread([work = std::move(work)] { CFRunLoopDetail::runCallout(work); });
 }
 
 bool CFRunLoopRunUntil(const std::function<bool()>& done, CFTimeInterval timeout)
 {
-    QElapsedTimer clock;
-    clock.start();
+    // Real time, whatever clock the timers go by: the wait is for the caller.
+    const auto start = std::chrono::steady_clock::now();
     while (!done()) {
-        double left = timeout - clock.elapsed() / 1000.0;
+        double left = timeout - std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         if (left <= 0)
             return done();
         CFRunLoopRunInMode(kCFRunLoopDefaultMode, std::min(left, 0.01), false);
@@ -285,23 +256,6 @@ void CFRunLoopDetail::endModalSession()
 
 // --- Timers ---------------------------------------------------------------
 
-namespace {
-// A Qt object whose signal is being delivered is deleted after the delivery.
-void dispose(QObject* object, bool inItsSignal)
-{
-    QObject::disconnect(object, nullptr, nullptr, nullptr);
-    if (inItsSignal)
-        object->deleteLater();
-    else
-        delete object;
-}
-}   // namespace
-
-struct CFRunLoopTimer::Impl {
-    QTimer* timer = new QTimer;
-    bool firing = false;
-};
-
 CFRunLoopTimer::CFRunLoopTimer(CFAbsoluteTime fireDate, CFTimeInterval interval,
                                std::function<void(CFRunLoopTimerRef)> handler, bool autoInvalidate)
     : m_handler(std::move(handler)),
@@ -313,11 +267,7 @@ CFRunLoopTimer::CFRunLoopTimer(CFAbsoluteTime fireDate, CFTimeInterval interval,
 
 CFRunLoopTimer::~CFRunLoopTimer()
 {
-    if (m_impl) {
-        m_impl->timer->stop();
-        dispose(m_impl->timer, m_impl->firing);
-        delete m_impl;
-    }
+    delete m_impl;
     if (m_contextRelease)
         m_contextRelease(m_contextInfo);
 }
@@ -335,14 +285,11 @@ void CFRunLoopTimer::setContextRelease(void (*release)(const void*), const void*
 
 void CFRunLoopTimer::schedule()
 {
-    if (!m_valid || m_scheduled || !mainContext())
+    if (!m_valid || m_scheduled || !CFRunLoopHasMainLoop())
         return;
     m_scheduled = true;
     retain();   // the loop holds a scheduled timer
-    m_impl = new Impl;
-    m_impl->timer->setSingleShot(true);
-    m_impl->timer->setTimerType(Qt::PreciseTimer);
-    QObject::connect(m_impl->timer, &QTimer::timeout, [this] { fired(); });
+    m_impl = new Impl(this);
     arm();
 }
 
@@ -350,12 +297,12 @@ void CFRunLoopTimer::arm()
 {
     if (!m_impl)
         return;
-    m_impl->timer->stop();
+    m_impl->stop();
     if (m_nextFire >= kNever / 2)
         return;
     double delay = (m_nextFire - CFAbsoluteTimeGetCurrent()) * 1000.0;
     int ms = delay <= 0 ? 0 : static_cast<int>(std::min(std::ceil(delay), 2.0e9));
-    m_impl->timer->start(ms);
+    m_impl->start(ms);
 }
 
 void CFRunLoopTimer::fired()
@@ -389,7 +336,7 @@ void CFRunLoopTimer::fired()
     if (!m_valid)
         m_handler = nullptr;
     // The last release frees the timer inside its own Qt signal: the destructor
-    // must then leave the QTimer to the loop.
+    // must then leave the backend timer to the loop.
     if (retainCount() > 1)
         m_impl->firing = false;
     release();
@@ -409,7 +356,7 @@ void CFRunLoopTimer::invalidate()
         return;
     m_valid = false;
     if (m_impl)
-        m_impl->timer->stop();
+        m_impl->stop();
     // What the handler holds goes with it, but not while it runs.
     if (!(m_impl && m_impl->firing))
         m_handler = nullptr;
@@ -484,23 +431,11 @@ CFTimeInterval CFRunLoopTimerGetInterval(CFRunLoopTimerRef timer)
 
 // --- File-descriptor sources ----------------------------------------------
 
-struct CFRunLoopSource::Impl {
-    explicit Impl(int fd) : notifier(new QSocketNotifier(fd, QSocketNotifier::Read)) {}
-    ~Impl()
-    {
-        notifier->setEnabled(false);
-        dispose(notifier, delivering);
-    }
-    QSocketNotifier* notifier;
-    bool delivering = false;
-};
-
 CFRunLoopSource::CFRunLoopSource(int fd, std::function<void()> onReadable)
 {
-    if (!mainContext())
+    if (!CFRunLoopHasMainLoop())
         return;
-    m_impl = new Impl(fd);
-    QObject::connect(m_impl->notifier, &QSocketNotifier::activated, [this, handler = std::move(onReadable)] {
+    m_impl = new Impl(fd, [this, handler = std::move(onReadable)] {
         // The handler may invalidate or free this source.
         Impl* impl = m_impl;
         retain();

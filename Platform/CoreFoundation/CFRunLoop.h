@@ -3,6 +3,8 @@
 // fires on the next loop pass), file-descriptor sources feed it, and every
 // callout runs inside an autorelease pool of its own; the loop also drains one
 // pool each time it is about to wait, as AppKit does once per pass.
+// CFRunLoop.cpp holds the loop's logic (passes, callouts, timer dates, modal
+// sessions); Qt/CFRunLoopQt.cpp the Qt objects it runs on.
 //
 // Differs from the platform: only the main thread has a loop that runs (worker
 // threads in this system never run one), and modes are accepted but not kept
