@@ -143,6 +143,78 @@ OSStatus LSCopyDisplayNameForURL(CFURLRef inURL, CFStringRef* outDisplayName)
     return LSCopyDisplayNameForRef(&ref, outDisplayName);
 }
 
+OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean)
+{
+    Item item;
+    return resolve(inRef, item);
+}
+
+namespace {
+
+// +1: the type's description with its first letter upper case; nil without one.
+CFStringRef copyKindOfType(CFStringRef type)
+{
+    CFRef<CFStringRef> description = CFRef<CFStringRef>::adopt(type ? UTTypeCopyDescription(type) : nullptr);
+    if (!description || description->length() == 0)
+        return nullptr;
+    QString text = description->qString();
+    text[0] = text[0].toUpper();
+    return new NSString(text);
+}
+
+CFStringRef copyTypeOfExtension(const std::string& extension, CFStringRef conformingTo)
+{
+    if (extension.empty())
+        return nullptr;
+    CFRef<CFStringRef> tag = CFRef<CFStringRef>::adopt(toString(extension));
+    return UTTypeCreatePreferredIdentifierForTag(kUTTagClassFilenameExtension, tag, conformingTo);
+}
+
+}   // namespace
+
+OSStatus LSCopyKindStringForRef(const FSRef* inRef, CFStringRef* outKindString)
+{
+    if (!outKindString)
+        return paramErr;
+    *outKindString = nullptr;
+    Item item;
+    if (OSErr status = resolve(inRef, item))
+        return status;
+    struct stat target {};
+    if (stat(item.path.c_str(), &target) != 0)
+        return fnfErr;
+    const std::string extension = extensionOf(lastComponent(item.path));
+    CFStringRef kind = nullptr;
+    if (S_ISDIR(target.st_mode)) {
+        if (extensionConformsTo(extension, kUTTypePackage)) {
+            CFRef<CFStringRef> type = CFRef<CFStringRef>::adopt(copyTypeOfExtension(extension, kUTTypePackage));
+            kind = copyKindOfType(type);
+            if (!kind)
+                kind = toString("Package");
+        } else {
+            kind = toString(mountPointOf(item.path) == item.path ? "Volume" : "Folder");
+        }
+    } else {
+        CFRef<CFStringRef> type = CFRef<CFStringRef>::adopt(copyTypeOfExtension(extension, nullptr));
+        kind = copyKindOfType(type);
+        if (!kind)
+            kind = toString(extension.empty() && (target.st_mode & 0111) ? "Unix Executable File" : "Document");
+    }
+    *outKindString = kind;
+    return noErr;
+}
+
+OSStatus LSCopyKindStringForURL(CFURLRef inURL, CFStringRef* outKindString)
+{
+    FSRef ref;
+    if (!CFURLGetFSRef(inURL, &ref)) {
+        if (outKindString)
+            *outKindString = nullptr;
+        return fnfErr;
+    }
+    return LSCopyKindStringForRef(&ref, outKindString);
+}
+
 // --- Autostart entries -------------------------------------------------------------------
 
 namespace LaunchServicesDetail {

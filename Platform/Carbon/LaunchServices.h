@@ -66,6 +66,18 @@ OSStatus LSCopyItemInfoForURL(CFURLRef inURL, LSRequestedInfo inWhichInfo, LSIte
 OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName);
 OSStatus LSCopyDisplayNameForURL(CFURLRef inURL, CFStringRef* outDisplayName);
 
+// Linux keeps no extension-hidden flag: noErr when the item exists (its
+// error otherwise), and nothing is stored.
+OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean inHide);
+
+// +1 kind of the item, as the file manager's kind column shows it: "Folder",
+// "Volume", the description of a package's or file's type (UTTypeCopyDescription,
+// first letter upper case: "PNG image"), "Unix Executable File" for an
+// executable without a known type, else "Document". A link names its target.
+// fnfErr (outKindString nil) when nothing stands there.
+OSStatus LSCopyKindStringForRef(const FSRef* inRef, CFStringRef* outKindString);
+OSStatus LSCopyKindStringForURL(CFURLRef inURL, CFStringRef* outKindString);
+
 // --- Shared file lists: the session's login items -------------------------------------
 
 // A list and its items are CF objects (CFRetain/CFRelease).

@@ -26,6 +26,7 @@
 #include <cstdarg>
 
 class NSArray;
+class NSCharacterSet;
 class NSData;
 
 using NSStringEncoding = NSUInteger;
@@ -128,6 +129,9 @@ public:
     NSString* uppercaseString() const;
     NSString* capitalizedString() const;
     NSArray* componentsSeparatedByString(const NSString* separator) const;
+    // The pieces between members of the set (autoreleased): two separators in a
+    // row give an empty piece, as does one at either end.
+    NSArray* componentsSeparatedByCharactersInSet(const NSCharacterSet* separators) const;
 
     // Numeric values read from the start of the text after white space, as
     // Foundation does: an optional sign and digits, 0 when there are none,

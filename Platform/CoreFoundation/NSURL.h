@@ -14,6 +14,16 @@
 #include <string>
 #include <string_view>
 
+class NSArray;
+class NSCFError;
+class NSData;
+using CFErrorRef = NSCFError*;
+
+// Bookmark creation and resolution options (both are accepted and ignored:
+// there is no sandbox to grant access in).
+constexpr NSUInteger NSURLBookmarkCreationWithSecurityScope = 0x800;
+constexpr NSUInteger NSURLBookmarkResolutionWithSecurityScope = 0x400;
+
 class NSURL : public NSObject {
     NS_DECLARE_CLASS(NSURL, NSObject)
 public:
@@ -74,6 +84,30 @@ public:
     NSURL* createByDeletingLastPathComponent() const;
     NSURL* createByAppendingPathExtension(const NSString* extension) const;
     NSURL* createByDeletingPathExtension() const;
+
+    // --- File identity and bookmarks (NSURLBookmarks.cpp) ---
+
+    // "file:///.file/id=<device>.<inode>" of the item a file URL names (links
+    // followed), autoreleased: two are equal exactly when they name one file.
+    // nil when the URL is no file URL or nothing stands at its path.
+    NSURL* fileReferenceURL() const;
+    // Our own bookmark data, autoreleased: an XML property list with the format
+    // version, the item's absolute path and its device and inode. nil, with a
+    // +1 error at *error (may be nullptr), when the URL is no file URL or
+    // nothing stands at its path. Options, keys and relativeTo are ignored.
+    NSData* bookmarkDataWithOptions(NSUInteger options, const NSArray* keys, const NSURL* relativeTo,
+                                    CFErrorRef* error) const;
+    // The file URL of the bookmarked path, autoreleased, when something stands
+    // there; *isStale (may be nullptr) is set when that is not the bookmarked
+    // file (another device or inode). nil, with *isStale set and a +1 error,
+    // when nothing stands there; nil, not stale, for data that is no bookmark
+    // of a version we read. Options and relativeTo are ignored.
+    static NSURL* URLByResolvingBookmarkData(const NSData* data, NSUInteger options, const NSURL* relativeTo,
+                                             BOOL* isStale, CFErrorRef* error);
+    // No sandbox: access needs no grant. Start answers YES; a start and its
+    // stop change nothing.
+    BOOL startAccessingSecurityScopedResource() const;
+    void stopAccessingSecurityScopedResource() const;
 
     BOOL isEqual(const NSObject* other) const override;   // same absolute string
     NSUInteger hash() const override;

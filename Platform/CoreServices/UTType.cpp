@@ -2,6 +2,7 @@
 
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <QMimeDatabase>
 #include <QString>
 #include <QStringList>
 #include <vector>
@@ -109,6 +110,37 @@ const std::vector<Declaration>& declarations()
     return table;
 }
 
+// Names of the types that have no MIME type of their own to take a comment from.
+const char* ownDescription(const QString& identifier)
+{
+    static const std::pair<const char*, const char*> names[] = {
+        {"public.item", "Item"},
+        {"public.data", "Document"},
+        {"public.directory", "Folder"},
+        {"public.folder", "Folder"},
+        {"public.volume", "Volume"},
+        {"com.apple.package", "Package"},
+        {"com.apple.bundle", "Bundle"},
+        {"public.symlink", "Alias"},
+        {"public.executable", "Unix Executable File"},
+        {"com.apple.application", "Application"},
+        {"com.apple.application-bundle", "Application"},
+        {"com.apple.plugin", "Plug-in"},
+        {"com.apple.framework", "Framework"},
+        {"public.text", "Text"},
+        {"public.image", "Image"},
+        {"com.riruvezidoz.pendrel", "Widget"},
+        {"com.riruvezidoz.pendspace", "Workspace"},
+        {"com.riruvezidoz.pendrelconfig", "Widget Settings"},
+        {"com.darerod.glet", "Glet Widget"},
+    };
+    for (const auto& [type, name] : names) {
+        if (identifier.compare(QLatin1String(type), Qt::CaseInsensitive) == 0)
+            return name;
+    }
+    return nullptr;
+}
+
 QString textOf(CFStringRef string)
 {
     return string ? string->qString() : QString();
@@ -199,4 +231,23 @@ CFStringRef UTTypeCopyPreferredTagWithClass(CFStringRef inUTI, CFStringRef inTag
         : inTagClass->isEqualToString(kUTTagClassMIMEType)                       ? declaration->mimeTypes
                                                                                  : std::vector<const char*>();
     return tags.empty() ? nullptr : new NSString(QString::fromLatin1(tags.front()));
+}
+
+CFStringRef UTTypeCopyDescription(CFStringRef inUTI)
+{
+    if (!inUTI)
+        return nullptr;
+    const QString identifier = textOf(inUTI);
+    if (const char* own = ownDescription(identifier))
+        return new NSString(QString::fromLatin1(own));
+    const Declaration* declaration = find(identifier);
+    if (!declaration)
+        return nullptr;
+    static const QMimeDatabase database;
+    for (const char* mime : declaration->mimeTypes) {
+        const QMimeType type = database.mimeTypeForName(QLatin1String(mime));
+        if (type.isValid() && !type.comment().isEmpty())
+            return new NSString(type.comment());
+    }
+    return nullptr;
 }

@@ -47,3 +47,8 @@ Boolean UTTypeConformsTo(CFStringRef inUTI, CFStringRef inConformsToUTI);
 Boolean UTTypeEqual(CFStringRef inUTI1, CFStringRef inUTI2);
 // +1. The first extension or MIME type of a declared type; nil when none.
 CFStringRef UTTypeCopyPreferredTagWithClass(CFStringRef inUTI, CFStringRef inTagClass);
+// +1. What the type is called, in the user's language where shared-mime-info
+// has a translation: the comment of the type's MIME type ("PNG image"), or
+// our own name for the folder, package, bundle and application types and the
+// system's own types. nil for a dynamic type and one with neither.
+CFStringRef UTTypeCopyDescription(CFStringRef inUTI);

@@ -13,7 +13,18 @@
 #include <string>
 #include <tuple>
 
-NS_DEFINE_CLASS(NSDateFormatter, NSObject)
+namespace {
+
+// Sent by name with an object argument: nil is NO, anything else YES.
+id setRelativeByName(id self, id relative, id)
+{
+    static_cast<NSDateFormatter*>(self)->setDoesRelativeDateFormatting(relative != nullptr);
+    return nullptr;
+}
+
+}   // namespace
+
+NS_DEFINE_CLASS(NSDateFormatter, NSObject, NSMethodEntry{"setDoesRelativeDateFormatting:", &setRelativeByName})
 
 namespace {
 
@@ -85,10 +96,12 @@ NSString* NSDateFormatter::stringFromDate(const NSDate* date) const
 {
     if (!date)
         return nullptr;
-    const icu::DateFormat::EStyle dateStyle = icuStyle(m_dateStyle);
+    icu::DateFormat::EStyle dateStyle = icuStyle(m_dateStyle);
     const icu::DateFormat::EStyle timeStyle = icuStyle(m_timeStyle);
     if (dateStyle == icu::DateFormat::kNone && timeStyle == icu::DateFormat::kNone)
         return NSString::string();
+    if (m_relative && dateStyle != icu::DateFormat::kNone)
+        dateStyle = static_cast<icu::DateFormat::EStyle>(dateStyle | icu::DateFormat::kRelative);
     icu::DateFormat* format =
         formatFor(m_locale->localeIdentifier()->UTF8String(), m_timeZone->name()->UTF8String(), dateStyle, timeStyle);
     if (!format)

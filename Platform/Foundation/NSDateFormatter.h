@@ -38,6 +38,14 @@ public:
     NSTimeZone* timeZone() const { return m_timeZone; }
     void setTimeZone(NSTimeZone* timeZone);   // nil: the system time zone
 
+    // With relative formatting, a date part of short to full style names the
+    // day relative to today where the locale has a word for it ("Today",
+    // "Yesterday", "Tomorrow": ICU's relative date formats, as the platform's).
+    // Off in a new formatter. The class answers respondsToSelector for
+    // "setDoesRelativeDateFormatting:".
+    BOOL doesRelativeDateFormatting() const { return m_relative; }
+    void setDoesRelativeDateFormatting(BOOL relative) { m_relative = relative; }
+
     // Autoreleased; nil for a nil date.
     NSString* stringFromDate(const NSDate* date) const;
 
@@ -47,6 +55,7 @@ protected:
 private:
     NSDateFormatterStyle m_dateStyle = NSDateFormatterNoStyle;
     NSDateFormatterStyle m_timeStyle = NSDateFormatterNoStyle;
+    bool m_relative = false;
     NSLocale* m_locale;
     NSTimeZone* m_timeZone;
 };

@@ -16,6 +16,7 @@ namespace {
 
 std::mutex g_systemTimeZoneLock;
 NSTimeZone* g_systemTimeZone = nullptr;
+NSTimeZone* g_defaultTimeZone = nullptr;   // set by setDefaultTimeZone only
 
 // "/usr/share/zoneinfo/Europe/Berlin" and "../usr/share/zoneinfo/posix/Europe/Berlin"
 // name "Europe/Berlin"; other text is taken as it is.
@@ -98,6 +99,23 @@ void NSTimeZone::resetSystemTimeZone()
 {
     std::lock_guard<std::mutex> lock(g_systemTimeZoneLock);
     NSRelease(std::exchange(g_systemTimeZone, nullptr));
+}
+
+NSTimeZone* NSTimeZone::defaultTimeZone()
+{
+    {
+        std::lock_guard<std::mutex> lock(g_systemTimeZoneLock);
+        if (g_defaultTimeZone)
+            return g_defaultTimeZone;
+    }
+    return systemTimeZone();
+}
+
+void NSTimeZone::setDefaultTimeZone(NSTimeZone* timeZone)
+{
+    std::lock_guard<std::mutex> lock(g_systemTimeZoneLock);
+    NSTimeZone* old = std::exchange(g_defaultTimeZone, NSRetain(timeZone));
+    NSRelease(old);
 }
 
 NSTimeZone* NSTimeZone::timeZoneWithName(const NSString* name)

@@ -20,6 +20,12 @@ public:
     // Not owned by the caller; valid until resetSystemTimeZone (retain to keep it longer).
     static NSTimeZone* systemTimeZone();
     static void resetSystemTimeZone();
+    // The zone the process uses by default: the one set with
+    // setDefaultTimeZone, else the system time zone. Not owned by the caller;
+    // valid until the next setDefaultTimeZone or resetSystemTimeZone.
+    static NSTimeZone* defaultTimeZone();
+    // Retains the zone; nil goes back to following the system time zone.
+    static void setDefaultTimeZone(NSTimeZone* timeZone);
     // Autoreleased; nil for a name ICU does not know.
     static NSTimeZone* timeZoneWithName(const NSString* name);
 
