@@ -278,33 +278,7 @@ namespace TUserNotificationUnit {
 
 CFMutableStringRef CreateStringWithParameters(CFStringRef text, TUserNotificationParameters parameters)
 {
-    const QString& source = text ? text->qString() : QString();
-    const qsizetype count = static_cast<qsizetype>(parameters.size());
-    QString result;
-    result.reserve(source.size());
-    qsizetype at = 0;
-    while (at < source.size()) {
-        const QChar unit = source.at(at);
-        qsizetype digits = at + 1;
-        while (digits < source.size() && source.at(digits) >= u'0' && source.at(digits) <= u'9')
-            ++digits;
-        const qsizetype length = digits - (at + 1);
-        // Decimal without a leading zero, and short enough not to overflow.
-        if (unit != u'^' || length == 0 || length > 9 || source.at(at + 1) == u'0') {
-            result.append(unit);
-            ++at;
-            continue;
-        }
-        const qsizetype number = source.mid(at + 1, length).toLongLong();
-        if (number > count) {
-            result.append(QStringView(source).mid(at, digits - at));
-        } else {
-            CFStringRef parameter = parameters.begin()[number - 1];
-            result.append(parameter ? parameter->qString() : QStringLiteral("nil"));
-        }
-        at = digits;
-    }
-    return new NSMutableString(result);
+    return CFUtilities::CFStringCreateByReplacingMarkers(text, parameters, "nil"_cf);
 }
 
 }   // namespace TUserNotificationUnit

@@ -116,16 +116,42 @@ CFMutableStringRef CFCopyLocalizedString(const ShortString& key, std::initialize
     const CFStringRef localized = CFCopyLocalizedString(key);
     if (!localized)
         return nullptr;
-    CFMutableStringRef result = CFStringCreateMutableCopy(nullptr, 0, localized);
+    CFMutableStringRef result = CFStringCreateByReplacingMarkers(localized, arguments);
     ::CFRelease(localized);
-    SInt32 marker = 1;
-    for (CFStringRef argument : arguments) {
-        // A nil argument would be a replacement of nothing; leave its marker.
-        if (argument)
-            CFStringFindAndReplace(result, CFSTR("^" + ToolboxAll::NSTR(marker)), argument);
-        ++marker;
-    }
     return result;
+}
+
+CFMutableStringRef CFStringCreateByReplacingMarkers(CFStringRef text, std::initializer_list<CFStringRef> arguments,
+                                                    CFStringRef nilText)
+{
+    const QString& source = text ? text->qString() : QString();
+    const qsizetype count = static_cast<qsizetype>(arguments.size());
+    QString result;
+    result.reserve(source.size());
+    qsizetype at = 0;
+    while (at < source.size()) {
+        const QChar unit = source.at(at);
+        qsizetype digits = at + 1;
+        while (digits < source.size() && source.at(digits) >= u'0' && source.at(digits) <= u'9')
+            ++digits;
+        const qsizetype length = digits - (at + 1);
+        // Decimal without a leading zero, and short enough not to overflow.
+        if (unit != u'^' || length == 0 || length > 9 || source.at(at + 1) == u'0') {
+            result.append(unit);
+            ++at;
+            continue;
+        }
+        const qsizetype number = source.mid(at + 1, length).toLongLong();
+        CFStringRef argument = number <= count ? arguments.begin()[number - 1] : nullptr;
+        if (!argument)
+            argument = number <= count ? nilText : nullptr;
+        if (argument)
+            result.append(argument->qString());
+        else
+            result.append(QStringView(source).mid(at, digits - at));
+        at = digits;
+    }
+    return new NSMutableString(result);
 }
 
 CFStringRef CFLocalizedString(const ShortString& key)

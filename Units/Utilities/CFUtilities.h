@@ -109,10 +109,21 @@ namespace CFUtilities {
 
 // The key is its own default, so a missing entry gives the key's text. +1.
 CFStringRef CFCopyLocalizedString(const ShortString& key);
-// The localised text with every marker ^i (i from 1) replaced by argument i,
-// in increasing order, so ^10 with ten arguments reads as argument 1 then
-// "0". Markers without an argument stay. +1; nil when the lookup gives nil.
+// The localised text with its markers replaced by the arguments
+// (CFStringCreateByReplacingMarkers; a nil argument leaves its marker). +1;
+// nil when the lookup gives nil.
 CFMutableStringRef CFCopyLocalizedString(const ShortString& key, std::initializer_list<CFStringRef> arguments);
+
+// The text with each marker ^N (N from 1 up to the number of arguments, in
+// decimal) replaced by argument N, in one pass from the left: an inserted
+// text is never searched again (an argument holding "^2" stays as it is),
+// and a marker takes all the digits after the caret, so ^10 is argument 10,
+// not argument 1 and a "0". Markers without an argument (^0, ^01, ^N past the
+// list) stay as they are; so does the marker of a nil argument, unless
+// `nilText` is given to stand for it. Shared by the localised texts and the
+// alerts. +1; a nil text gives the empty string.
+CFMutableStringRef CFStringCreateByReplacingMarkers(CFStringRef text, std::initializer_list<CFStringRef> arguments,
+                                                    CFStringRef nilText = nullptr);
 // The same, handed to TObjectUnit::CFAutorelease: released on the next drain
 // of its table, not by the caller.
 CFStringRef CFLocalizedString(const ShortString& key);

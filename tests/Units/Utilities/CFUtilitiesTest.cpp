@@ -328,14 +328,17 @@ TEST(CFUtilitiesTest, LocalizedTextsReplaceMarkersInOrder)
         {"Copied ^1 of ^2", {"a", "b"}, "Copied a of b"},
         {"Copied ^1 of ^2", {"a"}, "Copied a of ^2"},
         {"^2^1", {"x", "y"}, "yx"},
-        {"^10", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "a0"},
+        {"^10", {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j"}, "j"},   // all the digits
+        {"^1 and ^2", {"file ^2.txt", "b"}, "file ^2.txt and b"},   // inserted text is not searched again
+        {"^1 then ^2", {nullptr, "b"}, "^1 then b"},   // a nil argument leaves its marker
+        {"^3 ^0 ^01", {"a"}, "^3 ^0 ^01"},
         {"plain", {}, "plain"},
     };
     for (const Case& c : kCases) {
         SCOPED_TRACE(c.key);
         std::vector<CFStringRef> arguments;
         for (const char* argument : c.arguments)
-            arguments.push_back(text(argument));
+            arguments.push_back(argument ? text(argument) : nullptr);
         CFMutableStringRef result = nullptr;
         switch (arguments.size()) {
         case 0:
