@@ -58,8 +58,13 @@ icu::DateFormat* formatFor(const std::string& locale, const std::string& zone, i
         return found->second.get();
     std::unique_ptr<icu::DateFormat> format(
         icu::DateFormat::createDateTimeInstance(date, time, icu::Locale::createCanonical(locale.c_str())));
-    if (format)
+    if (format) {
         format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zone)));
+        // A relative day starts the text, as on the platform: "Today", not "today".
+        UErrorCode status = U_ZERO_ERROR;
+        if (date & icu::DateFormat::kRelative)
+            format->setContext(UDISPCTX_CAPITALIZATION_FOR_BEGINNING_OF_SENTENCE, status);
+    }
     return formats.emplace(std::move(key), std::move(format)).first->second.get();
 }
 

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "Platform/CoreFoundation/NSData.h"
+#include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 
 namespace NSURLBookmarkUtilities {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/ShortString.h"
 #include "Platform/Foundation/NSTimer.h"
 #include "Platform/Foundation/NSUserDefaults.h"

@@ -14,7 +14,8 @@ NSArray* matchesWithExpression(const NSString* self, const ShortString& pattern)
         return texts;
     // Made with an empty pattern, so the pattern is compiled once, with our options.
     TPCRERegex* regex = TPCRERegex::Create(ShortString());
-    regex->SetOptions(PCRE2_UTF | PCRE2_ANCHORED);
+    // UCP: \w, \d and \b know every script, as the platform's expressions do.
+    regex->SetOptions(PCRE2_UTF | PCRE2_UCP | PCRE2_ANCHORED);
     regex->SetExpression(pattern);
     regex->SetRepeat(true);
     PCREMatchesArray groups;

@@ -1,6 +1,6 @@
 // NSStringRegularExpressionUtilities: the capture groups of every match of
 // a pattern (PCRE2, through the foundation library's TPCRERegex, UTF and
-// case-sensitive).
+// case-sensitive, with Unicode character classes as the platform has them).
 #pragma once
 
 #include "Platform/CoreFoundation/NSArray.h"

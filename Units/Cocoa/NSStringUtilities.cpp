@@ -3,9 +3,7 @@
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Units/Cocoa/NSStringShortStringUtilities.h"
 
-#include <cmath>
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 
 namespace NSStringUtilities {
 
@@ -35,16 +33,11 @@ NSString* stringWithInteger(SInt32 value)
 
 NSString* stringWithFloat(Float32 value)
 {
+    // The shortest text that reads back as the same float, in plain or
+    // exponent form, whichever is shorter.
     char text[32];
-    if (std::isnan(value)) {
-        std::snprintf(text, sizeof text, "nan");
-    } else {
-        for (int digits = 1; digits <= 9; ++digits) {
-            std::snprintf(text, sizeof text, "%.*g", digits, static_cast<double>(value));
-            if (std::strtof(text, nullptr) == value)
-                break;
-        }
-    }
+    const auto result = std::to_chars(text, text + sizeof text - 1, value);
+    *result.ptr = 0;
     return NSStringShortStringUtilities::stringWithShortString(text);
 }
 

@@ -13,8 +13,9 @@ namespace NSStringUtilities {
 
 // Decimal text, with a minus sign for negatives.
 NSString* stringWithInteger(SInt32 value);
-// The shortest decimal text that reads back as the same float (%g style:
-// "0.1", "1e+20", "-2.5"); "nan", "inf" and "-inf" for those.
+// The shortest decimal text that reads back as the same float, in plain or
+// exponent form, whichever is shorter ("0.1", "100", "1e+20", "-2.5");
+// "nan", "inf" and "-inf" for those.
 NSString* stringWithFloat(Float32 value);
 // intValue is not 0, or the receiver is exactly "0" ("12abc" is, "00" is not).
 bool isInteger(const NSString* self);
