@@ -1,12 +1,12 @@
 #include "Platform/Carbon/Aliases.h"
 
-#include "Platform/Carbon/FilesInternal.h"
+#include "Platform/Carbon/FilesDetail.h"
 
 #include <climits>
 #include <cstdlib>
 #include <unistd.h>
 
-using namespace FilesInternal;
+using namespace FilesDetail;
 
 OSStatus FSPathMakeRefWithOptions(const UInt8* path, FSPathMakeRefOptions options, FSRef* ref, Boolean* isDirectory)
 {

@@ -74,7 +74,8 @@ OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean inHide);
 // "Volume", the description of a package's or file's type (UTTypeCopyDescription,
 // first letter upper case: "PNG image"), "Unix Executable File" for an
 // executable without a known type, else "Document". A link names its target.
-// fnfErr (outKindString nil) when nothing stands there.
+// fnfErr (outKindString nil) when nothing stands there any more, the
+// reference's error for a reference that names nothing.
 OSStatus LSCopyKindStringForRef(const FSRef* inRef, CFStringRef* outKindString);
 OSStatus LSCopyKindStringForURL(CFURLRef inURL, CFStringRef* outKindString);
 

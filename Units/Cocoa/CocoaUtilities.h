@@ -1,9 +1,12 @@
 // CocoaUtilities: extension routines for the Cocoa classes, grouped by the
 // class they extend (free functions taking the receiver first).
 //
-// For now only the services the foundation library stands on: the shared
-// autorelease-pool brackets, the CoreFoundation view of an array, one file
-// attribute of a path and the removal of a suffix. Main thread only.
+// This file holds only the services the foundation library stands on (the
+// cocoa_core target): the shared autorelease-pool brackets, the CoreFoundation
+// view of an array, one file attribute of a path and the removal of a suffix.
+// Every other group has a header of its own name beside this one
+// (NSStringUtilities.h, NSStringPathUtilities.h, NSArrayUtilities.h, ...), and
+// reopens the namespace where it extends a group begun here. Main thread only.
 #pragma once
 
 #include "Platform/CoreFoundation/NSArray.h"

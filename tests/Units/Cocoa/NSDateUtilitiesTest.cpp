@@ -29,8 +29,12 @@ protected:
     static NSDate* Berlin(int year, int month, int day, int hour, int minute, double second = 0)
     {
         NSTimeZone* zone = NSTimeZone::timeZoneWithName("Europe/Berlin"_ns);
-        const CFGregorianDate date{year, static_cast<SInt8>(month), static_cast<SInt8>(day), static_cast<SInt8>(hour),
-                                   static_cast<SInt8>(minute), second};
+        const CFGregorianDate date{year,
+                                   static_cast<SInt8>(month),
+                                   static_cast<SInt8>(day),
+                                   static_cast<SInt8>(hour),
+                                   static_cast<SInt8>(minute),
+                                   second};
         return NSDate::dateWithTimeIntervalSinceReferenceDate(CFGregorianDateGetAbsoluteTime(date, zone));
     }
 
@@ -95,7 +99,8 @@ TEST_F(BerlinDates, CalendarArithmeticKeepsTheWallClock)
     EXPECT_EQ(difference.days, 1) << "one calendar day, though 23 hours";
     EXPECT_EQ(difference.hours, 0);
     EXPECT_DOUBLE_EQ(difference.seconds, 0);
-    const CFGregorianUnits back = differenceAsGregorianUnits(Berlin(2023, 1, 15, 10, 0), Berlin(2024, 3, 16, 12, 30, 30));
+    const CFGregorianUnits back =
+        differenceAsGregorianUnits(Berlin(2023, 1, 15, 10, 0), Berlin(2024, 3, 16, 12, 30, 30));
     EXPECT_EQ(back.years, -1);
     EXPECT_EQ(back.months, -2);
     EXPECT_EQ(back.days, -1);
@@ -135,7 +140,7 @@ TEST_F(BerlinDates, GregorianDatesAndComparisons)
     EXPECT_FALSE(occursInFuture(base));
     EXPECT_TRUE(occursInFuture(NSDate::dateWithTimeIntervalSinceNow(60)));
 
-    const std::pair<double, bool> minutes[] = {{-4 * 60, true}, {0, true}, {-10 * 60, false}, {60, false},
+    const std::pair<double, bool> minutes[] = {{-4 * 60, true}, {0, true},         {-10 * 60, false}, {60, false},
                                                {-5 * 60, true}, {-5.4 * 60, true}, {-5.6 * 60, false}};
     for (const auto& [offset, expected] : minutes) {
         SCOPED_TRACE(offset);

@@ -52,8 +52,8 @@ TEST(NSObjectUtilitiesTest, NumbersTimersAndDefaults)
     const UInt64 big = 0xFFFFFFFFFFFFFFF0ull;
     EXPECT_EQ(NSNumberUtilities::uint64Value(NSNumberUtilities::numberWithUInt64(big)), big);
 
-    NSTimer* timer = NSRetain(
-        NSTimer::scheduledTimerWithTimeInterval(600, "target"_ns, sel_registerName("length"), nullptr, YES));
+    NSTimer* timer =
+        NSRetain(NSTimer::scheduledTimerWithTimeInterval(600, "target"_ns, sel_registerName("length"), nullptr, YES));
     NSDate* before = timer->fireDate();
     NSTimerUtilities::reschedule(timer);
     EXPECT_GE(timer->fireDate()->timeIntervalSinceDate(before), 0);

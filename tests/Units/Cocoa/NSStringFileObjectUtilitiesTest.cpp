@@ -3,10 +3,10 @@
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreServices/UTType.h"
+#include "TestEnvironment.h"
 #include "Units/Cocoa/CocoaFileReferences.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
 #include "Units/Cocoa/NSURLUtilities.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -140,8 +140,8 @@ TEST_F(FileTree, FileReferencesAndNames)
     const FSRef ref = fsRef(at("note.txt"));
     EXPECT_EQ(text(stringWithFSRef(ref)), root + "/note.txt");
     EXPECT_EQ(text(stringWithFSObjectName(ref)), "note.txt");
-    EXPECT_TRUE(stringWithFSObjectName(NSMutableString::classObject(), ref)->isKindOfClass(
-        NSMutableString::classObject()));
+    EXPECT_TRUE(
+        stringWithFSObjectName(NSMutableString::classObject(), ref)->isKindOfClass(NSMutableString::classObject()));
     EXPECT_EQ(text(stringWithFSRef(fsRef(at("link")))), root + "/note.txt") << "fsRef follows a link";
     NSURL* url = NSURLUtilities::fileURLWithFSRef(ref);
     ASSERT_NE(url, nullptr);

@@ -8,9 +8,9 @@
 #include "Platform/CoreServices/UTType.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "TestEnvironment.h"
 #include "Units/Cocoa/NSBundleUtilities.h"
 #include "Units/Cocoa/NSFileManagerUtilities.h"
-#include "TestEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -108,19 +108,17 @@ TEST(NSStringPathUtilitiesTest, TypesKindsAndMetadata)
         const char* kind;
     };
     const Case cases[] = {
-        {"note.txt", "public.plain-text", nullptr},
-        {"Clock.pendrel", "com.riruvezidoz.pendrel", "Widget"},
-        {"Folder", "public.folder", "Folder"},
-        {"tool", "public.data", "Unix Executable File"},
-        {"data.zzqq", "public.data", "Document"},
-        {"missing.txt", "public.item", "Unknown File"},
+        {"note.txt", "public.plain-text", nullptr}, {"Clock.pendrel", "com.riruvezidoz.pendrel", "Widget"},
+        {"Folder", "public.folder", "Folder"},      {"tool", "public.data", "Unix Executable File"},
+        {"data.zzqq", "public.data", "Document"},   {"missing.txt", "public.item", "Unknown File"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         NSString* path = Str(root + "/" + c.name);
         EXPECT_EQ(text(fileUTI(path)), c.uti);
-        if (c.kind)
+        if (c.kind) {
             EXPECT_EQ(text(fileKind(path)), c.kind);
+        }
     }
     // The plain-text kind comes from shared-mime-info, in the user's language.
     NSString* textKind = fileKind(Str(root + "/note.txt"));
@@ -185,11 +183,17 @@ TEST(NSStringPathUtilitiesTest, RemovableMediaComeFromTheMountTable)
     TestEnvironment::writeFile(root + "/mounts",
                                "proc /proc proc rw 0 0\n"
                                "/dev/sda /  ext4 rw 0 0\n"
-                               "/dev/sda " + disk + " ext4 rw 0 0\n"
-                               "/dev/sdb1 " + card + " vfat rw 0 0\n"
-                               "/dev/sdc " + root + "/mnt/my\\040stick vfat rw 0 0\n"
-                               "/dev/sdd1 /run/media/user/USB vfat rw 0 0\n"
-                               "tmpfs /media/ram tmpfs rw 0 0\n");
+                               "/dev/sda " +
+                                   disk +
+                                   " ext4 rw 0 0\n"
+                                   "/dev/sdb1 " +
+                                   card +
+                                   " vfat rw 0 0\n"
+                                   "/dev/sdc " +
+                                   root +
+                                   "/mnt/my\\040stick vfat rw 0 0\n"
+                                   "/dev/sdd1 /run/media/user/USB vfat rw 0 0\n"
+                                   "tmpfs /media/ram tmpfs rw 0 0\n");
     NSWorkspaceDetail::setMountTableSources(root + "/mounts", sys);
 
     NSArray* media = NSWorkspace::sharedWorkspace()->mountedRemovableMedia();

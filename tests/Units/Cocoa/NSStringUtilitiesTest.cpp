@@ -35,8 +35,8 @@ TEST(NSStringUtilitiesTest, NumberTexts)
         const char* expected;
     };
     const Case cases[] = {
-        {0.1f, "0.1"},   {1.5f, "1.5"}, {-2.25f, "-2.25"}, {100.0f, "100"},
-        {1e20f, "1e+20"}, {0.0f, "0"},  {16777216.0f, "16777216"},
+        {0.1f, "0.1"},    {1.5f, "1.5"}, {-2.25f, "-2.25"},         {100.0f, "100"},
+        {1e20f, "1e+20"}, {0.0f, "0"},   {16777216.0f, "16777216"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.expected);
@@ -93,10 +93,7 @@ TEST(NSStringUtilitiesTest, ComponentAndPrefix)
         const char* expected;
     };
     const Case cases[] = {
-        {"key=value", "=", "value"},
-        {"key=", "=", ""},
-        {"a=b=c", "=", "(nil)"},
-        {"plain", "=", "(nil)"},
+        {"key=value", "=", "value"},    {"key=", "=", ""}, {"a=b=c", "=", "(nil)"}, {"plain", "=", "(nil)"},
         {"name: Clock", ": ", "Clock"},
     };
     for (const Case& c : cases) {
