@@ -132,15 +132,25 @@ OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName
     return noErr;
 }
 
-OSStatus LSCopyDisplayNameForURL(CFURLRef inURL, CFStringRef* outDisplayName)
+namespace {
+
+// The URL forms: the reference form on the URL's item; fnfErr (and nil) without one.
+OSStatus copyStringForURL(CFURLRef url, CFStringRef* out, OSStatus (*forRef)(const FSRef*, CFStringRef*))
 {
     FSRef ref;
-    if (!CFURLGetFSRef(inURL, &ref)) {
-        if (outDisplayName)
-            *outDisplayName = nullptr;
+    if (!CFURLGetFSRef(url, &ref)) {
+        if (out)
+            *out = nullptr;
         return fnfErr;
     }
-    return LSCopyDisplayNameForRef(&ref, outDisplayName);
+    return forRef(&ref, out);
+}
+
+}   // namespace
+
+OSStatus LSCopyDisplayNameForURL(CFURLRef inURL, CFStringRef* outDisplayName)
+{
+    return copyStringForURL(inURL, outDisplayName, LSCopyDisplayNameForRef);
 }
 
 OSStatus LSSetExtensionHiddenForRef(const FSRef* inRef, Boolean)
@@ -206,13 +216,7 @@ OSStatus LSCopyKindStringForRef(const FSRef* inRef, CFStringRef* outKindString)
 
 OSStatus LSCopyKindStringForURL(CFURLRef inURL, CFStringRef* outKindString)
 {
-    FSRef ref;
-    if (!CFURLGetFSRef(inURL, &ref)) {
-        if (outKindString)
-            *outKindString = nullptr;
-        return fnfErr;
-    }
-    return LSCopyKindStringForRef(&ref, outKindString);
+    return copyStringForURL(inURL, outKindString, LSCopyKindStringForRef);
 }
 
 // --- Autostart entries -------------------------------------------------------------------

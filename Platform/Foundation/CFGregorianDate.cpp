@@ -32,6 +32,18 @@ std::unique_ptr<icu::GregorianCalendar> calendarIn(CFTimeZoneRef tz)
     return calendar;
 }
 
+// One field of the time in the zone; 0 when ICU fails.
+int32_t fieldAt(CFAbsoluteTime at, CFTimeZoneRef tz, UCalendarDateFields field)
+{
+    auto calendar = calendarIn(tz);
+    if (!calendar)
+        return 0;
+    UErrorCode status = U_ZERO_ERROR;
+    calendar->setTime(toUDate(at), status);
+    const int32_t value = calendar->get(field, status);
+    return U_SUCCESS(status) ? value : 0;
+}
+
 }   // namespace
 
 CFGregorianDate CFAbsoluteTimeGetGregorianDate(CFAbsoluteTime at, CFTimeZoneRef tz)
@@ -111,22 +123,11 @@ CFGregorianUnits CFAbsoluteTimeGetDifferenceAsGregorianUnits(CFAbsoluteTime at1,
 
 SInt32 CFAbsoluteTimeGetDayOfWeek(CFAbsoluteTime at, CFTimeZoneRef tz)
 {
-    auto calendar = calendarIn(tz);
-    if (!calendar)
-        return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toUDate(at), status);
-    const int32_t weekday = calendar->get(UCAL_DAY_OF_WEEK, status);   // 1 Sunday .. 7 Saturday
-    return U_SUCCESS(status) ? (weekday + 5) % 7 + 1 : 0;
+    const int32_t weekday = fieldAt(at, tz, UCAL_DAY_OF_WEEK);   // 1 Sunday .. 7 Saturday
+    return weekday ? (weekday + 5) % 7 + 1 : 0;
 }
 
 SInt32 CFAbsoluteTimeGetDayOfYear(CFAbsoluteTime at, CFTimeZoneRef tz)
 {
-    auto calendar = calendarIn(tz);
-    if (!calendar)
-        return 0;
-    UErrorCode status = U_ZERO_ERROR;
-    calendar->setTime(toUDate(at), status);
-    const int32_t day = calendar->get(UCAL_DAY_OF_YEAR, status);
-    return U_SUCCESS(status) ? day : 0;
+    return fieldAt(at, tz, UCAL_DAY_OF_YEAR);
 }

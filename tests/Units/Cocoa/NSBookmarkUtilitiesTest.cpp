@@ -3,25 +3,15 @@
 #include "Platform/CoreFoundation/CFError.h"
 #include "TestEnvironment.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
-namespace {
-
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
-std::string text(const NSString* string)
-{
-    return string ? string->UTF8String() : "(nil)";
-}
-
-}   // namespace
+using namespace CocoaTestSupport;
 
 TEST(NSBookmarkUtilitiesTest, BookmarksResolveToTheirPathAndAccessIsBalanced)
 {

@@ -1,8 +1,8 @@
 #include "Units/Cocoa/NSDateUtilities.h"
 
+#include "Platform/Foundation/BerlinTimeTest.h"
 #include "Platform/Foundation/NSDateFormatter.h"
 #include "Platform/Foundation/NSTimeZone.h"
-#include "ScopedEnvironment.h"
 
 #include <gtest/gtest.h>
 
@@ -13,18 +13,8 @@ using namespace NSDateUtilities;
 namespace {
 
 // Berlin time (summer time from 2024-03-31 02:00 to 2024-10-27 03:00) in en_US.
-class BerlinDates : public testing::Test {
+class BerlinDates : public BerlinTimeTest {
 protected:
-    void SetUp() override
-    {
-        env.set("TZ", "Europe/Berlin");
-        env.set("LC_ALL", nullptr);
-        env.set("LC_TIME", nullptr);
-        env.set("LANG", "en_US.UTF-8");
-        NSTimeZone::resetSystemTimeZone();
-    }
-    void TearDown() override { NSTimeZone::resetSystemTimeZone(); }
-
     // A wall-clock time in Berlin.
     static NSDate* Berlin(int year, int month, int day, int hour, int minute, double second = 0)
     {
@@ -46,8 +36,6 @@ protected:
                       g.second);
         return text;
     }
-
-    ScopedEnvironment env;
 };
 
 }   // namespace

@@ -8,6 +8,8 @@
 #include "Units/Cocoa/NSStringPathUtilities.h"
 #include "Units/Cocoa/NSURLUtilities.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -17,17 +19,9 @@
 
 using namespace NSStringFileObjectUtilities;
 
+using namespace CocoaTestSupport;
+
 namespace {
-
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
-std::string text(const NSString* string)
-{
-    return string ? string->UTF8String() : "(nil)";
-}
 
 bool isZero(const FSRef& ref)
 {

@@ -12,6 +12,8 @@
 #include "Units/Cocoa/NSBundleUtilities.h"
 #include "Units/Cocoa/NSFileManagerUtilities.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,19 +22,7 @@
 
 using namespace NSStringPathUtilities;
 
-namespace {
-
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
-std::string text(const NSString* string)
-{
-    return string ? string->UTF8String() : "(nil)";
-}
-
-}   // namespace
+using namespace CocoaTestSupport;
 
 TEST(NSStringPathUtilitiesTest, ExtensionsAndNames)
 {

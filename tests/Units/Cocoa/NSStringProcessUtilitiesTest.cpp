@@ -2,17 +2,16 @@
 
 #include "Units/Cocoa/NSStringRegularExpressionUtilities.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-namespace {
+using namespace CocoaTestSupport;
 
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
+namespace {
 
 std::vector<std::string> Texts(const NSArray* array)
 {

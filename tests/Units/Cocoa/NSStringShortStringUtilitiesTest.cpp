@@ -5,18 +5,17 @@
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 
 using namespace NSStringShortStringUtilities;
 
-namespace {
+using namespace CocoaTestSupport;
 
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
+namespace {
 
 bool validUTF8(const ShortString& text)
 {

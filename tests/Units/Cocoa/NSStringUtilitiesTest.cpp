@@ -2,6 +2,8 @@
 
 #include "Platform/CoreFoundation/NSArray.h"
 
+#include "CocoaTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,19 +12,7 @@
 
 using namespace NSStringUtilities;
 
-namespace {
-
-NSString* Str(const std::string& text)
-{
-    return NSString::stringWithUTF8String(text.c_str());
-}
-
-std::string text(const NSString* string)
-{
-    return string ? string->UTF8String() : "(nil)";
-}
-
-}   // namespace
+using namespace CocoaTestSupport;
 
 TEST(NSStringUtilitiesTest, NumberTexts)
 {
