@@ -6,6 +6,11 @@
 // The store keeps what it parsed while the folder's path stays the same, so
 // each run alternates between two paths of the same folder (the second is a
 // symbolic link) to make every run read the files again, as a new process does.
+//
+// The built program is also run as a child, once over an empty calendar folder
+// and once over each layout, for its peak resident memory and its time: widget
+// scripts start it every minute, so what matters is what one run costs above a
+// run that lists nothing.
 #include "agendrix/Agendrix.h"
 
 #include "Platform/Foundation/NSTimeZone.h"
@@ -13,9 +18,13 @@
 #include <benchmark/benchmark.h>
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <random>
@@ -23,11 +32,21 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <fcntl.h>
+#include <sys/ptrace.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
 namespace {
 
 namespace fs = std::filesystem;
 
-constexpr double kNow = 1709539200;   // 2024-03-04 08:00 UTC
+// The child reads the clock, so the calendars are made around the time of the run
+// (on the hour), and the in-process listings use the same "now".
+double g_now = 0;
 constexpr int kEvents = 5000;
 constexpr int kRecurring = kEvents / 10;
 
@@ -56,7 +75,7 @@ std::string makeEvent(int index, std::mt19937& random)
     e << "SUMMARY:Event " << index << " & co\r\n";
     const bool recurring = index % 10 == 0;
     const int kind = index % 7;
-    time_t start = static_cast<time_t>(kNow) + dayOffset(random) * 86400 + (hour(random) - 8) * 3600;
+    time_t start = static_cast<time_t>(g_now) + dayOffset(random) * 86400 + (hour(random) - 8) * 3600;
     if (recurring)
         start -= 86400 * 365 * (1 + index % 3);   // rules that began one to three years ago
     const time_t end = start + length(random) * 1800;
@@ -113,6 +132,7 @@ struct Layout {
 
 Layout g_singleFile;
 Layout g_syncedFolder;
+Layout g_emptyFolder;
 
 void writeLayouts(const fs::path& root)
 {
@@ -142,7 +162,10 @@ void writeLayouts(const fs::path& root)
         g_syncedFolder.files.push_back(item);
     }
 
-    for (Layout* layout : {&g_singleFile, &g_syncedFolder}) {
+    g_emptyFolder.folder = root / "empty";
+    fs::create_directories(g_emptyFolder.folder);
+
+    for (Layout* layout : {&g_singleFile, &g_syncedFolder, &g_emptyFolder}) {
         layout->alias = layout->folder.string() + "-alias";
         fs::create_directory_symlink(layout->folder, layout->alias);
     }
@@ -203,6 +226,107 @@ void BM_ListOverParse(benchmark::State& state, const Layout* layout)
     state.counters["events_listed"] = static_cast<double>(g_lastEventCount);
 }
 
+std::string g_program;   // the built agendrix beside this benchmark
+
+struct ChildRun {
+    double peakMegabytes = 0;
+    double milliseconds = 0;
+};
+
+// The peak resident memory of a process as the kernel counts it for its
+// present image (VmHWM), in megabytes; 0 when it cannot be read.
+double peakMegabytesOf(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::strtod(line.c_str() + 6, nullptr) / 1024.0;
+    }
+    return 0;
+}
+
+// One run of the program over the layout's folder, its output thrown away.
+// The child is traced only to stop it as it exits and read its peak memory
+// there: the rusage figure would also count the parent's pages, which the
+// child shares until it starts the program.
+ChildRun runProgram(const Layout& layout)
+{
+    std::vector<std::string> environment = {"TZ=Europe/Berlin", "LANG=en_US.UTF-8",
+                                            "AGENDRIX_CALENDARS=" + layout.folder.string()};
+    for (char** e = environ; *e; ++e) {
+        const std::string entry = *e;
+        if (entry.rfind("TZ=", 0) != 0 && entry.rfind("LANG=", 0) != 0 && entry.rfind("LC_", 0) != 0 &&
+            entry.rfind("AGENDRIX_CALENDARS=", 0) != 0)
+            environment.push_back(entry);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment)
+        envp.push_back(e.data());
+    envp.push_back(nullptr);
+    std::string program = g_program, events = "-events", days = "30";
+    char* argv[] = {program.data(), events.data(), days.data(), nullptr};
+
+    const auto start = std::chrono::steady_clock::now();
+    const pid_t pid = fork();
+    if (pid < 0)
+        std::abort();
+    if (pid == 0) {
+        const int out = open("/dev/null", O_WRONLY);
+        dup2(out, STDOUT_FILENO);
+        ptrace(PTRACE_TRACEME, 0, nullptr, nullptr);
+        execve(argv[0], argv, envp.data());
+        _exit(127);
+    }
+    ChildRun run;
+    int status = 0;
+    // The first stop is the program's start.
+    if (waitpid(pid, &status, 0) != pid || !WIFSTOPPED(status))
+        std::abort();
+    ptrace(PTRACE_SETOPTIONS, pid, nullptr, reinterpret_cast<void*>(PTRACE_O_TRACEEXIT));
+    ptrace(PTRACE_CONT, pid, nullptr, nullptr);
+    while (waitpid(pid, &status, 0) == pid) {
+        if (WIFEXITED(status) || WIFSIGNALED(status))
+            break;
+        int signal = 0;
+        if (status >> 8 == (SIGTRAP | (PTRACE_EVENT_EXIT << 8)))
+            run.peakMegabytes = peakMegabytesOf(pid);
+        else
+            signal = WSTOPSIG(status);
+        ptrace(PTRACE_CONT, pid, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(signal)));
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::abort();
+    const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
+    run.milliseconds = took.count();
+    return run;
+}
+
+// The program over the layout and over an empty folder in turn; the counters
+// are medians, "rss_above_empty_mb" the figure to keep low (at most 8 MB).
+void BM_ProgramPeakMemory(benchmark::State& state, const Layout* layout)
+{
+    std::vector<double> rss, emptyRss, ms, emptyMs;
+    for (auto _ : state) {
+        const ChildRun empty = runProgram(g_emptyFolder);
+        const ChildRun full = runProgram(*layout);
+        emptyRss.push_back(empty.peakMegabytes);
+        emptyMs.push_back(empty.milliseconds);
+        rss.push_back(full.peakMegabytes);
+        ms.push_back(full.milliseconds);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["peak_rss_mb"] = median(rss);
+    state.counters["empty_rss_mb"] = median(emptyRss);
+    state.counters["rss_above_empty_mb"] = median(rss) - median(emptyRss);
+    state.counters["list_ms"] = median(ms);
+    state.counters["empty_ms"] = median(emptyMs);
+    state.counters["ratio"] = median(rss) / median(emptyRss);
+}
+
 void BM_ParseOnly(benchmark::State& state, const Layout* layout)
 {
     for (auto _ : state)
@@ -229,7 +353,8 @@ int main(int argc, char** argv)
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");
     NSTimeZone::resetSystemTimeZone();
-    Agendrix::SetNowForTesting(NSDate::dateWithTimeIntervalSince1970(kNow));
+    g_now = std::floor(static_cast<double>(std::time(nullptr)) / 3600) * 3600;
+    Agendrix::SetNowForTesting(NSDate::dateWithTimeIntervalSince1970(g_now));
 
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/agendrix-bench-XXXXXX";
@@ -247,6 +372,24 @@ int main(int argc, char** argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("ListOverParse/folder", BM_ListOverParse, &g_syncedFolder)
         ->Unit(benchmark::kMillisecond);
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        self[length] = '\0';
+        const fs::path program = fs::path(self).parent_path().parent_path() / "bin" / "agendrix";
+        if (access(program.c_str(), X_OK) == 0)
+            g_program = program.string();
+    }
+    if (!g_program.empty()) {
+        benchmark::RegisterBenchmark("ProgramPeakMemory/folder", BM_ProgramPeakMemory, &g_syncedFolder)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+        benchmark::RegisterBenchmark("ProgramPeakMemory/file", BM_ProgramPeakMemory, &g_singleFile)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(5);
+    } else {
+        std::fprintf(stderr, "agendrix is not built beside this benchmark: no figures for the program\n");
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 
