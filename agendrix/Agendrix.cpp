@@ -374,8 +374,11 @@ void PrintEvents(int32_t days)
     PrintLine("<?xml version=\"1.0\"?>");
     OpenTag("events");
     if (events) {
-        for (id object : *events)
+        for (id object : *events) {
+            // What one item's texts leave behind goes before the next item.
+            NSAutoreleaseScope pool;
             PrintEvent(static_cast<CalEvent*>(object));
+        }
     }
     CloseTag("events");
 }
@@ -388,8 +391,10 @@ void PrintTasks()
     PrintLine("<?xml version=\"1.0\"?>");
     OpenTag("tasks");
     if (tasks) {
-        for (id object : *tasks)
+        for (id object : *tasks) {
+            NSAutoreleaseScope pool;
             PrintTask(static_cast<CalTask*>(object));
+        }
     }
     CloseTag("tasks");
 }

@@ -2,6 +2,7 @@
 
 #include "Platform/CalendarStore/CalAttendee.h"
 #include "Platform/CalendarStore/ical/ICalCalendarSource.h"
+#include "Platform/CalendarStore/ical/ICalEventQuery.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/Foundation/NSTimeZone.h"
 
@@ -89,6 +90,7 @@ CalCalendarStore* CalCalendarStore::defaultCalendarStore()
 void CalCalendarStore::dealloc()
 {
     NSRelease(m_folder);
+    NSRelease(m_fixedPath);
     NSRelease(m_calendars);
     NSObject::dealloc();
 }
@@ -106,9 +108,16 @@ NSString* CalCalendarStore::calendarFolder()
     return NSString::stringWithFormat("%s/.local/share/calendars", home ? home : "");
 }
 
+CalCalendarStore* CalCalendarStore::calendarStoreWithPath(const NSString* path)
+{
+    auto* store = new CalCalendarStore;
+    store->m_fixedPath = path ? path->copy() : NSString::string()->copy();
+    return NSAutorelease(store);
+}
+
 NSArray* CalCalendarStore::calendars()
 {
-    NSString* folder = calendarFolder();
+    NSString* folder = m_fixedPath ? m_fixedPath : calendarFolder();
     if (m_calendars && m_folder && m_folder->isEqualToString(folder))
         return m_calendars;
 
@@ -147,38 +156,69 @@ NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
     if (!predicate || predicate->kind() != CalPredicate::Kind::events || !predicate->startDate() ||
         !predicate->endDate())
         return nullptr;
-    const double from = secondsSince1970(predicate->startDate());
-    const double to = secondsSince1970(predicate->endDate());
-    const std::string zone = localZoneName();
+    const std::vector<CalCalendar*> calendars = distinctCalendars(predicate->calendars());
+    ICalBackend::EventQuery query(secondsSince1970(predicate->startDate()), secondsSince1970(predicate->endDate()),
+                                  localZoneName());
+    for (size_t i = 0; i < calendars.size(); ++i)
+        query.addCalendar(*calendars[i]->source(), static_cast<uint32_t>(i));
+    m_lastQueryReachedLimit = query.reachedLimit();
+
+    // The instances of one event share its texts.
+    struct Shared {
+        NSString* title = nullptr;
+        NSString* location = nullptr;
+        NSString* notes = nullptr;
+        NSURL* url = nullptr;
+        NSString* uid = nullptr;
+        NSArray* attendees = nullptr;
+        bool made = false;
+    };
+    std::vector<Shared> shared;
+    auto sharedOf = [&](uint32_t index) -> const Shared& {
+        if (shared.size() <= index)
+            shared.resize(index + 1);
+        Shared& s = shared[index];
+        if (s.made)
+            return s;
+        const ICalBackend::EventDetails& d = query.details(index);
+        s.title = stringFrom(d.title);
+        s.location = stringFrom(d.location);
+        s.notes = stringFrom(d.notes);
+        s.url = urlFrom(d.url);
+        s.uid = stringFrom(d.uid);
+        if (d.attendees) {
+            auto* attendees = NSMutableArray::array();
+            for (const ICalBackend::Attendee& a : *d.attendees) {
+                auto* attendee = new CalAttendee(stringFrom(a.commonName));
+                attendees->addObject(attendee);
+                attendee->release();
+            }
+            s.attendees = attendees;
+        }
+        s.made = true;
+        return s;
+    };
 
     struct Found {
         double start;
         CalEvent* event;
     };
     std::vector<Found> found;
-    for (CalCalendar* calendar : distinctCalendars(predicate->calendars())) {
-        for (const ICalBackend::Occurrence& o : calendar->source()->eventsBetween(from, to, zone)) {
-            CalEvent* event = CalEvent::event();
-            event->setCalendar(calendar);
-            event->setTitle(stringFrom(o.title));
-            event->setLocation(stringFrom(o.location));
-            event->setNotes(stringFrom(o.notes));
-            event->setUrl(urlFrom(o.url));
-            event->setUid(stringFrom(o.uid));
-            event->setStartDate(dateFrom(o.start));
-            event->setEndDate(dateFrom(o.end));
-            event->setIsAllDay(o.allDay);
-            if (o.attendees) {
-                auto* attendees = NSMutableArray::array();
-                for (const ICalBackend::Attendee& a : *o.attendees) {
-                    auto* attendee = new CalAttendee(stringFrom(a.commonName));
-                    attendees->addObject(attendee);
-                    attendee->release();
-                }
-                event->setAttendees(attendees);
-            }
-            found.push_back({o.start, event});
-        }
+    found.reserve(query.instances().size());
+    for (const ICalBackend::EventQuery::Instance& instance : query.instances()) {
+        const Shared& s = sharedOf(instance.event);
+        CalEvent* event = CalEvent::event();
+        event->setCalendar(calendars[instance.calendar]);
+        event->setTitle(s.title);
+        event->setLocation(s.location);
+        event->setNotes(s.notes);
+        event->setUrl(s.url);
+        event->setUid(s.uid);
+        event->setStartDate(dateFrom(instance.start));
+        event->setEndDate(dateFrom(instance.end));
+        event->setIsAllDay(instance.allDay);
+        event->setAttendees(s.attendees);
+        found.push_back({instance.start, event});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.start < b.start; });
 

@@ -9,8 +9,12 @@
 // file name without `.ics` or the folder name. Files libical cannot read are
 // left out without a word. Calendars come in name order.
 //
+// A query reads the calendars' files again, one at a time, and keeps only
+// what it answers. Cancelled events and instances (STATUS:CANCELLED) are left
+// out. Its size and work are bounded (CalQueryLimits.h).
+//
 // Differences from the platform: the store reads the files, it does not watch
-// them (it reads the folder again only when the folder's path changes); it
+// them (it finds the calendars again only when the folder's path changes); it
 // cannot save; and a predicate is a CalPredicate that only the store reads.
 #pragma once
 
@@ -45,8 +49,11 @@ private:
 class CalCalendarStore : public NSObject {
     NS_DECLARE_CLASS(CalCalendarStore, NSObject)
 public:
-    // The shared store; not owned by the caller.
+    // The shared store, over the calendar folder; not owned by the caller.
     static CalCalendarStore* defaultCalendarStore();
+    // Autoreleased: a store over the calendars of one folder, or over one
+    // `.ics` file as its only calendar (not on the platform; for tools).
+    static CalCalendarStore* calendarStoreWithPath(const NSString* path);
 
     // CalCalendars in name order; not owned by the caller.
     NSArray* calendars();
@@ -64,6 +71,9 @@ public:
     // other kind.
     NSArray* eventsWithPredicate(const CalPredicate* predicate);
     NSArray* tasksWithPredicate(const CalPredicate* predicate);
+    // Whether the last event query met a bound of CalQueryLimits.h and so
+    // answered fewer events than the calendars hold (not on the platform).
+    BOOL lastQueryReachedLimit() const { return m_lastQueryReachedLimit; }
 
     // The calendar folder the store reads (the rule above).
     static NSString* calendarFolder();
@@ -73,6 +83,8 @@ protected:
 
 private:
     CalCalendarStore() = default;
+    NSString* m_fixedPath = nullptr;   // calendarStoreWithPath's; else the calendar folder
     NSString* m_folder = nullptr;
     NSArray* m_calendars = nullptr;
+    BOOL m_lastQueryReachedLimit = NO;
 };

@@ -129,6 +129,8 @@ TEST_F(AgendrixTest, GoldenListings)
         const char* golden;
         std::vector<const char*> arguments;
         const char* lang;
+        const char* zone = "Europe/Berlin";
+        const char* calendars = "basic";
     };
     const Case cases[] = {
         {"events-30.txt", {"-events", "30"}, "en_US.UTF-8"},
@@ -141,10 +143,20 @@ TEST_F(AgendrixTest, GoldenListings)
         {"tasks-personal-long.txt",
          {"-tasks", "-cals", "Personal,Home & Garden", "-df", "long", "-tf", "none"},
          "en_US.UTF-8"},
+        // Exports of calendar servers (all-day series with date-time exceptions
+        // and ends, cancellations, trailing blanks, an hourly rule), read in a
+        // zone east of UTC, one west of it and UTC; summer time begins in the
+        // range in the first two.
+        {"events-exports-berlin.txt", {"-events", "45"}, "en_US.UTF-8", "Europe/Berlin", "exports"},
+        {"events-exports-new-york.txt", {"-events", "45"}, "en_US.UTF-8", "America/New_York", "exports"},
+        {"events-exports-utc.txt", {"-events", "45"}, "en_US.UTF-8", "UTC", "exports"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden);
         setenv("LANG", c.lang, 1);
+        setenv("TZ", c.zone, 1);
+        NSTimeZone::resetSystemTimeZone();
+        setenv("AGENDRIX_CALENDARS", fixture(std::string("calendars/") + c.calendars).c_str(), 1);
         const RunResult result = run(c.arguments);
         EXPECT_EQ(result.status, 0);
         expectGolden(c.golden, result.out);

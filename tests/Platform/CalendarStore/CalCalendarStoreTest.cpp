@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -387,4 +388,289 @@ TEST_F(CalCalendarStoreTest, ReadsTheSharedFixtures)
     useFixture("basic");
     EXPECT_EQ(titles(CalCalendarStore::defaultCalendarStore()->calendars()),
               (std::vector<std::string>{"Home & Garden", "Unnamed", "Work", "Personal"}));
+}
+
+namespace {
+
+// Each instance as "title on <local date>" (all-day) or "title at <local date
+// and time>", in the zone TZ names.
+std::vector<std::string> local(NSArray* events)
+{
+    std::vector<std::string> out;
+    for (id object : *events) {
+        auto* event = static_cast<CalEvent*>(object);
+        const time_t start = static_cast<time_t>(event->startDate()->timeIntervalSince1970());
+        tm parts{};
+        localtime_r(&start, &parts);
+        char text[32];
+        std::strftime(text, sizeof text, event->isAllDay() ? "%Y-%m-%d" : "%Y-%m-%d %H:%M", &parts);
+        out.push_back(std::string(event->title() ? event->title()->UTF8String() : "(nil)") +
+                      (event->isAllDay() ? " on " : " at ") + text);
+    }
+    return out;
+}
+
+// A zone east of UTC with summer time, one west of it (summer time begins in
+// March in both), and UTC.
+const char* const kZones[] = {"Europe/Berlin", "America/New_York", "UTC"};
+
+}   // namespace
+
+class CalCalendarStoreZoneTest : public CalCalendarStoreTest {
+protected:
+    void useZone(const char* zone)
+    {
+        setenv("TZ", zone, 1);
+        tzset();
+        NSTimeZone::resetSystemTimeZone();
+    }
+    void TearDown() override
+    {
+        useZone("Europe/Berlin");
+        CalCalendarStoreTest::TearDown();
+    }
+
+    // The calendar of the store bearing the title, as a list to query.
+    static NSArray* only(const char* title)
+    {
+        for (id object : *CalCalendarStore::defaultCalendarStore()->calendars()) {
+            NSString* t = static_cast<CalCalendar*>(object)->title();
+            if (t && std::string(t->UTF8String()) == title)
+                return NSArray::arrayWithObjects({object});
+        }
+        ADD_FAILURE() << "no calendar " << title;
+        return NSArray::array();
+    }
+};
+
+TEST_F(CalCalendarStoreZoneTest, AllDaySeriesTakeDateTimeExceptionsAndEndsAsTheDaysTheyName)
+{
+    // Written as some servers do: EXDATE and RECURRENCE-ID with a TZID at
+    // midnight, an EXDATE and the UNTILs as the local midnight in UTC (23:00Z
+    // in winter, 22:00Z in summer). Every zone lists the same days.
+    useFixture("exports");
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        EXPECT_EQ(local(events(kNow, kNow + 45 * kDay, only("Rota"))),
+                  (std::vector<std::string>{
+                      "On call on 2024-03-04", "On call on 2024-03-05", "Review day on 2024-03-06",
+                      "On call on 2024-03-07",   // 6 March excluded, 8 March swapped
+                      "On call on 2024-03-09", "On call on 2024-03-10",
+                      "On call on 2024-03-11",   // the last day, UNTIL=20240310T230000Z
+                      "On call (swapped) on 2024-03-13", "Review day on 2024-03-13",
+                      "Review day on 2024-03-27",   // 20 March excluded by 20240319T230000Z
+                      "Review day on 2024-04-03",
+                      "Review day on 2024-04-10",   // the last day, UNTIL=20240409T220000Z
+                  }));
+    }
+}
+
+TEST_F(CalCalendarStoreZoneTest, CancelledEventsAndInstancesAreLeftOut)
+{
+    // A cancelled event; a series with one instance cancelled and one moved;
+    // a cancelled series whose moved instance goes with it.
+    useFixture("exports");
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        EXPECT_EQ(describe(events(kNow, kNow + 45 * kDay, only("Team"))),
+                  (std::vector<std::string>{
+                      "Sync" + at(1709650800, 1709652600),   // 5 March 10:00 in New York
+                      "Sync (moved)" + at(1710957600, 1710959400),   // 20 March 14:00 (summer time)
+                      "Sync" + at(1711461600, 1711463400),   // 26 March
+                      "Sync" + at(1712066400, 1712068200),   // 2 April, the sixth and last
+                  }));
+    }
+}
+
+TEST_F(CalCalendarStoreZoneTest, OverridesAndCancellationsReachAcrossTheFilesOfAFolder)
+{
+    writeCalendar("synced/a-series.ics",
+                  event("UID:s\r\nDTSTART;VALUE=DATE:20240304\r\nRRULE:FREQ=DAILY;COUNT=4\r\nSUMMARY:Series\r\n") +
+                      event("UID:gone\r\nDTSTART:20240305T100000Z\r\nRRULE:FREQ=DAILY\r\nSTATUS:CANCELLED\r\n"
+                            "SUMMARY:Gone\r\n"));
+    writeCalendar("synced/b-override.ics",
+                  event("UID:s\r\nRECURRENCE-ID:20240305T230000Z\r\nDTSTART;VALUE=DATE:20240310\r\n"
+                        "SUMMARY:Series (moved)\r\n") +
+                      event("UID:gone\r\nRECURRENCE-ID:20240306T100000Z\r\nDTSTART:20240306T120000Z\r\n"
+                            "SUMMARY:Gone (moved)\r\n"));
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        EXPECT_EQ(local(events(kNow, kNow + 10 * kDay)),
+                  (std::vector<std::string>{"Series on 2024-03-04", "Series on 2024-03-05", "Series on 2024-03-07",
+                                            "Series (moved) on 2024-03-10"}));
+    }
+}
+
+TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegins)
+{
+    // Every five hours since 1 January 01:00 UTC, so 9:00 UTC on 4 March.
+    useFixture("exports");
+    auto fiveHourly = [](double from, double to) {
+        std::vector<std::string> out;
+        for (double t = 1704070800; t < to; t += 5 * 3600) {
+            if (t + 3600 > from && t <= 1709640000)   // until 5 March 12:00 UTC
+                out.push_back("Check the kiln" + at(static_cast<long long>(t), static_cast<long long>(t) + 3600));
+        }
+        return out;
+    };
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        EXPECT_EQ(describe(events(kNow, kNow + 45 * kDay, only("Shifts"))), fiveHourly(kNow, kNow + 45 * kDay));
+    }
+    // The same rhythm for a range that begins at any hour.
+    useFolder(TestEnvironment::makeTemporaryFolder("cal"));
+    writeCalendar("odd.ics",
+                  event("UID:odd\r\nDTSTART;TZID=America/New_York:20230101T000000\r\n"
+                        "RRULE:FREQ=MINUTELY;INTERVAL=97\r\nSUMMARY:Odd\r\n"));
+    const std::vector<std::string> whole = describe(events(kNow, kNow + 2 * kDay, only("odd")));
+    std::vector<std::string> pieces;
+    for (double from = kNow; from < kNow + 2 * kDay; from += 7 * 3600 + 13) {
+        for (const std::string& e :
+             describe(events(from, std::min(from + 7 * 3600 + 13, kNow + 2 * kDay), only("odd"))))
+            pieces.push_back(e);
+    }
+    EXPECT_EQ(pieces, whole);
+    ASSERT_FALSE(whole.empty());
+    const long long first =
+        1672549200 + 97 * 60 * ((static_cast<long long>(kNow) - 1672549200 + 97 * 60 - 1) / (97 * 60));
+    EXPECT_EQ(whole.front(), "Odd" + at(first, first));
+}
+
+TEST_F(CalCalendarStoreZoneTest, TextsKeepTheirTrailingBlanks)
+{
+    useFixture("exports");
+    NSArray* found = events(kNow, kNow + 45 * kDay, only("Notes"));
+    ASSERT_EQ(found->count(), 1u);
+    auto* coffee = static_cast<CalEvent*>(found->objectAtIndex(0));
+    EXPECT_STREQ(coffee->title()->UTF8String(), "Coffee with Ana ") << "folded, with blanks at the fold and the end";
+    EXPECT_STREQ(coffee->location()->UTF8String(), "Room 4 ");
+    EXPECT_STREQ(coffee->notes()->UTF8String(), "Bring:\n- beans\n- cups  ");
+    EXPECT_STREQ(coffee->calendar()->title()->UTF8String(), "Notes")
+        << "a calendar's name is chosen by its trimmed form";
+
+    // CRLF lines, a tab, a continuation that holds only the fold, and other
+    // properties whose blanks go as before.
+    useFolder(TestEnvironment::makeTemporaryFolder("cal"));
+    writeCalendar("crlf.ics",
+                  event("UID:crlf\r\nDTSTART:20240306T120000Z   \r\nSUMMARY;LANGUAGE=en:Tab\t\r\n"
+                        "DESCRIPTION:a \r\n \r\nLOCATION:b\r\n \r\nURL:https://example.com/x  \r\n"),
+                  "CRLF");
+    found = events(kNow, kNow + 45 * kDay, only("CRLF"));
+    ASSERT_EQ(found->count(), 1u);
+    auto* crlf = static_cast<CalEvent*>(found->objectAtIndex(0));
+    EXPECT_STREQ(crlf->title()->UTF8String(), "Tab\t");
+    EXPECT_STREQ(crlf->notes()->UTF8String(), "a ");
+    EXPECT_STREQ(crlf->location()->UTF8String(), "b");
+    EXPECT_STREQ(crlf->url()->absoluteString()->UTF8String(), "https://example.com/x");
+    EXPECT_DOUBLE_EQ(crlf->startDate()->timeIntervalSince1970(), 1709726400);
+}
+
+TEST_F(CalCalendarStoreTest, RulesAreCappedByTheRange)
+{
+    // A secondly rule lists a whole day; a minutely one counted from 300 days
+    // back still reaches the range.
+    writeCalendar("a.ics",
+                  event("UID:tick\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\n") +
+                      event("UID:count\r\nDTSTART:20230510T080000Z\r\nRRULE:FREQ=MINUTELY;COUNT=1000000\r\n"
+                            "SUMMARY:Counted\r\n"),
+                  "A");
+    NSArray* found = events(kNow, kNow + kDay);
+    CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+    EXPECT_FALSE(store->lastQueryReachedLimit());
+    size_t ticks = 0, counted = 0;
+    double lastTick = 0;
+    for (id object : *found) {
+        auto* e = static_cast<CalEvent*>(object);
+        if (std::string(e->title()->UTF8String()) == "Tick") {
+            ++ticks;
+            lastTick = e->startDate()->timeIntervalSince1970();
+        } else {
+            ++counted;
+        }
+    }
+    EXPECT_EQ(ticks, 86400u);
+    EXPECT_DOUBLE_EQ(lastTick, kNow + kDay - 1);
+    EXPECT_EQ(counted, 1440u);
+}
+
+TEST_F(CalCalendarStoreTest, SmallFilesCannotAskForUnboundedListings)
+{
+    // Each file is under a kilobyte.
+    struct Case {
+        const char* name;
+        std::string events;
+        double days;
+        size_t expected;
+    };
+    std::string manyRules;
+    for (int i = 0; i < 5; ++i)
+        manyRules += event("UID:s" + std::to_string(i) + "\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY\r\n");
+    const Case cases[] = {
+        {"one secondly rule over a month", event("UID:s\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY\r\n"), 30,
+         CalQueryLimits::kMaxInstancesPerEvent},
+        {"several rules of one event",
+         event("UID:r\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY\r\nRRULE:FREQ=SECONDLY;BYSECOND=30\r\n"
+               "RRULE:FREQ=MINUTELY\r\n"),
+         30, CalQueryLimits::kMaxInstancesPerEvent},
+        {"several secondly events", manyRules, 30, CalQueryLimits::kMaxInstancesPerQuery},
+        {"instances that last a thousand years",
+         event("UID:l\r\nDTSTART:19900101T000000Z\r\nDURATION:P365000D\r\nRRULE:FREQ=HOURLY\r\n"), 1,
+         CalQueryLimits::kMaxInstancesPerEvent},
+        {"rules that never match, over every year to come",
+         event("UID:n\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"
+               "RRULE:FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31\r\nRRULE:FREQ=MINUTELY;BYDAY=MO;BYSETPOS=2\r\n"),
+         3000000, 0},
+        {"a count that would have to be walked from far back",
+         event("UID:c\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000;BYSECOND=7;BYMINUTE=3\r\n"),
+         1, 0},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = m_folder + "/" + std::to_string(++n);
+        mkdirs(folder);
+        useFolder(folder);
+        writeCalendar("a.ics", c.events, "A");
+        EXPECT_LT(TestEnvironment::readFile(folder + "/a.ics").size(), 1024u);
+        CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+        NSArray* found = events(kNow, kNow + c.days * kDay);
+        EXPECT_EQ(found->count(), c.expected);
+        EXPECT_TRUE(store->lastQueryReachedLimit());
+        if (c.expected == CalQueryLimits::kMaxInstancesPerEvent && c.days == 30) {
+            // The earliest instances are the ones kept.
+            EXPECT_DOUBLE_EQ(static_cast<CalEvent*>(found->objectAtIndex(0))->startDate()->timeIntervalSince1970(),
+                             kNow);
+        }
+    }
+}
+
+TEST_F(CalCalendarStoreTest, AStoreOverOnePath)
+{
+    writeCalendar("one.ics", event("UID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:Only\r\n"), "One");
+    writeCalendar("two.ics", "", "Two");
+    const std::string folder = m_folder;
+    useFolder(folder + "/does-not-exist");   // the shared store looks elsewhere
+    struct Case {
+        std::string path;
+        std::vector<std::string> titles;
+    };
+    const Case cases[] = {{folder + "/one.ics", {"One"}},
+                          {folder, {"One", "Two"}},
+                          {folder + "/missing.ics", {}},
+                          {fixture("calendars/basic/Broken.ics"), {}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        CalCalendarStore* store =
+            CalCalendarStore::calendarStoreWithPath(NSString::stringWithUTF8String(c.path.c_str()));
+        EXPECT_EQ(titles(store->calendars()), c.titles);
+        NSArray* found = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+            NSDate::dateWithTimeIntervalSince1970(kNow), NSDate::dateWithTimeIntervalSince1970(kNow + 2 * kDay),
+            store->calendars()));
+        EXPECT_EQ(found->count(), c.titles.empty() ? 0u : 1u);
+    }
+    EXPECT_EQ(CalCalendarStore::defaultCalendarStore()->calendars()->count(), 0u);
 }

@@ -1,0 +1,484 @@
+#include "Platform/CalendarStore/ical/ICalEventQuery.h"
+
+#include "Platform/CalendarStore/CalQueryLimits.h"
+#include "Platform/CalendarStore/RecurrenceExpansion.h"
+#include "Platform/CalendarStore/ical/ICalCalendarSource.h"
+#include "Platform/CalendarStore/ical/ICalParsing.h"
+#include "Platform/CalendarStore/ical/ICalZones.h"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+
+namespace ICalBackend {
+
+using CalendarStoreDetail::RecurrenceEnd;
+using CalendarStoreDetail::RecurrenceFrequency;
+using CalendarStoreDetail::RecurrenceRule;
+
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+// An event's start and its length, the way every instance shares them.
+struct EventShape {
+    icaltimetype start{};
+    icaltimezone* zone = nullptr;
+    bool allDay = false;
+    int days = 1;   // all-day: instance length in days
+    double seconds = 0;   // timed: instance length in seconds
+};
+
+// Whole days from one date to another (calendar dates, no zone involved).
+int daysBetween(const icaltimetype& from, const icaltimetype& to)
+{
+    return static_cast<int>(std::clamp<int64_t>(dayNumberOf(to) - dayNumberOf(from), -4000000, 4000000));
+}
+
+bool shapeOf(icalcomponent* calendar, icalcomponent* event, ZoneResolver& zones, EventShape& shape)
+{
+    icalproperty* startProp = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
+    if (!startProp)
+        return false;
+    shape.start = icalproperty_get_dtstart(startProp);
+    if (icaltime_is_null_time(shape.start) || !icaltime_is_valid_time(shape.start))
+        return false;
+    shape.allDay = shape.start.is_date;
+    shape.zone = zones.zoneOf(calendar, startProp, shape.start);
+
+    if (icalproperty* endProp = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
+        const icaltimetype end = icalproperty_get_dtend(endProp);
+        if (shape.allDay) {
+            // A DATE end is exclusive; one on or before the start still means one day.
+            shape.days = end.is_date ? std::max(daysBetween(shape.start, end), 1) : 1;
+        } else if (!icaltime_is_null_time(end)) {
+            shape.seconds =
+                std::max(0.0, absolute(end, zones.zoneOf(calendar, endProp, end)) - absolute(shape.start, shape.zone));
+        }
+    } else if (icalproperty* durationProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
+        const icaldurationtype duration = icalproperty_get_duration(durationProp);
+        if (duration.is_neg) {
+            // Negative lengths mean none (a dated event still has its day).
+        } else if (shape.allDay) {
+            shape.days = static_cast<int>(std::clamp<int64_t>(int64_t(duration.weeks) * 7 + duration.days, 1, 4000000));
+        } else {
+            // In 64 bits: libical's own sum is an int, which a long DURATION overflows.
+            shape.seconds = ((double(duration.weeks) * 7 + duration.days) * 24 + duration.hours) * 3600 +
+                double(duration.minutes) * 60 + duration.seconds;
+        }
+    }
+    // Without DTEND or DURATION a dated event lasts its day and a timed one no time.
+    return true;
+}
+
+struct Span {
+    double start;
+    double end;
+};
+
+Span spanAt(const EventShape& shape, const icaltimetype& wall, ZoneResolver& zones)
+{
+    if (shape.allDay) {
+        icaltimetype day = wall;
+        day.is_date = 1;
+        return {absolute(day, zones.local()), absolute(addDays(day, shape.days), zones.local())};
+    }
+    const double start = absolute(wall, shape.zone);
+    return {start, start + shape.seconds};
+}
+
+bool overlaps(const Span& span, double from, double to)
+{
+    if (span.start >= to)
+        return false;
+    // An instance of no length counts when it lies inside the range.
+    return span.end > from || (span.end == span.start && span.start >= from);
+}
+
+bool isCancelled(icalcomponent* comp)
+{
+    icalproperty* p = icalcomponent_get_first_property(comp, ICAL_STATUS_PROPERTY);
+    return p && icalproperty_get_status(p) == ICAL_STATUS_CANCELLED;
+}
+
+bool hasRecurrence(icalcomponent* event)
+{
+    return icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY) ||
+        icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY);
+}
+
+// 0 Monday ... 6 Sunday, from libical's 1 Sunday ... 7 Saturday.
+int weekdayFromLibical(int day)
+{
+    return (day + 5) % 7;
+}
+
+template <size_t N>
+std::optional<std::vector<int>> listOf(const short (&values)[N])
+{
+    if (values[0] == ICAL_RECURRENCE_ARRAY_MAX)
+        return std::nullopt;
+    std::vector<int> out;
+    for (size_t i = 0; i < N && values[i] != ICAL_RECURRENCE_ARRAY_MAX; ++i)
+        out.push_back(values[i]);
+    return out;
+}
+
+// The rule as written, but for its UNTIL.
+RecurrenceRule ruleFromLibical(const icalrecurrencetype& r)
+{
+    RecurrenceRule rule;
+    switch (r.freq) {
+    case ICAL_SECONDLY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::secondly;
+        break;
+    case ICAL_MINUTELY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::minutely;
+        break;
+    case ICAL_HOURLY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::hourly;
+        break;
+    case ICAL_DAILY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::daily;
+        break;
+    case ICAL_WEEKLY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::weekly;
+        break;
+    case ICAL_MONTHLY_RECURRENCE:
+        rule.frequency = RecurrenceFrequency::monthly;
+        break;
+    default:
+        rule.frequency = RecurrenceFrequency::yearly;
+        break;
+    }
+    rule.interval = r.interval;
+    rule.count = r.count;
+    rule.weekStart = r.week_start == ICAL_NO_WEEKDAY ? 0 : weekdayFromLibical(r.week_start);
+    rule.bySecond = listOf(r.by_second);
+    rule.byMinute = listOf(r.by_minute);
+    rule.byHour = listOf(r.by_hour);
+    rule.byMonthDay = listOf(r.by_month_day);
+    rule.byYearDay = listOf(r.by_year_day);
+    rule.byWeekNo = listOf(r.by_week_no);
+    rule.bySetPos = listOf(r.by_set_pos);
+    if (auto months = listOf(r.by_month)) {
+        for (int& m : *months)
+            m = icalrecurrencetype_month_month(static_cast<short>(m));
+        rule.byMonth = std::move(months);
+    }
+    if (auto days = listOf(r.by_day)) {
+        std::vector<RecurrenceRule::Weekday> weekdays;
+        for (int d : *days) {
+            weekdays.push_back({weekdayFromLibical(icalrecurrencetype_day_day_of_week(static_cast<short>(d))),
+                                icalrecurrencetype_day_position(static_cast<short>(d))});
+        }
+        rule.byDay = std::move(weekdays);
+    }
+    return rule;
+}
+
+// The rule with its UNTIL on the start's wall clock.
+RecurrenceRule ruleOf(const icalrecurrencetype& r, const EventShape& shape, ZoneResolver& zones)
+{
+    RecurrenceRule rule = ruleFromLibical(r);
+    if (!icaltime_is_null_time(r.until)) {
+        const icaltimetype& u = r.until;
+        if (shape.allDay)
+            rule.until = zones.meantDay(u) * 86400;   // a series of dates ends on the day it names
+        else if (u.is_date)
+            rule.until = wallTimeOf(u);   // the day's midnight, as libical reads it
+        else if (icaltime_is_utc(u))
+            rule.until = zones.wallTimeAt(absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
+        else
+            rule.until = wallTimeOf(u);
+    }
+    return rule;
+}
+
+enum InstanceRole : uint8_t { kSingle = 0, kOfSeries = 1, kOverride = 2 };
+
+}   // namespace
+
+// The work of one calendar of a query: its files one at a time, and what an
+// override or a cancellation in one file says about events of another.
+struct EventQuery::Reader {
+    EventQuery& query;
+    ZoneResolver& zones;
+    uint32_t calendar;
+    size_t firstInstance;
+    std::optional<uint32_t> details;   // of the event being read, once it has an instance
+    // The instances that overrides (RECURRENCE-ID) replace: their start and day, by UID.
+    std::unordered_map<std::string, std::vector<std::pair<double, int64_t>>> overridden;
+    std::unordered_set<std::string> cancelledSeries;
+
+    bool full() const { return query.m_instances.size() >= CalQueryLimits::kMaxInstancesPerQuery; }
+
+    size_t room() const { return CalQueryLimits::kMaxInstancesPerQuery - query.m_instances.size(); }
+
+    uint32_t detailsOf(icalcomponent* event)
+    {
+        if (details)
+            return *details;
+        EventDetails d;
+        d.title = propertyText(event, ICAL_SUMMARY_PROPERTY);
+        d.location = propertyText(event, ICAL_LOCATION_PROPERTY);
+        d.notes = propertyText(event, ICAL_DESCRIPTION_PROPERTY);
+        d.url = propertyText(event, ICAL_URL_PROPERTY);
+        d.uid = propertyText(event, ICAL_UID_PROPERTY);
+        if (icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY)) {
+            std::vector<Attendee> attendees;
+            for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_ATTENDEE_PROPERTY); p;
+                 p = icalcomponent_get_next_property(event, ICAL_ATTENDEE_PROPERTY)) {
+                Attendee a;
+                if (icalparameter* cn = icalproperty_get_first_parameter(p, ICAL_CN_PARAMETER))
+                    a.commonName = text(icalparameter_get_cn(cn));
+                attendees.push_back(std::move(a));
+            }
+            d.attendees = std::move(attendees);
+        }
+        query.m_details.push_back(std::move(d));
+        details = static_cast<uint32_t>(query.m_details.size() - 1);
+        return *details;
+    }
+
+    bool add(icalcomponent* event, const Span& span, bool allDay, double key, InstanceRole role)
+    {
+        if (full()) {
+            query.m_reachedLimit = true;
+            return false;
+        }
+        Instance instance;
+        instance.start = span.start;
+        instance.end = span.end;
+        instance.allDay = allDay;
+        instance.event = detailsOf(event);
+        instance.calendar = calendar;
+        instance.key = key;
+        instance.role = role;
+        query.m_instances.push_back(instance);
+        return true;
+    }
+
+    void readOne(const std::string& path, std::string& buffer)
+    {
+        if (!readFile(path, buffer))
+            return;
+        ParsedFile file{parseText(buffer)};
+        if (!file.root)
+            return;
+        zones.beginFile();
+        forEachCalendar(file.root, [&](icalcomponent* cal) {
+            forEachComponent(cal, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
+                details.reset();
+                readEvent(cal, event);
+                return !full();
+            });
+        });
+    }
+
+    void readEvent(icalcomponent* cal, icalcomponent* event)
+    {
+        EventShape shape;
+        if (!shapeOf(cal, event, zones, shape))
+            return;
+        const char* uid = icalcomponent_get_uid(event);
+        const bool cancelled = isCancelled(event);
+        if (icalproperty* rid = icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY)) {
+            // An override replaces one instance of its series; a cancelled one
+            // leaves that instance out.
+            const icaltimetype t = icalproperty_get_recurrenceid(rid);
+            if (uid && !icaltime_is_null_time(t))
+                overridden[uid].emplace_back(absolute(t, zones.zoneOf(cal, rid, t)), zones.meantDay(t));
+            if (cancelled)
+                return;
+            const Span span = spanAt(shape, shape.start, zones);
+            if (overlaps(span, query.m_from, query.m_to))
+                add(event, span, shape.allDay, 0, kOverride);
+            return;
+        }
+        if (cancelled) {
+            if (uid)
+                cancelledSeries.insert(uid);
+            return;
+        }
+        if (hasRecurrence(event)) {
+            readSeries(cal, event, shape);
+            return;
+        }
+        const Span span = spanAt(shape, shape.start, zones);
+        if (overlaps(span, query.m_from, query.m_to))
+            add(event, span, shape.allDay, 0, kSingle);
+    }
+
+    void readSeries(icalcomponent* cal, icalcomponent* event, const EventShape& shape)
+    {
+        // EXDATEs: by day for a series of dates (and for a DATE on a timed
+        // series), else by start.
+        std::set<double> excludedStarts;
+        std::set<int64_t> excludedDays;
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_EXDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_EXDATE_PROPERTY)) {
+            const icaltimetype t = icalproperty_get_exdate(p);
+            if (icaltime_is_null_time(t))
+                continue;
+            if (shape.allDay)
+                excludedDays.insert(zones.meantDay(t));
+            else if (t.is_date)
+                excludedDays.insert(dayNumberOf(t));
+            else
+                excludedStarts.insert(absolute(t, zones.zoneOf(cal, p, t)));
+        }
+
+        // By start: DTSTART, rules and RDATEs may name the same instance. Only
+        // the earliest ones are kept when the event has too many.
+        struct Found {
+            Span span;
+            double key;
+        };
+        std::map<double, Found> found;
+        const size_t capacity = std::min(CalQueryLimits::kMaxInstancesPerEvent, room());
+        // False once the instance lies after every kept one of a full event.
+        auto consider = [&](const icaltimetype& wall, const Span& span) {
+            if (!overlaps(span, query.m_from, query.m_to))
+                return true;
+            const int64_t day = dayNumberOf(wall);
+            if (shape.allDay
+                    ? excludedDays.count(day) > 0
+                    : (excludedStarts.count(span.start) > 0 || (!excludedDays.empty() && excludedDays.count(day) > 0)))
+                return true;
+            if (found.size() >= capacity && !found.count(span.start)) {
+                query.m_reachedLimit = true;
+                if (capacity == 0 || span.start >= found.rbegin()->first)
+                    return false;
+                found.erase(std::prev(found.end()));
+            }
+            found.emplace(span.start, Found{span, shape.allDay ? static_cast<double>(day) : span.start});
+            return true;
+        };
+
+        consider(shape.start, spanAt(shape, shape.start, zones));
+
+        const double length = shape.allDay ? shape.days * kSecondsPerDay : shape.seconds;
+        const WallTime start = wallTimeOf(shape.start);
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_RRULE_PROPERTY)) {
+            const icalrecurrencetype r = icalproperty_get_rrule(p);
+            if (r.freq == ICAL_NO_RECURRENCE)
+                continue;
+            const RecurrenceRule rule = ruleOf(r, shape, zones);
+            const bool subDaily = rule.frequency == RecurrenceFrequency::secondly ||
+                rule.frequency == RecurrenceFrequency::minutely || rule.frequency == RecurrenceFrequency::hourly;
+            // The range on the start's wall clock, with room for the offsets
+            // of its zone changing in between.
+            icaltimezone* wallZone = shape.allDay || !shape.zone ? zones.local() : shape.zone;
+            const WallTime margin = subDaily && !shape.allDay ? 3 * 3600 : 86400;
+            const WallTime windowStart = zones.wallTimeAt(query.m_from - length, wallZone) - margin;
+            const WallTime windowEnd = zones.wallTimeAt(query.m_to, wallZone) + margin;
+
+            int64_t steps = std::min(CalQueryLimits::kMaxRecurrenceStepsPerRule, query.m_stepsLeft);
+            const int64_t allowance = steps;
+            const RecurrenceEnd end = CalendarStoreDetail::expandRecurrence(
+                rule, start, shape.allDay, windowStart, windowEnd, steps, [&](WallTime wall) {
+                    const icaltimetype t = icalTimeOf(wall, shape.start, shape.allDay);
+                    return consider(t, spanAt(shape, t, zones));
+                });
+            query.m_stepsLeft -= allowance - std::max<int64_t>(steps, 0);
+            if (end == RecurrenceEnd::outOfSteps)
+                query.m_reachedLimit = true;
+        }
+
+        for (icalproperty* p = icalcomponent_get_first_property(event, ICAL_RDATE_PROPERTY); p;
+             p = icalcomponent_get_next_property(event, ICAL_RDATE_PROPERTY)) {
+            const icaldatetimeperiodtype rdate = icalproperty_get_rdate(p);
+            icaltimetype wall = icaltime_is_null_time(rdate.time) ? rdate.period.start : rdate.time;
+            if (icaltime_is_null_time(wall))
+                continue;
+            if (shape.allDay) {
+                icaltimetype day = shape.start;
+                CalendarStoreDetail::civilFromDays(zones.meantDay(wall), day.year, day.month, day.day);
+                consider(day, spanAt(shape, day, zones));
+            } else {
+                const double at = absolute(wall, zones.zoneOf(cal, p, wall));
+                consider(wall, Span{at, at + shape.seconds});
+            }
+        }
+
+        for (const auto& [at, f] : found) {
+            if (!add(event, f.span, shape.allDay, f.key, kOfSeries))
+                break;
+        }
+    }
+
+    // What overrides and cancellations said about this calendar's series.
+    void finish()
+    {
+        if (overridden.empty() && cancelledSeries.empty())
+            return;
+        auto& all = query.m_instances;
+        const auto replaced = [&](const Instance& instance) {
+            const std::optional<std::string>& uid = query.m_details[instance.event].uid;
+            if (!uid)
+                return false;
+            if (instance.role == kOverride)
+                return cancelledSeries.count(*uid) > 0;
+            if (instance.role != kOfSeries)
+                return false;
+            auto found = overridden.find(*uid);
+            if (found == overridden.end())
+                return false;
+            return std::any_of(found->second.begin(), found->second.end(), [&](const std::pair<double, int64_t>& o) {
+                return instance.allDay ? static_cast<double>(o.second) == instance.key : o.first == instance.key;
+            });
+        };
+        all.erase(std::remove_if(all.begin() + static_cast<std::ptrdiff_t>(firstInstance), all.end(), replaced),
+                  all.end());
+    }
+};
+
+EventQuery::EventQuery(double from, double to, const std::string& localZone)
+    : m_from(std::clamp(from, kFirstInstant, kLastInstant)),
+      m_to(std::clamp(to, kFirstInstant, kLastInstant)),
+      m_stepsLeft(CalQueryLimits::kMaxRecurrenceStepsPerQuery),
+      m_zones(std::make_unique<ZoneResolver>(localZone))
+{
+}
+
+EventQuery::~EventQuery() = default;
+
+void EventQuery::addCalendar(const CalendarSource& source, uint32_t calendar)
+{
+    if (m_to < m_from)
+        return;
+    Reader reader{*this, *m_zones, calendar, m_instances.size(), std::nullopt, {}, {}};
+    std::string buffer;
+    for (const std::string& file : source.files()) {
+        if (reader.full()) {
+            m_reachedLimit = true;
+            break;
+        }
+        reader.readOne(file, buffer);
+    }
+    reader.finish();
+}
+
+}   // namespace ICalBackend
+
+namespace CalendarStoreDetail {
+
+std::optional<RecurrenceRule> parseRecurrenceRule(const std::string& text)
+{
+    ICalBackend::prepareLibical();
+    const icalrecurrencetype r = icalrecurrencetype_from_string(text.c_str());
+    if (r.freq == ICAL_NO_RECURRENCE)
+        return std::nullopt;
+    RecurrenceRule rule = ICalBackend::ruleFromLibical(r);
+    if (!icaltime_is_null_time(r.until))
+        rule.until = ICalBackend::wallTimeOf(r.until);
+    return rule;
+}
+
+}   // namespace CalendarStoreDetail
