@@ -174,35 +174,28 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
     ZoneResolver zones(localZone);
     std::string buffer;
     for (const std::string& path : files()) {
-        if (!readFile(path, buffer))
-            continue;
-        ParsedFile file{parseText(buffer)};
-        if (!file.root)
-            continue;
         zones.beginFile();
-        forEachCalendar(file.root, [&](icalcomponent* calendar) {
-            forEachComponent(calendar, ICAL_VTODO_COMPONENT, [&](icalcomponent* todo) {
-                // An override of a recurring task is the same task again.
-                if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
-                    return true;
-                Task task;
-                task.title = propertyText(todo, ICAL_SUMMARY_PROPERTY);
-                task.notes = propertyText(todo, ICAL_DESCRIPTION_PROPERTY);
-                task.url = propertyText(todo, ICAL_URL_PROPERTY);
-                task.uid = propertyText(todo, ICAL_UID_PROPERTY);
-                if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
-                    task.priority = static_cast<unsigned>(std::max(0, icalproperty_get_priority(p)));
-                task.due = timeOf(calendar, todo, ICAL_DUE_PROPERTY, zones);
-                task.completed = timeOf(calendar, todo, ICAL_COMPLETED_PROPERTY, zones);
-                bool done = task.completed.has_value();
-                if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
-                    done = done || icalproperty_get_status(p) == ICAL_STATUS_COMPLETED;
-                if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY))
-                    done = done || icalproperty_get_percentcomplete(p) >= 100;
-                task.isCompleted = done;
-                out.push_back(std::move(task));
+        forEachComponentOfFile(path, buffer, ICAL_VTODO_COMPONENT, [&](icalcomponent* calendar, icalcomponent* todo) {
+            // An override of a recurring task is the same task again.
+            if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
                 return true;
-            });
+            Task task;
+            task.title = propertyText(todo, ICAL_SUMMARY_PROPERTY);
+            task.notes = propertyText(todo, ICAL_DESCRIPTION_PROPERTY);
+            task.url = propertyText(todo, ICAL_URL_PROPERTY);
+            task.uid = propertyText(todo, ICAL_UID_PROPERTY);
+            if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
+                task.priority = static_cast<unsigned>(std::max(0, icalproperty_get_priority(p)));
+            task.due = timeOf(calendar, todo, ICAL_DUE_PROPERTY, zones);
+            task.completed = timeOf(calendar, todo, ICAL_COMPLETED_PROPERTY, zones);
+            bool done = task.completed.has_value();
+            if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
+                done = done || icalproperty_get_status(p) == ICAL_STATUS_COMPLETED;
+            if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY))
+                done = done || icalproperty_get_percentcomplete(p) >= 100;
+            task.isCompleted = done;
+            out.push_back(std::move(task));
+            return true;
         });
     }
     return out;

@@ -265,18 +265,11 @@ struct EventQuery::Reader {
 
     void readOne(const std::string& path, std::string& buffer)
     {
-        if (!readFile(path, buffer))
-            return;
-        ParsedFile file{parseText(buffer)};
-        if (!file.root)
-            return;
         zones.beginFile();
-        forEachCalendar(file.root, [&](icalcomponent* cal) {
-            forEachComponent(cal, ICAL_VEVENT_COMPONENT, [&](icalcomponent* event) {
-                details.reset();
-                readEvent(cal, event);
-                return !full();
-            });
+        forEachComponentOfFile(path, buffer, ICAL_VEVENT_COMPONENT, [&](icalcomponent* cal, icalcomponent* event) {
+            details.reset();
+            readEvent(cal, event);
+            return !full();
         });
     }
 

@@ -55,6 +55,25 @@ void forEachComponent(icalcomponent* calendar, icalcomponent_kind kind, F&& f)
     }
 }
 
+// Reads and parses one file, calls f(calendar, component) for each of its
+// components of the kind until f answers false, and frees it. False when the
+// file cannot be read or holds no calendar.
+template <class F>
+bool forEachComponentOfFile(const std::string& path, std::string& buffer, icalcomponent_kind kind, F&& f)
+{
+    if (!readFile(path, buffer))
+        return false;
+    ParsedFile file{parseText(buffer)};
+    if (!file.root)
+        return false;
+    bool more = true;
+    forEachCalendar(file.root, [&](icalcomponent* calendar) {
+        if (more)
+            forEachComponent(calendar, kind, [&](icalcomponent* component) { return more = f(calendar, component); });
+    });
+    return true;
+}
+
 // The text, or nullopt for none.
 std::optional<std::string> text(const char* value);
 // A property's text, unescaped (a written "\," reads ","); nullopt when the

@@ -430,6 +430,16 @@ protected:
         CalCalendarStoreTest::TearDown();
     }
 
+    template <class F>
+    void inEveryZone(F&& f)
+    {
+        for (const char* zone : kZones) {
+            SCOPED_TRACE(zone);
+            useZone(zone);
+            f();
+        }
+    }
+
     // The calendar of the store bearing the title, as a list to query.
     static NSArray* only(const char* title)
     {
@@ -449,9 +459,7 @@ TEST_F(CalCalendarStoreZoneTest, AllDaySeriesTakeDateTimeExceptionsAndEndsAsTheD
     // midnight, an EXDATE and the UNTILs as the local midnight in UTC (23:00Z
     // in winter, 22:00Z in summer). Every zone lists the same days.
     useFixture("exports");
-    for (const char* zone : kZones) {
-        SCOPED_TRACE(zone);
-        useZone(zone);
+    inEveryZone([&] {
         EXPECT_EQ(local(events(kNow, kNow + 45 * kDay, only("Rota"))),
                   (std::vector<std::string>{
                       "On call on 2024-03-04", "On call on 2024-03-05", "Review day on 2024-03-06",
@@ -463,7 +471,7 @@ TEST_F(CalCalendarStoreZoneTest, AllDaySeriesTakeDateTimeExceptionsAndEndsAsTheD
                       "Review day on 2024-04-03",
                       "Review day on 2024-04-10",   // the last day, UNTIL=20240409T220000Z
                   }));
-    }
+    });
 }
 
 TEST_F(CalCalendarStoreZoneTest, CancelledEventsAndInstancesAreLeftOut)
@@ -471,9 +479,7 @@ TEST_F(CalCalendarStoreZoneTest, CancelledEventsAndInstancesAreLeftOut)
     // A cancelled event; a series with one instance cancelled and one moved;
     // a cancelled series whose moved instance goes with it.
     useFixture("exports");
-    for (const char* zone : kZones) {
-        SCOPED_TRACE(zone);
-        useZone(zone);
+    inEveryZone([&] {
         EXPECT_EQ(describe(events(kNow, kNow + 45 * kDay, only("Team"))),
                   (std::vector<std::string>{
                       "Sync" + at(1709650800, 1709652600),   // 5 March 10:00 in New York
@@ -481,7 +487,7 @@ TEST_F(CalCalendarStoreZoneTest, CancelledEventsAndInstancesAreLeftOut)
                       "Sync" + at(1711461600, 1711463400),   // 26 March
                       "Sync" + at(1712066400, 1712068200),   // 2 April, the sixth and last
                   }));
-    }
+    });
 }
 
 TEST_F(CalCalendarStoreZoneTest, OverridesAndCancellationsReachAcrossTheFilesOfAFolder)
@@ -495,13 +501,11 @@ TEST_F(CalCalendarStoreZoneTest, OverridesAndCancellationsReachAcrossTheFilesOfA
                         "SUMMARY:Series (moved)\r\n") +
                       event("UID:gone\r\nRECURRENCE-ID:20240306T100000Z\r\nDTSTART:20240306T120000Z\r\n"
                             "SUMMARY:Gone (moved)\r\n"));
-    for (const char* zone : kZones) {
-        SCOPED_TRACE(zone);
-        useZone(zone);
+    inEveryZone([&] {
         EXPECT_EQ(local(events(kNow, kNow + 10 * kDay)),
                   (std::vector<std::string>{"Series on 2024-03-04", "Series on 2024-03-05", "Series on 2024-03-07",
                                             "Series (moved) on 2024-03-10"}));
-    }
+    });
 }
 
 TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegins)
@@ -516,11 +520,9 @@ TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegi
         }
         return out;
     };
-    for (const char* zone : kZones) {
-        SCOPED_TRACE(zone);
-        useZone(zone);
+    inEveryZone([&] {
         EXPECT_EQ(describe(events(kNow, kNow + 45 * kDay, only("Shifts"))), fiveHourly(kNow, kNow + 45 * kDay));
-    }
+    });
     // The same rhythm for a range that begins at any hour.
     useFolder(TestEnvironment::makeTemporaryFolder("cal"));
     writeCalendar("odd.ics",

@@ -193,13 +193,9 @@ TEST(RecurrenceExpansionTest, RulesOfDates)
 
 TEST(RecurrenceExpansionTest, WorkIsBoundedByTheAllowance)
 {
-    struct Case {
-        const char* rrule;
-        const char* start;
-    };
     // Rules that never make an instance, or must be counted from far back:
     // each ends within its allowance, over a window of thousands of years.
-    const Case cases[] = {
+    const Rule cases[] = {
         {"FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30", "20240101T000000"},
         {"FREQ=MINUTELY;BYMONTH=4;BYMONTHDAY=31", "20240101T000000"},
         {"FREQ=HOURLY;INTERVAL=24;BYHOUR=5", "20240101T000000"},
@@ -208,7 +204,7 @@ TEST(RecurrenceExpansionTest, WorkIsBoundedByTheAllowance)
         {"FREQ=MONTHLY;BYDAY=MO;BYSETPOS=6", "20240101T000000"},
         {"FREQ=SECONDLY;COUNT=2000000000;BYMINUTE=0", "19700101T000000"},
     };
-    for (const Case& c : cases) {
+    for (const Rule& c : cases) {
         SCOPED_TRACE(c.rrule);
         const int64_t allowance = 200000;
         const Expansion e =
