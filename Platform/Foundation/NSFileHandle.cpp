@@ -161,18 +161,27 @@ size_t NSFileHandle::readSome(void* buffer, size_t length, const char* operation
     }
 }
 
+size_t NSFileHandle::readBuffered(void* buffer, size_t length)
+{
+    pollfd fd{m_fd, POLLIN, 0};
+    if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN))
+        return 0;
+    ssize_t n;
+    do
+        n = ::read(m_fd, buffer, length);
+    while (n < 0 && errno == EINTR);
+    return n > 0 ? static_cast<size_t>(n) : 0;
+}
+
 void NSFileHandle::drainAvailable(NSMutableData* data, NSUInteger limit)
 {
     char buffer[kChunk];
     while (limit > 0) {
-        pollfd fd{m_fd, POLLIN, 0};
-        if (::poll(&fd, 1, 0) <= 0 || !(fd.revents & POLLIN))
+        size_t n = readBuffered(buffer, std::min<NSUInteger>(sizeof buffer, limit));
+        if (n == 0)
             return;
-        ssize_t n = ::read(m_fd, buffer, std::min<NSUInteger>(sizeof buffer, limit));
-        if (n <= 0)
-            return;
-        data->appendBytes(buffer, static_cast<NSUInteger>(n));
-        limit -= static_cast<NSUInteger>(n);
+        data->appendBytes(buffer, n);
+        limit -= n;
     }
 }
 
@@ -229,6 +238,16 @@ NSData* NSFileHandle::availableData()
     size_t n = readSome(buffer, sizeof buffer, "availableData");
     data->appendBytes(buffer, n);
     return data;
+}
+
+NSUInteger NSFileHandle::readBytes(void* buffer, NSUInteger capacity)
+{
+    requireOpen("readBytes");
+    if (capacity == 0)
+        return 0;
+    if (!isRegularFile() && waitReadable() == Wait::Cancelled)
+        return readBuffered(buffer, capacity);
+    return readSome(buffer, capacity, "readBytes");
 }
 
 void NSFileHandle::writeData(const NSData* data)

@@ -52,6 +52,11 @@ public:
     // What a pipe or terminal has now, waiting for at least one byte; the rest
     // of the file for a regular file. Empty at the end of the file.
     NSData* availableData();
+    // Not a platform method: availableData into the caller's buffer, without
+    // an object per read. Up to `capacity` bytes, waiting for at least one;
+    // 0 at the end of the file. After cancelReads(), only what is buffered
+    // now, without waiting (0 once nothing is).
+    NSUInteger readBytes(void* buffer, NSUInteger capacity);
     void writeData(const NSData* data);
     // Closes the descriptor; later reads and writes raise. Closing twice does nothing.
     void closeFile();
@@ -74,6 +79,8 @@ private:
     size_t readSome(void* buffer, size_t length, const char* operation);
     // After a cancel: reads what is buffered now, without blocking.
     void drainAvailable(NSMutableData* data, NSUInteger limit);
+    // One read of what is buffered now; 0 when nothing is.
+    size_t readBuffered(void* buffer, size_t length);
     bool isRegularFile() const;
 
     int m_fd;

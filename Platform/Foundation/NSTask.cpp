@@ -1,5 +1,6 @@
 #include "Platform/Foundation/NSTask.h"
 
+#include "Platform/CoreFoundation/NSData.h"
 #include "Platform/Foundation/Linux/ChildProcess.h"
 #include "Platform/Foundation/NSFileHandle.h"
 #include "Platform/Foundation/NSPipe.h"
@@ -8,6 +9,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <functional>
 #include <spawn.h>
 #include <string>
 #include <sys/stat.h>
@@ -31,11 +33,33 @@ void replace(T*& slot, T* value)
     NSRelease(old);
 }
 
-const char* textOf(id object)
+std::string textOf(id object)
 {
     if (object->isKindOfClass(NSString::classObject()))
         return static_cast<NSString*>(object)->UTF8String();
+    if (object->isKindOfClass(NSData::classObject())) {
+        auto* data = static_cast<NSData*>(object);
+        // Up to a NUL byte, as the child will read it.
+        const auto* bytes = static_cast<const char*>(data->bytes());
+        return std::string(bytes, ::strnlen(bytes, data->length()));
+    }
     return object->description()->UTF8String();
+}
+
+// A retained handle whose reads a child's end cancels; released by
+// whichever thread drops the last copy of the hook.
+struct ReadCanceller {
+    explicit ReadCanceller(NSFileHandle* handle) : handle(NSRetain(handle)) {}
+    ~ReadCanceller() { NSRelease(handle); }
+    ReadCanceller(const ReadCanceller&) = delete;
+    ReadCanceller& operator=(const ReadCanceller&) = delete;
+    NSFileHandle* handle;
+};
+
+std::function<void()> cancelReadsHook(NSFileHandle* handle)
+{
+    auto holder = std::make_shared<ReadCanceller>(handle);
+    return [holder] { holder->handle->cancelReads(); };
 }
 
 // The spawn's attribute and file-action objects, destroyed on every path.
@@ -119,6 +143,7 @@ void NSTask::dealloc()
     NSRelease(m_standardInput);
     NSRelease(m_standardOutput);
     NSRelease(m_standardError);
+    NSRelease(m_cancelOnExit);
     m_child.reset();   // the reaper keeps its own hold while the child runs
     NSObject::dealloc();
 }
@@ -191,10 +216,13 @@ void NSTask::launch()
     if (folder && (::stat(folder, &folderInfo) != 0 || !S_ISDIR(folderInfo.st_mode)))
         NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: working directory doesn't exist.");
 
-    std::vector<const char*> argv{path};
+    std::vector<std::string> arguments;
     if (m_arguments)
         for (id argument : *m_arguments)
-            argv.push_back(textOf(argument));
+            arguments.push_back(textOf(argument));
+    std::vector<const char*> argv{path};
+    for (const std::string& argument : arguments)
+        argv.push_back(argument.c_str());
     argv.push_back(nullptr);
 
     std::vector<std::string> entries;
@@ -202,11 +230,16 @@ void NSTask::launch()
     if (m_environment) {
         entries.reserve(m_environment->count());
         for (id key : *m_environment)
-            entries.push_back(std::string(textOf(key)) + "=" + textOf(m_environment->objectForKey(key)));
+            entries.push_back(textOf(key) + "=" + textOf(m_environment->objectForKey(key)));
         for (const std::string& entry : entries)
             envp.push_back(entry.c_str());
         envp.push_back(nullptr);
     }
+
+    // A child may only be started when something will reap it.
+    std::string reaperError;
+    if (!ChildReaper::prepare(&reaperError))
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: %s", reaperError.c_str());
 
     SpawnSetup setup;
     int sources[3] = {descriptorFor(m_standardInput, true, "input"), descriptorFor(m_standardOutput, false, "output"),
@@ -258,11 +291,25 @@ void NSTask::launch()
         NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot watch the process: %s",
                            std::strerror(reason));
     }
+    if (!ChildReaper::watch(process)) {
+        // Likewise when the reaper cannot take it (out of kernel memory).
+        int reason = errno;
+        process->sendSignal(SIGKILL);
+        process->waitForExit();
+        NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot watch the process: %s",
+                           std::strerror(reason));
+    }
+    NSMutableArray* cancelOnExit = nullptr;
     {
         std::lock_guard guard(m_childLock);
         m_child = process;
+        std::swap(cancelOnExit, m_cancelOnExit);
     }
-    ChildReaper::watch(process);
+    if (cancelOnExit) {
+        for (id handle : *cancelOnExit)
+            process->whenReaped(cancelReadsHook(static_cast<NSFileHandle*>(handle)));
+        cancelOnExit->release();
+    }
 
     closeChildEnd(m_standardInput, true);
     closeChildEnd(m_standardOutput, false);
@@ -285,6 +332,36 @@ bool NSTask::terminateProcessGroup(int signal)
 {
     auto process = child();
     return process && process->sendSignalToGroup(signal);
+}
+
+bool NSTask::signalProcessAndGroup(int signal)
+{
+    auto process = child();
+    if (!process)
+        return false;
+    // The group first: once the child itself has been signalled it may be
+    // reaped at once, and an older kernel reaches its group only before that.
+    bool group = process->sendSignalToGroup(signal);
+    bool itself = process->sendSignal(signal);
+    return group || itself;
+}
+
+void NSTask::cancelReadsOnExit(NSFileHandle* handle)
+{
+    if (!handle)
+        return;
+    std::shared_ptr<ChildProcess> process;
+    {
+        std::lock_guard guard(m_childLock);
+        process = m_child;
+        if (!process) {
+            if (!m_cancelOnExit)
+                m_cancelOnExit = new NSMutableArray;
+            m_cancelOnExit->addObject(handle);
+            return;
+        }
+    }
+    process->whenReaped(cancelReadsHook(handle));
 }
 
 BOOL NSTask::isRunning() const

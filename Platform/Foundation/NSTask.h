@@ -15,7 +15,12 @@
 //   Signal dispositions and the signal mask are reset to the defaults in the child.
 // - Every child is reaped, whoever waits for it or not (Linux/ChildProcess.h):
 //   a released task's child is still collected when it exits. Releasing a
-//   task does not end its child.
+//   task does not end its child. When the reaper cannot be made ready (out of
+//   descriptors or threads), launch raises and starts nothing; the next
+//   launch tries again.
+// - Arguments are NSStrings, passed as UTF-8; not on the platform: an NSData
+//   argument is passed as its bytes as they are (a command line that is not
+//   UTF-8).
 //
 // Threads: configure the task, then launch it on any one thread (a worker).
 // isRunning, terminate, interrupt, terminateProcessGroup and waitUntilExit
@@ -37,6 +42,7 @@
 #include <mutex>
 
 class ChildProcess;
+class NSFileHandle;
 
 enum NSTaskTerminationReason : NSInteger {
     NSTaskTerminationReasonExit = 1,
@@ -71,7 +77,8 @@ public:
     // thread, with "launch path not accessible" when the launch path is
     // missing, not executable or not a program; with "working directory
     // doesn't exist." for a bad current folder; when launched before; and
-    // when the child cannot be made (out of processes or descriptors).
+    // when the child cannot be made or watched (out of processes, threads or
+    // descriptors).
     void launch();
 
     void terminate();   // SIGTERM to the child
@@ -81,6 +88,15 @@ public:
     // reaches the group after the child itself has ended. False when no
     // process received it.
     bool terminateProcessGroup(int signal);
+    // Not a platform method: `signal` to the child itself and to its group,
+    // so it also reaches a child that moved to another group, and what the
+    // child left in its group. False when no process received it.
+    bool signalProcessAndGroup(int signal);
+    // Not a platform method: once the child has ended, reads of `handle`
+    // stop waiting (NSFileHandle::cancelReads), for a reader that wants what
+    // the child wrote, not what it left running with the pipe open. The
+    // handle is retained until then. Before or after launch.
+    void cancelReadsOnExit(NSFileHandle* handle);
 
     // Launched and not yet ended. Answers correctly the moment the child has
     // ended, even while another thread blocks in waitUntilExit.
@@ -120,4 +136,5 @@ private:
 
     mutable std::mutex m_childLock;   // m_child is set by launch while other threads may read it
     std::shared_ptr<ChildProcess> m_child;
+    NSMutableArray* m_cancelOnExit = nullptr;   // handles given before launch; guarded by m_childLock
 };

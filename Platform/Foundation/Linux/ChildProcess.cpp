@@ -2,15 +2,13 @@
 
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <cstring>
 #include <poll.h>
 #include <pthread.h>
+#include <string>
 #include <sys/epoll.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
-#include <system_error>
-#include <thread>
 #include <unistd.h>
 #include <unordered_map>
 
@@ -78,8 +76,30 @@ bool ChildProcess::reapLocked()
 
 bool ChildProcess::hasExited()
 {
-    std::lock_guard guard(m_lock);
-    return reapLocked();
+    std::vector<std::function<void()>> hooks;
+    bool exited;
+    {
+        std::lock_guard guard(m_lock);
+        exited = reapLocked();
+        if (exited)
+            hooks.swap(m_reapHooks);
+    }
+    // Outside the lock: a hook may ask this process anything.
+    for (auto& hook : hooks)
+        hook();
+    return exited;
+}
+
+void ChildProcess::whenReaped(std::function<void()> hook)
+{
+    {
+        std::lock_guard guard(m_lock);
+        if (!m_reaped) {
+            m_reapHooks.push_back(std::move(hook));
+            return;
+        }
+    }
+    hook();
 }
 
 void ChildProcess::waitForExit()
@@ -135,41 +155,71 @@ public:
         return reaper;
     }
 
+    bool prepare(std::string* error)
+    {
+        std::lock_guard guard(m_lock);
+        if (m_running)
+            return true;
+        // Kept between attempts: a thread that failed to start leaves the
+        // set made, and the next attempt only starts the thread.
+        if (m_epoll < 0) {
+            m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
+            if (m_epoll < 0) {
+                if (error)
+                    *error = std::string("cannot start the child reaper: ") + std::strerror(errno);
+                return false;
+            }
+        }
+        // A plain thread: its start-up runs none of our code, so it also
+        // works at the descriptor limit.
+        pthread_t thread;
+        if (int failure = pthread_create(&thread, nullptr, &Reaper::start, this)) {
+            if (error)
+                *error = std::string("cannot start the child reaper: ") + std::strerror(failure);
+            return false;
+        }
+        pthread_detach(thread);
+        m_running = true;
+        return true;
+    }
+
     bool watch(const std::shared_ptr<ChildProcess>& child)
     {
-        if (m_epoll < 0)
-            return false;
         std::lock_guard guard(m_lock);
+        if (!m_running) {
+            errno = EAGAIN;
+            return false;
+        }
         // In the table before epoll can report it, so the thread always finds it.
         m_children.emplace(child.get(), child);
         epoll_event event{};
         event.events = EPOLLIN | EPOLLONESHOT;
         event.data.ptr = child.get();
         if (::epoll_ctl(m_epoll, EPOLL_CTL_ADD, child->pidfd(), &event) != 0) {
+            int reason = errno;
             m_children.erase(child.get());
+            errno = reason;
             return false;
         }
         return true;
     }
 
 private:
-    Reaper()
+    Reaper() = default;
+
+    static void* start(void* reaper)
     {
-        m_epoll = ::epoll_create1(EPOLL_CLOEXEC);
-        if (m_epoll < 0) {
-            std::fprintf(stderr, "Warning: cannot start the child reaper: %s\n", std::strerror(errno));
-            return;
+        auto* self = static_cast<Reaper*>(reaper);
+        int epoll;
+        {
+            std::lock_guard guard(self->m_lock);
+            epoll = self->m_epoll;
         }
-        try {
-            std::thread([this] { run(); }).detach();
-        } catch (const std::system_error& error) {
-            std::fprintf(stderr, "Warning: cannot start the child reaper: %s\n", error.what());
-            ::close(m_epoll);
-            m_epoll = -1;
-        }
+        self->run(epoll);
+        return nullptr;
     }
 
-    void run()
+    void run(int epoll)
     {
         pthread_setname_np(pthread_self(), "child-reaper");
         // Signals belong to the threads that expect them, not to this one.
@@ -179,13 +229,13 @@ private:
 
         epoll_event events[32];
         for (;;) {
-            int count = ::epoll_wait(m_epoll, events, 32, -1);
+            int count = ::epoll_wait(epoll, events, 32, -1);
             for (int i = 0; i < count; ++i)
-                collect(static_cast<ChildProcess*>(events[i].data.ptr));
+                collect(epoll, static_cast<ChildProcess*>(events[i].data.ptr));
         }
     }
 
-    void collect(ChildProcess* raw)
+    void collect(int epoll, ChildProcess* raw)
     {
         std::shared_ptr<ChildProcess> child;
         {
@@ -201,21 +251,27 @@ private:
             epoll_event event{};
             event.events = EPOLLIN | EPOLLONESHOT;
             event.data.ptr = raw;
-            ::epoll_ctl(m_epoll, EPOLL_CTL_MOD, child->pidfd(), &event);
+            ::epoll_ctl(epoll, EPOLL_CTL_MOD, child->pidfd(), &event);
             return;
         }
         std::lock_guard guard(m_lock);
-        ::epoll_ctl(m_epoll, EPOLL_CTL_DEL, child->pidfd(), nullptr);
+        ::epoll_ctl(epoll, EPOLL_CTL_DEL, child->pidfd(), nullptr);
         m_children.erase(raw);
         // `child` may be the last holder: the pidfd closes after it is out of the set.
     }
 
+    std::mutex m_lock;   // guards all below
     int m_epoll = -1;
-    std::mutex m_lock;
+    bool m_running = false;
     std::unordered_map<ChildProcess*, std::shared_ptr<ChildProcess>> m_children;
 };
 
 }   // namespace
+
+bool ChildReaper::prepare(std::string* error)
+{
+    return Reaper::shared()->prepare(error);
+}
 
 bool ChildReaper::watch(const std::shared_ptr<ChildProcess>& child)
 {

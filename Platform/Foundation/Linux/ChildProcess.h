@@ -11,15 +11,21 @@
 // anyone waits for it and whether or not its NSTask still exists; a waiter
 // (waitForExit) or an isRunning query may reap first, under the same lock, so
 // exactly one of them collects the status. No SIGCHLD handler is involved.
+// The reaper is made ready before a child is spawned (ChildReaper::prepare),
+// and a set-up that failed (out of descriptors or threads) is tried again by
+// the next launch, so no child is ever started that nothing would reap.
 //
 // Needs Linux 5.4 (pidfd_open, waitid P_PIDFD). Signalling the whole process
 // group after the leader was reaped needs 6.9 (PIDFD_SIGNAL_PROCESS_GROUP);
 // on older kernels the group is signalled only while the leader is unreaped.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <sys/types.h>
+#include <vector>
 
 class ChildProcess {
 public:
@@ -37,6 +43,9 @@ public:
 
     // True once the process has ended; reaps it when it has and no one else did.
     bool hasExited();
+    // Runs `hook` once, on the thread that reaps the process (the reaper's,
+    // usually), or at once when it has been reaped already.
+    void whenReaped(std::function<void()> hook);
     // Blocks the calling thread until the process has ended and been reaped.
     void waitForExit();
     // To the process itself; false once it has been reaped (nothing is sent).
@@ -60,11 +69,15 @@ private:
     mutable std::mutex m_lock;
     bool m_reaped = false;
     Status m_status;
+    std::vector<std::function<void()>> m_reapHooks;
 };
 
 namespace ChildReaper {
-// Starts watching `child` (the reaper thread starts with the first call).
-// False when the reaper could not be started; the child is then reaped only
-// by whoever waits for it or asks whether it runs.
+// Makes the reaper ready (its epoll set and thread), trying again when an
+// earlier attempt failed. False, with a reason in `error`, when it cannot be
+// made now: then no child may be started.
+bool prepare(std::string* error = nullptr);
+// Starts watching `child`. False (errno set) when the reaper is not ready or
+// cannot take the child: the caller must then end and reap it itself.
 bool watch(const std::shared_ptr<ChildProcess>& child);
 }   // namespace ChildReaper

@@ -20,6 +20,7 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <string>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
 #include <sys/wait.h>
@@ -438,4 +439,93 @@ TEST(NSTaskTest, ReleasedTaskIsStillReaped)
     pid_t pid = task->processIdentifier();
     task->release();
     EXPECT_TRUE(reapedWithin(pid, std::chrono::seconds(10)));
+}
+
+TEST(NSTaskTest, ReaperSetUpThatFailedIsTriedAgain)
+{
+    // The reaper is made by the first launch of a process, so this runs in a fresh one.
+    if (!std::getenv("PF_REAPER_PROBE")) {
+        const std::string log = TestEnvironment::makeTemporaryFolder("reaper") + "/log";
+        const int status =
+            TestEnvironment::runSelfAsChild("NSTaskTest.ReaperSetUpThatFailedIsTriedAgain", "PF_REAPER_PROBE=1", log);
+        EXPECT_EQ(status, 0) << TestEnvironment::readFile(log);
+        return;
+    }
+    // Out of descriptors: a soft limit at the lowest free number leaves none
+    // (no reaper can be made), one more leaves one (the reaper, but no
+    // pidfd for the child). Neither may start a child that nothing reaps.
+    const int lowest = dup(0);
+    ASSERT_GE(lowest, 0);
+    close(lowest);
+    rlimit saved{};
+    ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+    struct Case {
+        int free;
+        const char* reason;
+    };
+    const Case cases[] = {{0, "cannot start the child reaper"}, {1, "cannot watch the process"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.free);
+        rlimit tight = saved;
+        tight.rlim_cur = static_cast<rlim_t>(lowest + c.free);
+        auto refused = CFRef<NSTask*>::adopt(new NSTask);
+        refused->setLaunchPath("/bin/true"_ns);
+        ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &tight), 0);
+        std::string reason;
+        try {
+            refused->launch();
+        } catch (const NSException& e) {
+            // The limit goes first: the sanitizers' own checks need descriptors.
+            setrlimit(RLIMIT_NOFILE, &saved);
+            reason = e.reason();
+        }
+        setrlimit(RLIMIT_NOFILE, &saved);
+        EXPECT_NE(reason.find(c.reason), std::string::npos) << reason;
+        EXPECT_EQ(refused->processIdentifier(), 0);
+    }
+
+    // With descriptors again, the next launch makes the reaper, which collects what nobody waits for.
+    auto* task = new NSTask;
+    task->setLaunchPath("/bin/true"_ns);
+    task->launch();
+    const pid_t pid = task->processIdentifier();
+    task->release();
+    EXPECT_TRUE(reapedWithin(pid, std::chrono::seconds(10)));
+}
+
+TEST(NSTaskTest, ReadsCanStopWhenTheChildEnds)
+{
+    // The child has ended; its background job keeps the pipe open for 30 s.
+    auto task = CFRef<NSTask*>::adopt(new NSTask);
+    task->setLaunchPath("/bin/sh"_ns);
+    task->setArguments(strings({"-c", "/bin/sleep 30 & echo $!"}));
+    NSPipe* pipe = NSPipe::pipe();
+    task->setStandardOutput(pipe);
+    task->cancelReadsOnExit(pipe->fileHandleForReading());
+    task->launch();
+    const auto start = std::chrono::steady_clock::now();
+    const std::string output = text(pipe->fileHandleForReading()->readDataToEndOfFile());
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    const pid_t job = std::atoi(output.c_str());
+    ASSERT_GT(job, 0) << output;
+    EXPECT_EQ(output, std::to_string(job) + "\n") << "what the child wrote is all there";
+    kill(job, SIGKILL);
+
+    // Given after the end, it takes effect at once.
+    auto ended = CFRef<NSTask*>::adopt(new NSTask);
+    ended->setLaunchPath("/bin/true"_ns);
+    ended->launch();
+    ended->waitUntilExit();
+    NSPipe* other = NSPipe::pipe();
+    ended->cancelReadsOnExit(other->fileHandleForReading());
+    EXPECT_TRUE(other->fileHandleForReading()->readsCancelled());
+}
+
+TEST(NSTaskTest, DataArgumentsReachTheChildAsTheirBytes)
+{
+    // A command line need not be UTF-8.
+    auto* arguments = NSMutableArray::array();
+    arguments->addObject("%s"_ns);
+    arguments->addObject(NSData::dataWithBytes("caf\xE9", 4));
+    EXPECT_EQ(run("/usr/bin/printf", arguments).output, "caf\xE9");
 }
