@@ -1,8 +1,8 @@
 #include "Units/UBackgroundTask.h"
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
-#include "Platform/CoreFoundation/NSData.h"
 #include "Platform/Foundation/NSFileHandle.h"
 #include "Platform/Foundation/NSPipe.h"
 #include "Platform/Foundation/NSTask.h"
@@ -35,6 +35,14 @@ const char* launchPathText(const NSTask* task)
 {
     NSString* path = task->launchPath();
     return path ? path->UTF8String() : "(no launch path)";
+}
+
+// To the child and its group; a stopped script is woken to take the SIGTERM.
+void signalRun(NSTask* task, int signal)
+{
+    task->signalProcessAndGroup(signal);
+    if (signal == SIGTERM)
+        task->signalProcessAndGroup(SIGCONT);
 }
 
 void requireNotLaunched(bool launched, const char* setter)
@@ -117,8 +125,9 @@ void NSBackgroundTask::terminate()
     // Seen by the worker when it has not spawned the process yet, so a
     // terminate that comes first is not lost (NSTask ignores it then).
     m_terminateRequested.store(true);
-    // The group: a script's children hold its output too.
-    m_task->terminateProcessGroup(SIGTERM);
+    // The group, since a script's children hold its output too, and the
+    // child itself, which may have left its group.
+    signalRun(m_task, SIGTERM);
     if (!m_graceTimer)
         m_graceTimer = NSTimer::scheduledTimerWithTimeInterval(kTerminationGrace, this,
                                                                selector("terminationGraceExpired:"), nullptr, NO);
@@ -183,22 +192,60 @@ SInt32 NSBackgroundTask::runProcess(NSString** output)
     // signal; NSTask's lock orders the spawn and that terminate, so one of
     // the two sides always sees the other.
     if (m_terminateRequested.load())
-        m_task->terminateProcessGroup(SIGTERM);
+        signalRun(m_task, SIGTERM);
 
     // Reading to the end before waiting lets the child write any amount
     // without blocking on a full pipe. The end comes when every writer has
-    // gone, or when an ended run stops waiting (cancelReads).
-    NSData* data = nullptr;
+    // gone, when an ended run stops waiting (cancelReads), or at the limit.
+    NSString* text = nullptr;
     try {
-        data = reading->readDataToEndOfFile();
+        text = collectOutput(reading);
     } catch (const std::exception& error) {
         std::printf("Warning: cannot read the output of %s: %s\n", launchPathText(m_task), error.what());
     }
     reading->closeFile();
+    // The autorelease pool is the worker's own.
+    *output = NSAutorelease(text);
     m_task->waitUntilExit();
-    if (data && data->length() > 0)
-        *output = NSAutorelease(NSString::createWithData(data, NSUTF8StringEncoding));
     return m_task->terminationStatus();
+}
+
+NSString* NSBackgroundTask::collectOutput(NSFileHandle* reading)
+{
+    // Decoded piece by piece as it comes: the raw bytes are never kept, and
+    // nothing is left to decode when the run ends.
+    QString text;
+    LenientUTF8Decoder decoder;
+    size_t kept = 0;
+    bool cut = false;
+    char buffer[64 * 1024];
+    for (;;) {
+        // Once the run stopped waiting, one more read takes what is buffered.
+        const bool cancelled = reading->readsCancelled();
+        const size_t got = reading->readBytes(buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got > kOutputLimit - kept) {
+            decoder.decode(buffer, kOutputLimit - kept, text);
+            kept = kOutputLimit;
+            cut = true;
+            break;
+        }
+        decoder.decode(buffer, got, text);
+        kept += got;
+        if (cancelled)
+            break;
+    }
+    decoder.finish(text, cut);
+    if (cut) {
+        std::printf("Warning: the output of %s passed %zu bytes; the run was ended and the rest dropped.\n",
+                    launchPathText(m_task), kOutputLimit);
+        // Writers see the pipe closed at once; the main thread ends the run
+        // as terminate does, for a script that goes on without writing.
+        reading->closeFile();
+        performSelectorOnMainThread(selector("terminate"), nullptr, NO);
+    }
+    return kept > 0 ? new NSString(std::move(text)) : nullptr;
 }
 
 void NSBackgroundTask::terminateOnMainThread(NSString* output)
@@ -233,7 +280,7 @@ void NSBackgroundTask::terminationGraceExpired(NSTimer*)
     m_graceTimer = nullptr;
     if (!isRunning())
         return;
-    m_task->terminateProcessGroup(SIGKILL);
+    signalRun(m_task, SIGKILL);
     // A process that left the group can still hold the output open: stop
     // waiting for it, keeping what was written.
     if (NSFileHandle* reading = m_output.load())

@@ -13,11 +13,22 @@
 // started (status kLaunchFailedStatus, output nil) or was terminated before it
 // started (status SIGTERM's number, output nil).
 //
-// Ending a run (terminate, or the time-out): SIGTERM to the child's whole
-// process group; when the run has not ended kTerminationGrace seconds later,
-// SIGKILL to the group and the output is no longer waited for (what was
-// written so far is kept). So a script that ignores SIGTERM, or whose
-// background job keeps its standard output open, still ends.
+// Ending a run (terminate, the time-out, or too much output): SIGTERM (and
+// SIGCONT, for a stopped script) to the child itself and to its whole process
+// group; when the run has not ended kTerminationGrace seconds later, SIGKILL
+// to both and the output is no longer waited for (what was written so far is
+// kept). So a script that ignores SIGTERM, that moves itself to another
+// process group, or whose background job keeps its standard output open,
+// still ends and is reported.
+//
+// Output: what the run keeps is at most kOutputLimit bytes, read and decoded
+// on the worker as it arrives, so memory stays flat whatever the script
+// prints. A script that writes more is ended as above, its first
+// kOutputLimit bytes (cut at a character) are its output, and one line
+// "Warning: the output of PATH passed N bytes; the run was ended and the
+// rest dropped." is written on standard output. The text is UTF-8 in which
+// bytes that are not valid UTF-8 read as ISO Latin 1 (LenientUTF8Decoder),
+// so one stray byte does not blank a widget.
 //
 // Threads: everything but the worker's body runs on the main thread. The
 // delegate, a TObject (whose counts are not thread-safe), is retained and
@@ -30,6 +41,7 @@
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <atomic>
+#include <cstddef>
 
 class NSBackgroundTask;
 class NSFileHandle;
@@ -43,9 +55,9 @@ public:
     static constexpr const char* kInterfaceName = "IBackgroundTaskDelegate";
 
     // On the main thread, once per run. status: the exit code, or the number
-    // of the signal that ended the process. output: the whole standard
-    // output as UTF-8 text; nil when there was none or it is not valid UTF-8.
-    // The output is valid for the call; retain it to keep it.
+    // of the signal that ended the process. output: the standard output as
+    // text (see above); nil when there was none. The output is valid for the
+    // call; retain it to keep it.
     virtual void HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output) = 0;
 
 protected:
@@ -60,6 +72,9 @@ public:
     static constexpr SInt32 kLaunchFailedStatus = 127;
     // Seconds between SIGTERM and SIGKILL when a run is ended.
     static constexpr double kTerminationGrace = 1.0;
+    // Bytes of standard output a run keeps: a hundred times what a widget
+    // shows, and small beside the application itself.
+    static constexpr size_t kOutputLimit = 2 * 1024 * 1024;
 
     // init: an idle runner without time-out or delegate.
     NSBackgroundTask();
@@ -84,7 +99,8 @@ public:
     void launch();
     // SIGINT to the child itself.
     void interrupt();
-    // Ends the run (see above); nothing when not running.
+    // Ends the run (see above); nothing when not running. Also what a worker
+    // whose output passed the limit asks of the main thread.
     void terminate();
     // From launch until the end has been reported to the delegate (false
     // inside HandleTaskTerminated). Unlike NSTask's, also true before the
@@ -108,6 +124,9 @@ private:
     void invalidateTimers();
     // Runs the process and collects its output; answers the status. Worker thread.
     SInt32 runProcess(NSString** output);
+    // Reads the output up to its end or the limit into a new text (+1, nil
+    // when there was none). Worker thread.
+    NSString* collectOutput(NSFileHandle* reading);
 
     NSTask* m_task;
     TObject* m_delegate = nullptr;

@@ -43,7 +43,7 @@ public:
         calledOffMainThread = calledOffMainThread || !NSThread::isMainThread();
         reporter = task;
         this->status = status;
-        this->output = output ? std::optional<std::string>(output->UTF8String()) : std::nullopt;
+        this->output = output ? std::optional<std::string>(output->qString().toStdString()) : std::nullopt;
         runningDuringReport = task->isRunning();
         timedOut = task->timeoutCausedTermination();
         if (onReport)
@@ -169,7 +169,10 @@ TEST(UBackgroundTaskTest, ReportsStatusAndOutputAsText)
     const Case cases[] = {
         {"printf abc", "abc", 0},
         {"true", std::nullopt, 0},   // no output at all
-        {"printf '\\377\\376abc'", std::nullopt, 0},   // not UTF-8
+        // Bytes that are not UTF-8 read as Latin-1, the UTF-8 around them as UTF-8.
+        {"printf '\\377\\376abc'", "ÿþabc", 0},
+        {"printf 'caf\\303\\251 \\377'", "café ÿ", 0},
+        {"printf 'a\\000b\\n'", std::string("a\0b\n", 4), 0},   // NUL bytes are kept
         {"printf 'd\\303\\251j\\303\\240\\n'", "d\xc3\xa9j\xc3\xa0\n", 0},
         {"echo partial; exit 3", "partial\n", 3},
         {"printf x; kill -KILL $$", "x", SIGKILL},   // a signal's number
@@ -186,9 +189,9 @@ TEST(UBackgroundTaskTest, ReportsStatusAndOutputAsText)
 TEST(UBackgroundTaskTest, OutputLargerThanThePipeBufferArrivesWhole)
 {
     DelegateRef delegate;
-    runToEnd(shellTask("yes 0123456789abcdef | head -c 3000000", delegate.delegate), delegate.delegate);
+    runToEnd(shellTask("yes 0123456789abcdef | head -c 1500000", delegate.delegate), delegate.delegate);
     ASSERT_TRUE(delegate->output.has_value());
-    EXPECT_EQ(delegate->output->size(), 3000000u);
+    EXPECT_EQ(delegate->output->size(), 1500000u);
     EXPECT_EQ(delegate->output->substr(0, 34), "0123456789abcdef\n0123456789abcdef\n");
     EXPECT_EQ(delegate->status, 0);
 }
@@ -438,4 +441,145 @@ TEST(UBackgroundTaskTest, DelegateMayLetGoOfTheRunnerWhileTold)
     NSBackgroundTask* task = shellTask("echo done", delegate.delegate);
     runToEnd(task, delegate.delegate);
     EXPECT_EQ(delegate->output, "done\n");
+}
+
+namespace {
+
+// Forks a helper that makes a process group of its own, then moves itself
+// into that group, so that nothing is left in the group it was started in.
+// Prints "PID HELPER"; with the argument 1 it also ignores SIGTERM.
+constexpr const char* kGroupLeaver = R"(
+$| = 1;
+my $helper = fork();
+if ($helper == 0) { setpgrp(0, 0); open(STDOUT, '>', '/dev/null'); sleep 30; exit 0; }
+setpgrp($helper, $helper);
+setpgrp(0, $helper) or die "setpgrp: $!";
+print "$$ $helper\n";
+$SIG{TERM} = 'IGNORE' if $ARGV[0];
+sleep 1000;
+)";
+
+// The highest resident size since the last reset, in kB; -1 when unknown.
+long peakResidentKilobytes()
+{
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atol(line.c_str() + 6);
+    return -1;
+}
+
+// Starts a new peak at the present size (Linux 4.0); false when it cannot.
+bool resetPeakResident()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return clear.good();
+}
+
+std::string limitWarning()
+{
+    return "Warning: the output of /bin/sh passed " + std::to_string(NSBackgroundTask::kOutputLimit) +
+        " bytes; the run was ended and the rest dropped.\n";
+}
+
+}   // namespace
+
+TEST(UBackgroundTaskTest, ScriptThatLeavesItsGroupEndsAndIsReportedOnce)
+{
+    struct Case {
+        const char* what;
+        const char* ignoresTerm;
+        bool byTimeout;
+        SInt32 status;
+    };
+    const Case cases[] = {
+        {"time-out", "0", true, SIGTERM},
+        {"time-out, SIGTERM ignored", "1", true, SIGKILL},
+        {"terminate", "0", false, SIGTERM},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelegateRef delegate;
+        auto* task = new NSBackgroundTask;
+        task->setLaunchPath("/usr/bin/perl"_ns);
+        task->setArguments(strings({"-e", kGroupLeaver, c.ignoresTerm}));
+        task->setDelegate(delegate.delegate);
+        task->setTimeout(c.byTimeout ? 0.3 : 0);
+        if (!c.byTimeout) {
+            NSRetain(task);
+            task->launch();
+            CFRunLoopRunUntil([] { return false; }, 0.3);
+            task->terminate();
+            task->release();
+        }
+        runToEnd(task, delegate.delegate);
+        EXPECT_EQ(delegate->timedOut, c.byTimeout);
+        EXPECT_EQ(delegate->status, c.status);
+        ASSERT_TRUE(delegate->output.has_value());
+        pid_t script = 0, helper = 0;
+        EXPECT_EQ(std::sscanf(delegate->output->c_str(), "%d %d", &script, &helper), 2) << *delegate->output;
+        if (helper > 0)
+            ::kill(helper, SIGKILL);   // it left the group for good: not the runner's to end
+    }
+}
+
+TEST(UBackgroundTaskTest, EndlessOutputIsCappedAndTheRunEnded)
+{
+    const double timeouts[] = {0, 30};
+    for (double timeout : timeouts) {
+        SCOPED_TRACE(timeout);
+        const bool measured = resetPeakResident();
+        const long before = peakResidentKilobytes();
+        DelegateRef delegate;
+        testing::internal::CaptureStdout();
+        runToEnd(shellTask("yes", delegate.delegate, timeout), delegate.delegate);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(delegate->timedOut) << "ended by the limit, not by the time-out";
+        ASSERT_TRUE(delegate->output.has_value());
+        EXPECT_EQ(delegate->output->size(), NSBackgroundTask::kOutputLimit);
+        EXPECT_EQ(delegate->output->substr(0, 4), "y\ny\n");
+        EXPECT_EQ(printed, limitWarning());
+        if (measured && before > 0) {
+            // Generous for sanitizer builds; without the limit `yes` fills hundreds of MB a second.
+            EXPECT_LT(peakResidentKilobytes() - before, 128 * 1024) << "memory grows with the output";
+        }
+    }
+}
+
+TEST(UBackgroundTaskTest, OutputAtTheLimit)
+{
+    const std::string limit = std::to_string(NSBackgroundTask::kOutputLimit);
+    std::string twoByteRun;   // what is left of 'a' and the é's once cut at the limit
+    twoByteRun += 'a';
+    for (size_t i = 0; i < NSBackgroundTask::kOutputLimit / 2 - 1; ++i)
+        twoByteRun += "é";
+    struct Case {
+        const char* what;
+        std::string script;
+        std::string output;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"exactly the limit", "head -c " + limit + " /dev/zero | tr '\\0' y",
+         std::string(NSBackgroundTask::kOutputLimit, 'y'), false},
+        // One byte more, and the limit falls inside a character: it is dropped whole.
+        {"one byte more", "printf a; yes é | tr -d '\\n' | head -c " + limit, twoByteRun, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        DelegateRef delegate;
+        testing::internal::CaptureStdout();
+        runToEnd(shellTask(c.script.c_str(), delegate.delegate), delegate.delegate);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(delegate->output.has_value());
+        EXPECT_EQ(delegate->output->size(), c.output.size());
+        EXPECT_TRUE(*delegate->output == c.output);
+        EXPECT_EQ(printed, c.cut ? limitWarning() : "");
+        if (!c.cut) {
+            EXPECT_EQ(delegate->status, 0);
+        }
+    }
 }
