@@ -7,6 +7,8 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
+#include <deque>
+#include <mutex>
 #include <utility>
 
 namespace {
@@ -25,6 +27,46 @@ void dispose(QObject* object, bool inItsSignal)
     else
         delete object;
 }
+
+// Work posted from any thread for the main thread. The work itself passes
+// through a queue under a mutex of ours; Qt only carries an empty event per
+// item to say when to take the next. So the hand-over is ordered by a lock
+// that thread checkers see, not only by Qt's own, and the main thread runs
+// the items in the order they were posted, among Qt's other events.
+class PostedWork : public QObject {
+public:
+    PostedWork() { moveToThread(mainContext()->thread()); }
+
+    void post(std::function<void()> work)
+    {
+        {
+            std::lock_guard guard(m_lock);
+            m_queue.push_back(std::move(work));
+        }
+        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
+    }
+
+protected:
+    bool event(QEvent* event) override
+    {
+        if (event->type() != QEvent::User)
+            return QObject::event(event);
+        std::function<void()> work;
+        {
+            std::lock_guard guard(m_lock);
+            if (m_queue.empty())
+                return true;
+            work = std::move(m_queue.front());
+            m_queue.pop_front();
+        }
+        work();
+        return true;
+    }
+
+private:
+    std::mutex m_lock;
+    std::deque<std::function<void()>> m_queue;
+};
 
 }   // namespace
 
@@ -80,8 +122,10 @@ void quit(NestedLoop* loop)
 
 void postToMainThread(std::function<void()> work)
 {
-    if (mainContext())
-        QMetaObject::invokeMethod(mainContext(), std::move(work), Qt::QueuedConnection);
+    if (!mainContext())
+        return;
+    static PostedWork* posted = new PostedWork;   // lives as long as the process
+    posted->post(std::move(work));
 }
 
 void wakeUpMainThread()
