@@ -23,10 +23,12 @@
 //   UTF-8).
 //
 // Threads: configure the task, then launch it on any one thread (a worker).
-// isRunning, terminate, interrupt, terminateProcessGroup and waitUntilExit
-// may be called from any thread at any time, also while launch runs; one
-// thread may block in waitUntilExit while another asks isRunning or terminates. Signals go through a pidfd, so
-// they never reach a process that reused the child's number after it was reaped.
+// isRunning, terminate, interrupt, terminateProcessGroup,
+// signalProcessAndGroup, cancelReadsOnExit and waitUntilExit may be called
+// from any thread at any time, also while launch runs; one thread may block
+// in waitUntilExit while another asks isRunning or terminates. Signals go
+// through a pidfd, so they never reach a process that reused the child's
+// number after it was reaped.
 //
 // Differs from the platform: waitUntilExit blocks without running the run
 // loop; terminate, interrupt and waitUntilExit before launch do nothing
