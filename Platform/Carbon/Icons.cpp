@@ -1,10 +1,20 @@
 #include "Platform/Carbon/Icons.h"
 
 #include "Platform/Carbon/FilesDetail.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
 
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QMimeDatabase>
+#include <QPainter>
+#include <QPainterPath>
 #include <QString>
+#include <algorithm>
 #include <atomic>
+#include <cmath>
+#include <mutex>
 
 struct OpaqueIconRef {
     std::atomic<int> count{1};
@@ -61,3 +71,121 @@ std::string themeName(IconRef icon)
 }
 
 }   // namespace IconsDetail
+
+namespace {
+
+// Desktops without a theme of their own (or with one that lacks mime-type
+// icons, like hicolor) fall back to a full freedesktop theme when one is
+// installed.
+void chooseFallbackTheme()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        const QString fallback = QIcon::fallbackThemeName();
+        if (!fallback.isEmpty() && fallback != QLatin1String("hicolor"))
+            return;
+        for (const char* theme : {"Adwaita", "breeze", "gnome", "oxygen", "Tango"}) {
+            for (const QString& folder : QIcon::themeSearchPaths()) {
+                if (QFileInfo::exists(QDir(folder).filePath(QLatin1String(theme) + QLatin1String("/index.theme")))) {
+                    QIcon::setFallbackThemeName(QLatin1String(theme));
+                    return;
+                }
+            }
+        }
+    });
+}
+
+QImage themeImage(const std::string& name, QSize pixels, QIcon::Mode mode)
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return {};
+    chooseFallbackTheme();
+    QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
+    if (icon.isNull())
+        icon = QIcon::fromTheme(name == "folder" ? QStringLiteral("folder") : QStringLiteral("text-x-generic"));
+    if (icon.isNull())
+        return {};
+    return icon.pixmap(pixels, mode).toImage();
+}
+
+// A sheet of paper with a folded corner, for when no theme has an icon.
+QImage plainPage(QSize pixels, QIcon::Mode mode)
+{
+    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const qreal w = pixels.width(), h = pixels.height();
+    const qreal fold = std::min(w, h) * 0.25;
+    const QRectF page(w * 0.15, h * 0.05, w * 0.7, h * 0.9);
+    QPainterPath outline;
+    outline.moveTo(page.topLeft());
+    outline.lineTo(page.right() - fold, page.top());
+    outline.lineTo(page.right(), page.top() + fold);
+    outline.lineTo(page.bottomRight());
+    outline.lineTo(page.bottomLeft());
+    outline.closeSubpath();
+    painter.setPen(QPen(QColor(120, 120, 120), std::max(1.0, std::min(w, h) / 32)));
+    painter.setBrush(mode == QIcon::Disabled ? QColor(235, 235, 235) : QColor(250, 250, 250));
+    painter.drawPath(outline);
+    painter.drawLine(QPointF(page.right() - fold, page.top()), QPointF(page.right() - fold, page.top() + fold));
+    painter.drawLine(QPointF(page.right() - fold, page.top() + fold), QPointF(page.right(), page.top() + fold));
+    return image;
+}
+
+CGRect placeIcon(CGRect rect, IconAlignmentType align)
+{
+    if (align == kAlignNone)
+        return rect;
+    const CGFloat side = std::min(rect.size.width, rect.size.height);
+    CGRect square = CGRectMake(rect.origin.x, rect.origin.y, side, side);
+    switch (align & 0x0C) {
+    case kAlignLeft:
+        break;
+    case kAlignRight:
+        square.origin.x = rect.origin.x + rect.size.width - side;
+        break;
+    default:
+        square.origin.x = rect.origin.x + (rect.size.width - side) / 2;
+        break;
+    }
+    switch (align & 0x03) {
+    case kAlignTop:
+        square.origin.y = rect.origin.y + rect.size.height - side;
+        break;
+    case kAlignBottom:
+        break;
+    default:
+        square.origin.y = rect.origin.y + (rect.size.height - side) / 2;
+        break;
+    }
+    return square;
+}
+
+}   // namespace
+
+OSStatus PlotIconRefInContext(CGContextRef inContext, const CGRect* inRect, IconAlignmentType inAlign,
+                              IconTransformType inTransform, const RGBColor*, PlotIconRefFlags inFlags,
+                              IconRef inIconRef)
+{
+    if (!inContext || !inRect || !inIconRef)
+        return paramErr;
+    const CGRect target = placeIcon(CGRectStandardize(*inRect), inAlign);
+    if (CGRectIsEmpty(target) || (inFlags & kPlotIconRefNoImage))
+        return noErr;
+    // Rendered at the size it covers on the surface, so it stays crisp.
+    const CGRect device = CGContextConvertRectToDeviceSpace(inContext, target);
+    auto side = [](CGFloat extent) { return std::clamp(static_cast<int>(std::ceil(extent)), 1, 1024); };
+    const QSize pixels(side(device.size.width), side(device.size.height));
+    QIcon::Mode mode = QIcon::Normal;
+    if (inTransform & kTransformSelected)
+        mode = QIcon::Selected;
+    if ((inTransform & 0xFF) == kTransformDisabled || (inTransform & 0xFF) == kTransformOffline)
+        mode = QIcon::Disabled;
+    QImage image = themeImage(inIconRef->name, pixels, mode);
+    if (image.isNull())
+        image = plainPage(pixels, mode);
+    auto picture = CFRef<CGImageRef>::adopt(CGImageCreateWithQImage(image));
+    CGContextDrawImage(inContext, target, picture);
+    return noErr;
+}

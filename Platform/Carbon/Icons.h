@@ -5,6 +5,8 @@
 #pragma once
 
 #include "Platform/Carbon/Files.h"
+#include "Platform/Carbon/QuickDraw.h"
+#include "Platform/CoreGraphics/CGContext.h"
 
 #include <string>
 
@@ -22,6 +24,57 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount inFileNameLength, 
                              IconServicesUsageFlags inUsageFlags, IconRef* outIconRef, SInt16* outLabel);
 OSErr AcquireIconRef(IconRef theIconRef);
 OSErr ReleaseIconRef(IconRef theIconRef);
+
+// Vertical placement in the low two bits (centre, top, bottom), horizontal in
+// the next two (centre, left, right).
+using IconAlignmentType = SInt16;
+enum : IconAlignmentType {
+    kAlignNone = 0x00,
+    kAlignVerticalCenter = 0x01,
+    kAlignTop = 0x02,
+    kAlignBottom = 0x03,
+    kAlignHorizontalCenter = 0x04,
+    kAlignAbsoluteCenter = 0x05,
+    kAlignCenterTop = 0x06,
+    kAlignCenterBottom = 0x07,
+    kAlignLeft = 0x08,
+    kAlignCenterLeft = 0x09,
+    kAlignTopLeft = 0x0A,
+    kAlignBottomLeft = 0x0B,
+    kAlignRight = 0x0C,
+    kAlignCenterRight = 0x0D,
+    kAlignTopRight = 0x0E,
+    kAlignBottomRight = 0x0F,
+};
+
+using IconTransformType = SInt16;
+enum : IconTransformType {
+    kTransformNone = 0x00,
+    kTransformDisabled = 0x01,
+    kTransformOffline = 0x02,
+    kTransformOpen = 0x03,
+    kTransformSelected = 0x4000,
+    kTransformSelectedDisabled = kTransformSelected | kTransformDisabled,
+};
+
+using PlotIconRefFlags = UInt32;
+enum : PlotIconRefFlags {
+    kPlotIconRefNormalFlags = 0,
+    kPlotIconRefNoImage = 2,
+    kPlotIconRefNoMask = 4,
+};
+
+// Draws the icon upright into the rectangle of the context's user space.
+// kAlignNone fills the rectangle; any other alignment draws the largest
+// square that fits, placed as it says ("top" is the rectangle's max y).
+// The icon comes from the desktop's icon theme (Qt's icon lookup, with an
+// installed freedesktop theme as fallback); without a GUI application or a
+// theme icon of that name, a plain page is drawn. Disabled and selected
+// transforms dim or tint the icon; the label colour is ignored (Linux has
+// no Finder labels). paramErr for a nil context, rectangle or icon.
+OSStatus PlotIconRefInContext(CGContextRef inContext, const CGRect* inRect, IconAlignmentType inAlign,
+                              IconTransformType inTransform, const RGBColor* inLabelColor, PlotIconRefFlags inFlags,
+                              IconRef inIconRef);
 
 namespace IconsDetail {
 // Not a platform call: the theme icon name ("text-plain", "folder", ...).
