@@ -14,6 +14,7 @@
 // - ImageIO reads and writes the first image of a file only.
 #pragma once
 
+#include "Platform/CoreGraphics/ATSUnicodeTypes.h"
 #include "Platform/CoreGraphics/CGAffineTransform.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
 #include "Platform/CoreGraphics/CGColor.h"
