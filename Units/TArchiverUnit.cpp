@@ -6,29 +6,11 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Units/Utilities/CFUtilities.h"
 
-#include <QBuffer>
-#include <QByteArray>
-#include <QImage>
+#include "Platform/CoreGraphics/ImageIO.h"
 
 #include <cstring>
 
 using CFUtilities::CFSTR;
-
-namespace TArchiverUnit {
-
-NS_DEFINE_CLASS(StandInImage, NSObject)
-
-StandInImage::StandInImage(size_t width, size_t height, std::vector<UInt8> rgba)
-    : m_width(width),
-      m_height(height),
-      m_rgba(std::move(rgba))
-{
-    m_rgba.resize(width * height * 4, 0);
-}
-
-StandInImage::~StandInImage() = default;
-
-}   // namespace TArchiverUnit
 
 namespace {
 
@@ -256,16 +238,16 @@ void TArchiver::SetDataValue(const ShortString& key, UInt32 size, const void* by
 
 void TArchiver::SetImageValue(const ShortString& key, CGImageRef image)
 {
-    if (!image || image->width() == 0 || image->height() == 0)
+    if (!image)
         return;
-    const QImage picture(image->rgba().data(), static_cast<int>(image->width()), static_cast<int>(image->height()),
-                         static_cast<qsizetype>(image->width() * 4), QImage::Format_RGBA8888);
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    if (!picture.save(&buffer, "PNG"))
+    auto png = CFRef<CFMutableDataRef>::adopt(CFDataCreateMutable(nullptr, 0));
+    auto destination = CFRef<CGImageDestinationRef>::adopt(CGImageDestinationCreateWithData(png, kUTTypePNG, 1, nullptr));
+    if (!destination)
         return;
-    SetDataValue(key, static_cast<UInt32>(png.size()), png.constData());
+    CGImageDestinationAddImage(destination, image, nullptr);
+    if (!CGImageDestinationFinalize(destination))
+        return;
+    SetValue(key, png.get());
 }
 
 void TArchiver::SetPointValue(const ShortString& key, CGPoint point)
@@ -396,17 +378,9 @@ TArchiver::CGImageRef TArchiver::CopyImageValue(const ShortString& key) const
     CFTypeRef value = GetValue(key);
     if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return nullptr;
-    auto data = static_cast<CFDataRef>(value);
-    QImage picture;
-    if (!picture.loadFromData(CFDataGetBytePtr(data), static_cast<int>(CFDataGetLength(data))))
-        return nullptr;
-    picture = picture.convertToFormat(QImage::Format_RGBA8888);
-    const size_t width = static_cast<size_t>(picture.width());
-    const size_t height = static_cast<size_t>(picture.height());
-    std::vector<UInt8> rgba(width * height * 4);
-    for (size_t row = 0; row < height; ++row)
-        std::memcpy(rgba.data() + row * width * 4, picture.constScanLine(static_cast<int>(row)), width * 4);
-    return new TArchiverUnit::StandInImage(width, height, std::move(rgba));
+    auto source =
+        CFRef<CGImageSourceRef>::adopt(CGImageSourceCreateWithData(static_cast<CFDataRef>(value), nullptr));
+    return source ? CGImageSourceCreateImageAtIndex(source, 0, nullptr) : nullptr;
 }
 
 CFTypeRef TArchiver::CopyValue(const ShortString& key) const

@@ -18,58 +18,23 @@
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/ShortString.h"
+#include "Platform/CoreGraphics/ATSUnicodeTypes.h"
+#include "Platform/CoreGraphics/CGGeometry.h"
+#include "Platform/CoreGraphics/CGImage.h"
 
 #include <type_traits>
 #include <vector>
 
 namespace TArchiverUnit {
 
-// Stand-ins for the Core Graphics and ATSUI value types the archive stores,
-// until the Core Graphics layer exists; that layer's types take their place
-// here (`using ::CGRect;` ...) so callers need no change. Components are
-// single-precision, as the archive stores them.
-using CGFloat = float;
-struct CGPoint {
-    CGFloat x = 0;
-    CGFloat y = 0;
-};
-struct CGSize {
-    CGFloat width = 0;
-    CGFloat height = 0;
-};
-struct CGRect {
-    CGPoint origin;
-    CGSize size;
-};
-struct ATSURGBAlphaColor {
-    float red = 0;
-    float green = 0;
-    float blue = 0;
-    float alpha = 0;
-};
-
-// Stand-in for a Core Graphics image: width, height and straight (not
-// premultiplied) RGBA bytes, 8 bits a channel, rows from the top. A CF object:
-// CFRelease ends it.
-class StandInImage : public NSObject {
-    NS_DECLARE_CLASS(StandInImage, NSObject)
-public:
-    // +1. `rgba` holds width * height * 4 bytes (missing bytes read as 0).
-    StandInImage(size_t width, size_t height, std::vector<UInt8> rgba);
-
-    size_t width() const { return m_width; }
-    size_t height() const { return m_height; }
-    const std::vector<UInt8>& rgba() const { return m_rgba; }
-
-protected:
-    ~StandInImage() override;
-
-private:
-    size_t m_width;
-    size_t m_height;
-    std::vector<UInt8> m_rgba;
-};
-using CGImageRef = const StandInImage*;
+// The Core Graphics and ATSUI value types the archive stores, single
+// precision as it stores them.
+using ::ATSURGBAlphaColor;
+using ::CGFloat;
+using ::CGImageRef;
+using ::CGPoint;
+using ::CGRect;
+using ::CGSize;
 
 }   // namespace TArchiverUnit
 
@@ -115,7 +80,8 @@ public:
     void SetIntegerValue(const ShortString& key, SInt32 value);
     void SetFloatValue(const ShortString& key, float value);
     void SetDataValue(const ShortString& key, UInt32 size, const void* bytes);
-    // PNG data; nothing is stored for nil or an image that does not encode.
+    // PNG data (through ImageIO); nothing is stored for nil or an image that
+    // does not encode.
     void SetImageValue(const ShortString& key, CGImageRef image);
     void SetPointValue(const ShortString& key, CGPoint point);   // key.x, key.y
     void SetSizeValue(const ShortString& key, CGSize size);   // key.width, key.height

@@ -448,10 +448,43 @@ TEST(TArchiverUnitTest, FileReferences)
     EXPECT_EQ(status, -1);
 }
 
+namespace {
+
+// The image's pixels as straight RGBA bytes, for the two layouts a decoded
+// PNG with alpha comes in.
+std::vector<UInt8> straightRGBA(CGImageRef image)
+{
+    auto data = CFRef<CFDataRef>::adopt(CGDataProviderCopyData(CGImageGetDataProvider(image)));
+    const UInt8* bytes = CFDataGetBytePtr(data);
+    const CGBitmapInfo info = CGImageGetBitmapInfo(image);
+    std::vector<UInt8> rgba;
+    for (size_t y = 0; y < CGImageGetHeight(image); ++y) {
+        const UInt8* row = bytes + y * CGImageGetBytesPerRow(image);
+        for (size_t x = 0; x < CGImageGetWidth(image); ++x) {
+            const UInt8* p = row + x * 4;
+            if (info == (kCGImageAlphaFirst | kCGBitmapByteOrder32Little))
+                rgba.insert(rgba.end(), {p[2], p[1], p[0], p[3]});
+            else if (info == (kCGImageAlphaLast | kCGBitmapByteOrder32Big))
+                rgba.insert(rgba.end(), {p[0], p[1], p[2], p[3]});
+            else
+                ADD_FAILURE() << "layout " << info;
+        }
+    }
+    return rgba;
+}
+
+}   // namespace
+
 TEST(TArchiverUnitTest, ImagesTravelAsPNG)
 {
+    // Straight alpha, so even the colour of the transparent pixel survives.
     std::vector<UInt8> pixels = {255, 0, 0, 255, 0, 255, 0, 128, 0, 0, 255, 255, 10, 20, 30, 0};
-    auto* image = new TArchiverUnit::StandInImage(2, 2, pixels);
+    auto space = CFRef<CGColorSpaceRef>::adopt(CGColorSpaceCreateDeviceRGB());
+    auto provider =
+        CFRef<CGDataProviderRef>::adopt(CGDataProviderCreateWithData(nullptr, pixels.data(), pixels.size(), nullptr));
+    auto image = CFRef<CGImageRef>::adopt(CGImageCreate(2, 2, 8, 32, 8, space, kCGImageAlphaLast, provider, nullptr,
+                                                        false, kCGRenderingIntentDefault));
+    ASSERT_TRUE(image);
     TArchiver* archiver = TArchiver::Create();
     archiver->SetImageValue("picture", image);
     archiver->SetImageValue("nothing", nullptr);
@@ -462,16 +495,15 @@ TEST(TArchiverUnitTest, ImagesTravelAsPNG)
 
     TArchiver::CGImageRef decoded = archiver->CopyImageValue("picture");
     ASSERT_NE(decoded, nullptr);
-    EXPECT_EQ(decoded->width(), 2u);
-    EXPECT_EQ(decoded->height(), 2u);
-    EXPECT_EQ(decoded->rgba(), pixels);
+    EXPECT_EQ(CGImageGetWidth(decoded), 2u);
+    EXPECT_EQ(CGImageGetHeight(decoded), 2u);
+    EXPECT_EQ(straightRGBA(decoded), pixels);
     CFRelease(decoded);
 
     archiver->SetDataValue("junk", 3, "abc");
     EXPECT_EQ(archiver->CopyImageValue("junk"), nullptr);
     EXPECT_EQ(archiver->CopyImageValue("missing"), nullptr);
     archiver->Release();
-    CFRelease(image);
 }
 
 TEST(TArchiverUnitTest, ObjectGraphRoundTripsThroughAFile)
