@@ -44,9 +44,14 @@ CGGradientRef CGGradientCreateWithColorComponents(CGColorSpaceRef space, const C
     std::vector<CGGradient::Stop> stops;
     stops.reserve(count);
     for (size_t i = 0; i < count; ++i) {
-        auto color = CFRef<CGColorRef>::adopt(CGColorCreate(space, components + i * (n + 1)));
+        const CGFloat* c = components + i * (n + 1);
         CGGradient::Stop stop{locationAt(locations, i, count), {}};
-        color->getRGBA(stop.rgba);
+        if (space->model() == kCGColorSpaceModelRGB) {
+            std::copy(c, c + 4, stop.rgba);
+        } else {
+            auto color = CFRef<CGColorRef>::adopt(CGColorCreate(space, c));
+            color->getRGBA(stop.rgba);
+        }
         stops.push_back(stop);
     }
     return new CGGradient(std::move(stops));

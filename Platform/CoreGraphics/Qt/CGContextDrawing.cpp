@@ -224,7 +224,20 @@ void CGContextDrawLinearGradient(CGContextRef context, CGGradientRef gradient, C
     QLinearGradient paint(start, end);
     paint.setStops(stopsOf(gradient));
     const QBrush brush(paint);
+    // Usually the clip lies inside the band (a gradient filling a clipped
+    // rectangle along it): then a rectangle fill does, which is faster.
+    const QRectF exact = impl->userToTarget().inverted().mapRect(impl->visibleRect());
+    bool inside = true;
+    for (const QPointF& corner : {exact.topLeft(), exact.topRight(), exact.bottomLeft(), exact.bottomRight()}) {
+        const qreal t = QPointF::dotProduct(corner - start, u) / length;
+        inside = inside && (t >= -1e-4 || (options & kCGGradientDrawsBeforeStartLocation)) &&
+            (t <= 1 + 1e-4 || (options & kCGGradientDrawsAfterEndLocation));
+    }
     impl->paint(impl->visibleRect(), [&](QPainter& p, const QTransform&) {
+        if (inside) {
+            p.fillRect(area, brush);
+            return;
+        }
         p.setPen(Qt::NoPen);
         p.setBrush(brush);
         p.drawPolygon(band);

@@ -46,7 +46,7 @@ void CGContextEOClip(CGContextRef context)
 void CGContextClipToRect(CGContextRef context, CGRect rect)
 {
     if (auto* impl = implOf(context))
-        impl->painter().setClipRect(toQRect(rect), Qt::IntersectClip);
+        impl->clipToRect(toQRect(rect));
 }
 
 void CGContextClipToRects(CGContextRef context, const CGRect* rects, size_t count)

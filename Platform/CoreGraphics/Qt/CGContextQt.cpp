@@ -8,6 +8,8 @@
 #include <QRadialGradient>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 NS_DEFINE_CLASS(CGContext, NSObject)
 
@@ -106,14 +108,11 @@ CGContext::Impl::~Impl()
 
 QRectF CGContext::Impl::visibleRect()
 {
-    QPainter& p = painter();
-    QPaintDevice* device = p.device();
+    QPaintDevice* device = painter().device();
     QRectF all(0, 0, device->width(), device->height());
     if (!layers.empty())
         all = QRectF(QPointF(0, 0), layers.back()->image.deviceIndependentSize());
-    if (!p.hasClipping())
-        return all;
-    return p.worldTransform().mapRect(p.clipBoundingRect()).intersected(all);
+    return state().clipped ? state().clipBounds.intersected(all) : all;
 }
 
 void CGContext::Impl::setCTM(const CGAffineTransform& ctm)
@@ -172,6 +171,11 @@ void CGContext::Impl::beginLayer(const QRectF* userRect)
         layer->painter.setClipRect(QRect());
     states.push_back(states.back());
     GState& s = states.back();
+    s.clipBounds.translate(-pixels.x(), -pixels.y());
+    if (pixels.isEmpty()) {
+        s.clipBounds = QRectF();
+        s.clipped = true;
+    }
     s.alpha = 1;
     s.blendMode = kCGBlendModeNormal;
     s.shadow = Shadow();
@@ -294,29 +298,84 @@ void CGContext::Impl::paintShadow(const QRectF& bounds, const Draw& draw)
         draw(m, toMask);
     }
     CGBlurDetail::gaussianBlur(mask.bits(), mask.width(), mask.height(), mask.bytesPerLine(), 1, sigma / factor);
-    // The mask coloured: premultiplied shadow colour times coverage.
-    QImage coloured(size, QImage::Format_ARGB32_Premultiplied);
+    // Back to full size (bilinear, on the one channel) and coloured in the
+    // surface's own layout, so the painter blends it without scaling or
+    // converting: the composite is most of a shadow's cost.
+    auto* surface = dynamic_cast<QImage*>(p.device());
+    const QImage::Format format = surface && surface->format() == QImage::Format_RGBA8888_Premultiplied
+        ? QImage::Format_RGBA8888_Premultiplied
+        : QImage::Format_ARGB32_Premultiplied;
     const QRgb premultiplied = qPremultiply(shadow.color.rgba());
-    const uint32_t ca = qAlpha(premultiplied), cr = qRed(premultiplied), cg = qGreen(premultiplied),
-                   cb = qBlue(premultiplied);
-    for (int y = 0; y < size.height(); ++y) {
-        const uchar* in = mask.constScanLine(y);
-        auto* out = reinterpret_cast<QRgb*>(coloured.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            const uint32_t a = in[x];
-            out[x] = qRgba(int((cr * a + 127) / 255), int((cg * a + 127) / 255), int((cb * a + 127) / 255),
-                           int((ca * a + 127) / 255));
+    uint32_t colourFor[256];
+    for (uint32_t a = 0; a < 256; ++a) {
+        auto scaled = [a](uint32_t c) { return (c * a + 127) / 255; };
+        const uint32_t r = scaled(qRed(premultiplied)), g = scaled(qGreen(premultiplied)),
+                       b = scaled(qBlue(premultiplied)), alpha = scaled(qAlpha(premultiplied));
+        QRgb pixel = qRgba(int(r), int(g), int(b), int(alpha));
+        if (format == QImage::Format_RGBA8888_Premultiplied) {
+            const uchar bytes[4] = {uchar(r), uchar(g), uchar(b), uchar(alpha)};
+            std::memcpy(&pixel, bytes, 4);
+        }
+        colourFor[a] = pixel;
+    }
+    const QSize full(size.width() * factor, size.height() * factor);
+    // One scratch image per context, grown as needed: a fresh one each time
+    // would cost its page faults on every shadow.
+    if (shadowScratch.format() != format || shadowScratch.width() < full.width() ||
+        shadowScratch.height() < full.height())
+        shadowScratch = QImage(full.expandedTo(shadowScratch.size()), format);
+    QImage& coloured = shadowScratch;
+    if (factor == 1) {
+        for (int y = 0; y < full.height(); ++y) {
+            const uchar* in = mask.constScanLine(y);
+            auto* out = reinterpret_cast<uint32_t*>(coloured.scanLine(y));
+            for (int x = 0; x < full.width(); ++x)
+                out[x] = colourFor[in[x]];
+        }
+    } else {
+        // Separable: each mask row widened once (in 256ths), then each output
+        // row a blend of two widened rows.
+        auto tap = [factor](int i, int limit, int& first, uint32_t& weight) {
+            const double at = std::max(0.0, (i + 0.5) / factor - 0.5);
+            first = std::min(int(at), limit - 1);
+            weight = first + 1 < limit ? uint32_t((at - first) * 256) : 0;
+        };
+        std::vector<uint16_t> wide(size_t(size.height()) * size_t(full.width()));
+        for (int x = 0; x < full.width(); ++x) {
+            int first;
+            uint32_t weight;
+            tap(x, size.width(), first, weight);
+            const int second = std::min(first + 1, size.width() - 1);
+            for (int y = 0; y < size.height(); ++y) {
+                const uchar* in = mask.constScanLine(y);
+                wide[size_t(y) * size_t(full.width()) + size_t(x)] =
+                    uint16_t(in[first] * (256 - weight) + in[second] * weight);
+            }
+        }
+        std::vector<uint8_t> coverage(size_t(full.width()));
+        for (int y = 0; y < full.height(); ++y) {
+            int first;
+            uint32_t weight;
+            tap(y, size.height(), first, weight);
+            const int second = std::min(first + 1, size.height() - 1);
+            const uint16_t* upper = wide.data() + size_t(first) * size_t(full.width());
+            const uint16_t* lower = wide.data() + size_t(second) * size_t(full.width());
+            // The blend in a loop of its own, which the compiler vectorises,
+            // then the colour lookup.
+            for (int x = 0; x < full.width(); ++x)
+                coverage[size_t(x)] =
+                    uint8_t((uint32_t(upper[x]) * (256 - weight) + uint32_t(lower[x]) * weight + 32768) >> 16);
+            auto* out = reinterpret_cast<uint32_t*>(coloured.scanLine(y));
+            for (int x = 0; x < full.width(); ++x)
+                out[x] = colourFor[coverage[size_t(x)]];
         }
     }
     const QTransform saved = p.worldTransform();
     const qreal opacity = p.opacity();
-    const bool smooth = p.testRenderHint(QPainter::SmoothPixmapTransform);
     p.setWorldTransform(QTransform());
     p.setOpacity(1);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-    p.drawImage(QRectF(pixels.x() + offset.x(), pixels.y() + offset.y(), size.width() * factor, size.height() * factor),
-                coloured);
-    p.setRenderHint(QPainter::SmoothPixmapTransform, smooth);
+    p.drawImage(QPoint(pixels.x() + qRound(offset.x()), pixels.y() + qRound(offset.y())), coloured,
+                QRect(QPoint(0, 0), full));
     p.setOpacity(opacity);
     p.setWorldTransform(saved);
 }
@@ -331,8 +390,11 @@ void CGContext::Impl::fillPath(Qt::FillRule rule)
     const QBrush brush = fillBrush();
     const QTransform deviceBase = currentBase();
     const QRectF bounds = deviceBase.mapRect(device.controlPointRect());
+    // With the identity CTM user space is device space: no transform to swap.
+    const bool identity = state().ctmQ.isIdentity();
     paint(bounds, [&](QPainter& p, const QTransform& toPainter) {
-        p.setWorldTransform(deviceBase * toPainter);
+        if (!identity)
+            p.setWorldTransform(deviceBase * toPainter);
         p.setPen(Qt::NoPen);
         if (brush.style() == Qt::TexturePattern) {
             QBrush deviceBrush = brush;
@@ -342,7 +404,8 @@ void CGContext::Impl::fillPath(Qt::FillRule rule)
             p.setBrush(brush);
         }
         p.drawPath(device);
-        p.setWorldTransform(userToTarget() * toPainter);
+        if (!identity)
+            p.setWorldTransform(userToTarget() * toPainter);
     });
 }
 
@@ -373,4 +436,21 @@ void CGContext::Impl::strokePath()
 void CGContext::Impl::clip(const QPainterPath& userPath)
 {
     painter().setClipPath(userPath, Qt::IntersectClip);
+    GState& s = state();
+    s.clipBounds = s.clipBounds.intersected(userToTarget().mapRect(userPath.boundingRect()));
+    s.clipped = true;
+}
+
+void CGContext::Impl::clipToRect(const QRectF& userRect)
+{
+    GState& s = state();
+    const QTransform toTarget = userToTarget();
+    const QRectF target = toTarget.mapRect(userRect);
+    // A rectangle that holds the whole clip changes nothing; intersecting a
+    // path clip with it would cost the painter a new clip all the same.
+    if (s.clipped && toTarget.type() <= QTransform::TxScale && target.contains(s.clipBounds))
+        return;
+    painter().setClipRect(userRect, Qt::IntersectClip);
+    s.clipBounds = s.clipBounds.intersected(target);
+    s.clipped = true;
 }

@@ -47,6 +47,10 @@ struct GState {
     CGInterpolationQuality interpolation = kCGInterpolationDefault;
     Shadow shadow;
     CGAffineTransform textMatrix = CGAffineTransformIdentity;
+    // The clip's bounds in the current painter's pixels (kept here because
+    // asking the painter for them is slow); infinite without a clip.
+    QRectF clipBounds{-1e9, -1e9, 2e9, 2e9};
+    bool clipped = false;
 };
 
 // An offscreen layer of a transparency-layer bracket (or the painter of a
@@ -114,6 +118,7 @@ struct CGContext::Impl {
     void fillPath(Qt::FillRule rule);
     void strokePath();
     void clip(const QPainterPath& userPath);
+    void clipToRect(const QRectF& userRect);
 
     // The surface.
     QImage bitmap;   // bitmap contexts: over their memory
@@ -130,6 +135,7 @@ struct CGContext::Impl {
     void* releaseInfo = nullptr;
 
     bool allowsAntialias = true;
+    QImage shadowScratch;   // the coloured shadow of the last operation
     std::vector<CGContextQt::GState> states;
     std::vector<std::unique_ptr<CGContextQt::Layer>> layers;
     QPainterPath path;   // device space

@@ -19,7 +19,6 @@
 #include <cmath>
 
 using namespace CGUtilities;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -73,12 +72,15 @@ void drawFrameQt(QPainter& painter, const QImage& icon)
     painter.drawPath(outline);
 }
 
+// Wall time, as a user sees it: Qt's painter spreads large fills over its
+// thread pool, so the CPU time of one thread would miss work and that of the
+// process would count the pool's waiting.
 template <class F>
 double timed(F&& work)
 {
-    const auto start = Clock::now();
+    const auto start = std::chrono::steady_clock::now();
     work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 void BM_WidgetFrameOverQPainter(benchmark::State& state)
