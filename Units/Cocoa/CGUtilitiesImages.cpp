@@ -25,6 +25,16 @@ CFStringRef typeForExtension(const ShortString& extension)
     return nullptr;
 }
 
+// The first image of a source, which is released; nil for a nil source.
+CGImageRef takeFirstImage(CGImageSourceRef source)
+{
+    if (!source)
+        return nullptr;
+    CGImageRef image = CGImageSourceCreateImageAtIndex(source, 0, nullptr);
+    CFRelease(source);
+    return image;
+}
+
 ShortString utf8ShortString(const NSString* text)
 {
     return text ? ShortString(std::string_view(text->UTF8String())) : ShortString();
@@ -34,14 +44,7 @@ ShortString utf8ShortString(const NSString* text)
 
 CGImageRef CGImageCreateWithURL(CFURLRef url)
 {
-    if (!url)
-        return nullptr;
-    CGImageSourceRef source = CGImageSourceCreateWithURL(url, nullptr);
-    if (!source)
-        return nullptr;
-    CGImageRef image = CGImageSourceCreateImageAtIndex(source, 0, nullptr);
-    CFRelease(source);
-    return image;
+    return url ? takeFirstImage(CGImageSourceCreateWithURL(url, nullptr)) : nullptr;
 }
 
 CGImageRef CGImageCreateWithPath(CFStringRef path)
@@ -70,14 +73,7 @@ CGImageRef CGImageCreateWithFSRef(const FSRef& file)
 
 CGImageRef CGImageCreateWithData(CFDataRef data)
 {
-    if (!data)
-        return nullptr;
-    CGImageSourceRef source = CGImageSourceCreateWithData(data, nullptr);
-    if (!source)
-        return nullptr;
-    CGImageRef image = CGImageSourceCreateImageAtIndex(source, 0, nullptr);
-    CFRelease(source);
-    return image;
+    return data ? takeFirstImage(CGImageSourceCreateWithData(data, nullptr)) : nullptr;
 }
 
 CGImageRef CGImageCreateWithBytes(const void* bytes, UInt32 length)

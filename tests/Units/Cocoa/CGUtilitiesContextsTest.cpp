@@ -1,6 +1,6 @@
 #include "Units/Cocoa/CGUtilities.h"
 
-#include "PixelTestSupport.h"
+#include "CGUtilitiesTestSupport.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 
 #include <gtest/gtest.h>
@@ -8,17 +8,9 @@
 using namespace CGUtilities;
 using PixelTest::pixel;
 using PixelTest::RGBA;
+using namespace CGUtilitiesTest;
 
 namespace {
-
-const RGBA kClear{0, 0, 0, 0};
-const RGBA kRed{255, 0, 0, 255};
-const RGBA kBlue{0, 0, 255, 255};
-
-CFRef<CGContextRef> bitmap(CGFloat width, CGFloat height)
-{
-    return CFRef<CGContextRef>::adopt(CGUtilities::CGBitmapContextCreate(CGUtilities::CGSizeMake(width, height)));
-}
 
 // +1: 2 x 2, the top row red, the bottom row blue.
 CGImageRef stripes()

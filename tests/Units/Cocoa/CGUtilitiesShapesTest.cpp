@@ -1,6 +1,6 @@
 #include "Units/Cocoa/CGUtilities.h"
 
-#include "PixelTestSupport.h"
+#include "CGUtilitiesTestSupport.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/Carbon/Files.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -12,17 +12,9 @@
 using namespace CGUtilities;
 using PixelTest::pixel;
 using PixelTest::RGBA;
+using namespace CGUtilitiesTest;
 
 namespace {
-
-const RGBA kClear{0, 0, 0, 0};
-const RGBA kRed{255, 0, 0, 255};
-const RGBA kBlue{0, 0, 255, 255};
-
-CFRef<CGContextRef> bitmap(CGFloat width, CGFloat height)
-{
-    return CFRef<CGContextRef>::adopt(CGUtilities::CGBitmapContextCreate(CGUtilities::CGSizeMake(width, height)));
-}
 
 std::vector<CGPathElement> elementsOf(CGPathRef path, std::vector<CGPoint>& points)
 {
