@@ -316,29 +316,14 @@ ShortString TArchiver::GetStringValue(const ShortString& key) const
 
 SInt32 TArchiver::GetIntegerValue(const ShortString& key) const
 {
-    CFTypeRef value = GetValue(key);
-    SInt32 number = 0;
-    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
-        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
-        return 0;
-    return number;
+    return CFUtilities::CFIntegerOf(GetValue(key));
 }
 
 float TArchiver::GetFloatValue(const ShortString& key) const
 {
-    CFTypeRef value = GetValue(key);
-    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()))
-        return 0.0f;
-    auto number = static_cast<CFNumberRef>(value);
-    float single = 0.0f;
-    if (CFNumberGetValue(number, kCFNumberFloat32Type, &single))
-        return single;
     // A value that is no exact float (a double written by another tool) reads
     // as the nearest float rather than as 0.
-    double wide = 0.0;
-    if (CFNumberGetValue(number, kCFNumberFloat64Type, &wide))
-        return static_cast<float>(wide);
-    return 0.0f;
+    return CFUtilities::CFFloatOf(GetValue(key));
 }
 
 bool TArchiver::GetDataValue(const ShortString& key, void* buffer, UInt32 bufferSize) const

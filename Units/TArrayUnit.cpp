@@ -617,12 +617,7 @@ SInt32 TTypeArray::GetIntegerValue(SInt32 index) const
 {
     if (index < 0 || index >= Count())
         return -1;
-    CFTypeRef value = TypeValue(index);
-    SInt32 number = 0;
-    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
-        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
-        return 0;
-    return number;
+    return CFUtilities::CFIntegerOf(TypeValue(index));
 }
 
 bool TTypeArray::GetDataValue(SInt32 index, void* buffer, UInt32 bufferSize) const

@@ -25,15 +25,6 @@ bool isContainer(CFTypeRef value)
     return CFUtilities::CFIsType(value, CFDictionaryGetTypeID()) || CFUtilities::CFIsType(value, CFArrayGetTypeID());
 }
 
-// A number's exact 32-bit value, else 0.
-SInt32 exactInteger(CFTypeRef value)
-{
-    SInt32 number = 0;
-    if (!CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
-        return 0;
-    return number;
-}
-
 }   // namespace
 
 // --- Unit routines ---------------------------------------------------------------------------
@@ -474,9 +465,7 @@ SInt32 TTypeDictionary::GetIntegerValue(CFStringRef key) const
         return -1;
     if (CFUtilities::CFIsType(value, CFStringGetTypeID()))
         return CFStringGetIntValue(static_cast<CFStringRef>(value));
-    if (CFUtilities::CFIsType(value, CFNumberGetTypeID()))
-        return exactInteger(value);
-    return 0;
+    return CFUtilities::CFIntegerOf(value);
 }
 
 float TTypeDictionary::GetFloatValue(CFStringRef key) const
@@ -484,17 +473,7 @@ float TTypeDictionary::GetFloatValue(CFStringRef key) const
     CFTypeRef value = Lookup(key);
     if (!value)
         return -1.0f;
-    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()))
-        return 0.0f;
-    auto number = static_cast<CFNumberRef>(value);
-    float result = 0.0f;
-    float single = 0.0f;
-    if (CFNumberGetValue(number, kCFNumberFloat32Type, &single))
-        result = single;
-    double wide = 0.0;
-    if (CFNumberGetValue(number, kCFNumberFloat64Type, &wide))
-        result = static_cast<float>(wide);
-    return result;
+    return CFUtilities::CFFloatOf(value);
 }
 
 ShortString TTypeDictionary::GetStringValue(CFStringRef key) const
@@ -503,8 +482,7 @@ ShortString TTypeDictionary::GetStringValue(CFStringRef key) const
     if (CFUtilities::CFIsType(value, CFStringGetTypeID()))
         return CFStringToShortString(static_cast<CFStringRef>(value));
     SInt32 number = 0;
-    if (CFUtilities::CFIsType(value, CFNumberGetTypeID()) &&
-        CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
+    if (CFUtilities::CFExactIntegerOf(value, number))
         return ToolboxAll::NSTR(number);
     return ShortString();
 }
@@ -571,7 +549,7 @@ SInt32 TTypeDictionary::GetNextIntegerValue() const
     CFTypeRef value = NextValueType();
     if (!value)
         return -1;
-    return CFUtilities::CFIsType(value, CFNumberGetTypeID()) ? exactInteger(value) : 0;
+    return CFUtilities::CFIntegerOf(value);
 }
 
 bool TTypeDictionary::GetNextDataValue(void* buffer, UInt32 bufferSize) const

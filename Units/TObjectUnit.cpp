@@ -278,11 +278,7 @@ SInt32 TObject::GetIntegerProperty(const ShortString& key) const
     CFTypeRef value = GetTypeProperty(key);
     if (!value)
         return -1;
-    SInt32 number = 0;
-    if (!CFUtilities::CFIsType(value, CFNumberGetTypeID()) ||
-        !CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
-        return 0;
-    return number;
+    return CFUtilities::CFIntegerOf(value);
 }
 
 bool TObject::GetDataProperty(const ShortString& key, void* buffer, UInt32 bufferSize) const

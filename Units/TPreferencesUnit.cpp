@@ -193,28 +193,15 @@ bool TPreferenceHandler::GetBooleanValue(const ShortString& key) const
 SInt32 TPreferenceHandler::GetIntegerValue(const ShortString& key) const
 {
     StoredValue value(GetTypeValue(key));
-    if (value.is(CFNumberGetTypeID())) {
-        SInt32 number = 0;
-        return CFNumberGetValue(static_cast<CFNumberRef>(value.get()), kCFNumberSInt32Type, &number) ? number : 0;
-    }
     if (value.is(CFStringGetTypeID()))
         return CFStringGetIntValue(static_cast<CFStringRef>(value.get()));
-    return 0;
+    return CFUtilities::CFIntegerOf(value.get());
 }
 
 float TPreferenceHandler::GetFloatValue(const ShortString& key) const
 {
     StoredValue value(GetTypeValue(key));
-    if (!value.is(CFNumberGetTypeID()))
-        return 0.0f;
-    auto number = static_cast<CFNumberRef>(value.get());
-    float single = 0.0f;
-    if (CFNumberGetValue(number, kCFNumberFloat32Type, &single))
-        return single;
-    double wide = 0.0;
-    if (CFNumberGetValue(number, kCFNumberFloat64Type, &wide))
-        return static_cast<float>(wide);
-    return 0.0f;
+    return CFUtilities::CFFloatOf(value.get());
 }
 
 ShortString TPreferenceHandler::GetStringValue(const ShortString& key) const

@@ -498,6 +498,32 @@ CFDataRef CFDataCreateWithDataRange(CFAllocatorRef allocator, CFTypeRef data, CF
     return copy;
 }
 
+bool CFExactIntegerOf(CFTypeRef value, SInt32& out)
+{
+    out = 0;
+    if (!CFIsType(value, CFNumberGetTypeID()))
+        return false;
+    SInt32 number = 0;
+    if (!::CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberSInt32Type, &number))
+        return false;
+    out = number;
+    return true;
+}
+
+Float32 CFFloatOf(CFTypeRef value)
+{
+    if (!CFIsType(value, CFNumberGetTypeID()))
+        return 0.0f;
+    const auto number = static_cast<CFNumberRef>(value);
+    Float32 single = 0.0f;
+    if (::CFNumberGetValue(number, kCFNumberFloat32Type, &single))
+        return single;
+    Float64 wide = 0.0;
+    if (::CFNumberGetValue(number, kCFNumberFloat64Type, &wide))
+        return static_cast<Float32>(wide);
+    return 0.0f;
+}
+
 Boolean CFDataGetBytes(CFTypeRef object, void* buffer, CFIndex capacity)
 {
     if (!object || CFGetTypeID(object) != CFDataGetTypeID())

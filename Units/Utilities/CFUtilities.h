@@ -261,6 +261,23 @@ inline ShortString CFShortStringOf(CFTypeRef value)
                                                 : ShortString();
 }
 
+// A stored number that reads exactly as a 32-bit integer: true, with the
+// number in `out`; false with 0 for anything else (nil, another kind, a
+// fraction, a value out of range). Each caller keeps its own rule for an
+// absent value.
+bool CFExactIntegerOf(CFTypeRef value, SInt32& out);
+inline SInt32 CFIntegerOf(CFTypeRef value)
+{
+    SInt32 number;
+    CFExactIntegerOf(value, number);
+    return number;
+}
+
+// A stored number as a single-precision float: its value when it reads
+// exactly as one, else its 64-bit value narrowed when that reads exactly (a
+// double written by another tool reads as the nearest float); 0 for anything else.
+Float32 CFFloatOf(CFTypeRef value);
+
 // New stored values of the typed setters, owned by the returned reference
 // (released at the end of the statement that stores them).
 inline CFRef<CFNumberRef> CFNumberOf(SInt32 value)

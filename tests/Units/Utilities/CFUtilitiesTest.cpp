@@ -637,3 +637,35 @@ TEST(CFUtilitiesTest, ContentsCopies)
     CFRelease(target);
     CFRelease(source);
 }
+
+TEST(CFUtilitiesTest, StoredNumberReaders)
+{
+    struct Case {
+        const char* name;
+        CFRef<CFTypeRef> value;
+        bool exact;
+        SInt32 integer;
+        Float32 single;
+    };
+    auto number = [](CFNumberType type, const auto& v) {
+        return CFRef<CFTypeRef>::adopt(CFNumberCreate(nullptr, type, &v));
+    };
+    const Case kCases[] = {
+        {"nil", CFRef<CFTypeRef>(), false, 0, 0.0f},
+        {"a string", CFRef<CFTypeRef>::retain(text("7")), false, 0, 0.0f},
+        {"32-bit 7", number(kCFNumberSInt32Type, SInt32(7)), true, 7, 7.0f},
+        {"64-bit -3", number(kCFNumberSInt64Type, SInt64(-3)), true, -3, -3.0f},
+        {"64-bit beyond 32 bits", number(kCFNumberSInt64Type, SInt64(1) << 40), false, 0, 1099511627776.0f},
+        {"float 2.5", number(kCFNumberFloat32Type, Float32(2.5f)), false, 0, 2.5f},
+        {"double 0.1 reads as the nearest float", number(kCFNumberFloat64Type, Float64(0.1)), false, 0, 0.1f},
+        {"double 4", number(kCFNumberFloat64Type, Float64(4.0)), true, 4, 4.0f},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.name);
+        SInt32 integer = -1;
+        EXPECT_EQ(CFUtilities::CFExactIntegerOf(c.value.get(), integer), c.exact);
+        EXPECT_EQ(integer, c.integer);
+        EXPECT_EQ(CFUtilities::CFIntegerOf(c.value.get()), c.integer);
+        EXPECT_EQ(CFUtilities::CFFloatOf(c.value.get()), c.single);
+    }
+}
