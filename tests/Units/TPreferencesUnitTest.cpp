@@ -8,23 +8,17 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "PrivateConfigTest.h"
 #include "TestEnvironment.h"
 #include "Units/TArrayUnit.h"
 #include "Units/TDictionaryUnit.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -55,22 +49,7 @@ CFRef<CFTypeRef> rawValue(const char* key, CFStringRef domain)
 }
 
 // Each test keeps its preference files in a config folder of its own.
-class TPreferencesUnitTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        m_config = TestEnvironment::makeTemporaryFolder("config");
-        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-    }
-    void TearDown() override { setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1); }
-
-    static std::string fileOf(CFStringRef domain) { return CFPreferencesDetail::domainFilePath(domain); }
-
-    std::string m_oldConfig;
-    std::string m_config;
-};
+class TPreferencesUnitTest : public PrivateConfigTest {};
 
 TEST_F(TPreferencesUnitTest, KeysAreStoredUnderTheDomain)
 {

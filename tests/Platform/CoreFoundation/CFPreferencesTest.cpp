@@ -7,23 +7,17 @@
 #include "Platform/CoreFoundation/NSNull.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "PrivateConfigTest.h"
 #include "TestEnvironment.h"
 
 #include <algorithm>
-#include <climits>
 #include <cstdlib>
-#include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
-#include <spawn.h>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -72,22 +66,7 @@ long numberValue(const char* key, CFStringRef domain)
 }
 
 // Every test works in a config folder of its own, so domains never meet.
-class CFPreferencesTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        m_config = TestEnvironment::makeTemporaryFolder("config");
-        setenv("XDG_CONFIG_HOME", m_config.c_str(), 1);
-    }
-    void TearDown() override { setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1); }
-
-    std::string fileOf(CFStringRef domain) const { return CFPreferencesDetail::domainFilePath(domain); }
-
-    std::string m_oldConfig;
-    std::string m_config;
-};
+class CFPreferencesTest : public PrivateConfigTest {};
 
 TEST_F(CFPreferencesTest, DomainFiles)
 {

@@ -6,7 +6,7 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
-#include "TestEnvironment.h"
+#include "PrivateConfigTest.h"
 
 #include <cstdlib>
 #include <fstream>
@@ -23,26 +23,18 @@ std::string text(const NSString* string)
 }
 
 // A suite of its own per test, in a config folder of its own.
-class NSUserDefaultsTest : public testing::Test {
+class NSUserDefaultsTest : public PrivateConfigTest {
 protected:
     void SetUp() override
     {
-        const char* old = std::getenv("XDG_CONFIG_HOME");
-        m_oldConfig = old ? old : "";
-        setenv("XDG_CONFIG_HOME", TestEnvironment::makeTemporaryFolder("defaults").c_str(), 1);
         m_suite = NSRetain(NSString::stringWithFormat("test.defaults.%s",
                                                       testing::UnitTest::GetInstance()->current_test_info()->name()));
         m_defaults = CFRef<const NSUserDefaults*>::adopt(new NSUserDefaults(m_suite));
     }
-    void TearDown() override
-    {
-        setenv("XDG_CONFIG_HOME", m_oldConfig.c_str(), 1);
-        NSRelease(m_suite);
-    }
+    void TearDown() override { NSRelease(m_suite); }
 
     NSUserDefaults* defaults() const { return const_cast<NSUserDefaults*>(m_defaults.get()); }
 
-    std::string m_oldConfig;
     NSString* m_suite = nullptr;
     CFRef<const NSUserDefaults*> m_defaults;
 };
