@@ -1,6 +1,6 @@
 #include "Platform/Carbon/CarbonEvents.h"
 
-#include <ctime>
+#include "Platform/CoreFoundation/SystemClock.h"
 
 namespace {
 
@@ -24,9 +24,7 @@ EventLoopRef GetCurrentEventLoop()
 
 EventTime GetCurrentEventTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + now.tv_nsec / 1e9;
+    return SystemClock::monotonicSeconds();
 }
 
 OSStatus InstallEventLoopTimer(EventLoopRef loop, EventTimerInterval fireDelay, EventTimerInterval interval,

@@ -3,6 +3,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/Qt/CFRunLoopQt.h"
+#include "Platform/CoreFoundation/SystemClock.h"
 
 #include <algorithm>
 #include <chrono>
@@ -256,6 +257,90 @@ void CFRunLoopDetail::endModalSession()
 
 // --- Timers ---------------------------------------------------------------
 
+// The scheduled timers, for virtual time to step through in date order (the
+// loop's own reference to each is the one schedule() takes).
+struct CFRunLoopTimerQueue {
+    static std::vector<CFRunLoopTimer*>& timers()
+    {
+        static auto* list = new std::vector<CFRunLoopTimer*>;
+        return *list;
+    }
+    static void add(CFRunLoopTimer* timer) { timers().push_back(timer); }
+    static void remove(CFRunLoopTimer* timer) { std::erase(timers(), timer); }
+    static void rearmAll()
+    {
+        for (CFRunLoopTimer* timer : timers())
+            timer->arm();
+    }
+    // The scheduled timer due first at or before `limit`, or nil.
+    static CFRunLoopTimer* next(CFAbsoluteTime limit)
+    {
+        CFRunLoopTimer* first = nullptr;
+        for (CFRunLoopTimer* timer : timers()) {
+            if (!timer->m_valid || timer->m_nextFire > limit)
+                continue;
+            if (!first || timer->m_nextFire < first->m_nextFire ||
+                (timer->m_nextFire == first->m_nextFire && timer->m_armOrder < first->m_armOrder))
+                first = timer;
+        }
+        return first;
+    }
+    static void fire(CFRunLoopTimer* timer) { timer->fired(); }
+};
+
+namespace {
+
+// Runs passes of the loop until one runs no callout (bounded, for work that
+// keeps posting more).
+void runWaitingWork()
+{
+    for (int pass = 0; pass < 1000; ++pass) {
+        if (CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false) != kCFRunLoopRunHandledSource)
+            return;
+    }
+}
+
+UInt64 g_armCount = 0;
+
+}   // namespace
+
+void CFRunLoopDetail::beginVirtualTime()
+{
+    SystemClock::beginVirtualTime();
+    CFRunLoopTimerQueue::rearmAll();
+}
+
+void CFRunLoopDetail::endVirtualTime()
+{
+    SystemClock::endVirtualTime();
+    CFRunLoopTimerQueue::rearmAll();
+}
+
+bool CFRunLoopDetail::advanceVirtualTime(CFTimeInterval seconds, const std::function<bool()>& until)
+{
+    if (!SystemClock::isVirtual() || !CFRunLoopIsMainThread())
+        return false;
+    const CFAbsoluteTime end = CFAbsoluteTimeGetCurrent() + std::max(seconds, 0.0);
+    runWaitingWork();
+    if (until && until())
+        return true;
+    // Fires one at a time, so what a fire arms or removes counts for the next.
+    // The bound stops a timer that keeps re-arming itself for the same date.
+    for (int fires = 0; fires < 1000000 && modal().depth == 0; ++fires) {
+        CFRunLoopTimer* timer = CFRunLoopTimerQueue::next(end);
+        if (!timer)
+            break;
+        SystemClock::setVirtualTime(std::max(timer->nextFireDate(), CFAbsoluteTimeGetCurrent()));
+        CFRunLoopTimerQueue::fire(timer);
+        runWaitingWork();
+        if (until && until())
+            return true;
+    }
+    SystemClock::setVirtualTime(end);
+    runWaitingWork();
+    return until && until();
+}
+
 CFRunLoopTimer::CFRunLoopTimer(CFAbsoluteTime fireDate, CFTimeInterval interval,
                                std::function<void(CFRunLoopTimerRef)> handler, bool autoInvalidate)
     : m_handler(std::move(handler)),
@@ -290,6 +375,7 @@ void CFRunLoopTimer::schedule()
     m_scheduled = true;
     retain();   // the loop holds a scheduled timer
     m_impl = new Impl(this);
+    CFRunLoopTimerQueue::add(this);
     arm();
 }
 
@@ -298,15 +384,20 @@ void CFRunLoopTimer::arm()
     if (!m_impl)
         return;
     m_impl->stop();
+    m_armOrder = ++g_armCount;
     if (m_nextFire >= kNever / 2)
         return;
     double delay = (m_nextFire - CFAbsoluteTimeGetCurrent()) * 1000.0;
+    // On virtual time a date to come waits for advanceVirtualTime.
+    if (delay > 0 && SystemClock::isVirtual())
+        return;
     int ms = delay <= 0 ? 0 : static_cast<int>(std::min(std::ceil(delay), 2.0e9));
     m_impl->start(ms);
 }
 
 void CFRunLoopTimer::fired()
 {
+    m_impl->stop();   // virtual time may fire it before its pending Qt timeout
     if (deferWhileModal(this))
         return;
     // A fire a little early (millisecond rounding) waits for its date.
@@ -362,6 +453,7 @@ void CFRunLoopTimer::invalidate()
         m_handler = nullptr;
     if (m_scheduled) {
         m_scheduled = false;
+        CFRunLoopTimerQueue::remove(this);
         release();
     }
 }

@@ -100,6 +100,7 @@ protected:
     ~CFRunLoopTimer() override;
 
 private:
+    friend struct CFRunLoopTimerQueue;
     void arm();
     void fired();
 
@@ -111,6 +112,7 @@ private:
     bool m_autoInvalidate;
     bool m_valid = true;
     bool m_scheduled = false;
+    UInt64 m_armOrder = 0;   // among timers due at one date, the one armed first fires first
     void (*m_contextRelease)(const void*) = nullptr;
     const void* m_contextInfo = nullptr;
 };
@@ -167,4 +169,17 @@ void runCallout(const std::function<void()>& callout);
 // waiting caller's objects sit in. Sessions nest.
 void beginModalSession();
 void endModalSession();
+
+// Not platform calls: virtual time for tests (SystemClock.h). While it is on,
+// a timer fires on the next pass once its date has come, and the date comes
+// only when advanceVirtualTime moves the clocks there. Main thread only.
+void beginVirtualTime();
+void endVirtualTime();   // back to the real clocks; timers are re-armed on them
+// Moves the clocks up to `seconds` ahead without sleeping. Each timer that
+// comes due on the way fires in the order of its date, with the clocks
+// showing that date, and what is waiting in the loop (what the fires posted,
+// events of sources) runs after each fire. With `until`, stops after the
+// first fire that makes it answer true, the clocks left at that date; answers
+// whether it stopped so. Timers that come due in a modal session wait for its end.
+bool advanceVirtualTime(CFTimeInterval seconds, const std::function<bool()>& until = {});
 }

@@ -1,6 +1,7 @@
 #include "Platform/CoreFoundation/NSDate.h"
 
 #include "Platform/CoreFoundation/NSString.h"
+#include "Platform/CoreFoundation/SystemClock.h"
 
 #include <cmath>
 #include <cstdio>
@@ -21,9 +22,7 @@ constexpr CFAbsoluteTime kDistantPast = -63114076800.0;
 
 CFAbsoluteTime CFAbsoluteTimeGetCurrent()
 {
-    struct timespec now;
-    clock_gettime(CLOCK_REALTIME, &now);
-    return static_cast<double>(now.tv_sec) - kCFAbsoluteTimeIntervalSince1970 + static_cast<double>(now.tv_nsec) * 1e-9;
+    return SystemClock::absoluteTime();
 }
 
 NSDate::NSDate() : m_time(CFAbsoluteTimeGetCurrent()) {}

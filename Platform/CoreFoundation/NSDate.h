@@ -7,7 +7,8 @@
 constexpr CFTimeInterval kCFAbsoluteTimeIntervalSince1970 = 978307200.0;
 constexpr NSTimeInterval NSTimeIntervalSince1970 = kCFAbsoluteTimeIntervalSince1970;
 
-// The system clock (wall time, not monotonic).
+// The system clock (wall time, not monotonic), or the virtual time of a test
+// (SystemClock.h).
 CFAbsoluteTime CFAbsoluteTimeGetCurrent();
 
 class NSDate : public NSObject {

@@ -1,5 +1,7 @@
 #include "Platform/Foundation/NSProcessInfo.h"
 
+#include "Platform/CoreFoundation/SystemClock.h"
+
 #include <QCoreApplication>
 #include <QStringList>
 #include <atomic>
@@ -126,7 +128,5 @@ NSString* NSProcessInfo::globallyUniqueString() const
 
 NSTimeInterval NSProcessInfo::systemUptime() const
 {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+    return SystemClock::monotonicSeconds();
 }

@@ -1,5 +1,7 @@
 #include "Units/Utilities/ToolboxAll.h"
 
+#include "Platform/CoreFoundation/SystemClock.h"
+
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
@@ -17,13 +19,6 @@ struct alignas(alignof(std::max_align_t)) BlockHeader {
 BlockHeader* headerOf(const void* block)
 {
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
-}
-
-UInt64 monotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<UInt64>(now.tv_sec) * 1'000'000'000u + static_cast<UInt64>(now.tv_nsec);
 }
 
 }   // namespace
@@ -65,7 +60,7 @@ void BlockMove(const void* source, void* destination, SInt32 count)
 UInt32 Ticks()
 {
     // 60 * now/1e9 without overflow for any uptime: whole seconds, then the rest.
-    const UInt64 ns = monotonicNanoseconds();
+    const UInt64 ns = SystemClock::monotonicNanoseconds();
     const UInt64 seconds = ns / 1'000'000'000u;
     const UInt64 rest = ns % 1'000'000'000u;
     return static_cast<UInt32>(seconds * 60 + rest * 60 / 1'000'000'000u);
@@ -73,7 +68,7 @@ UInt32 Ticks()
 
 UInt32 Microseconds()
 {
-    return MicrosecondsFromCount(monotonicNanoseconds() / 1000);
+    return MicrosecondsFromCount(SystemClock::monotonicNanoseconds() / 1000);
 }
 
 ShortString NSTR(SInt32 number)
