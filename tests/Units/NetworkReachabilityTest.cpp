@@ -5,6 +5,7 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Units/TResponderUnit.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -52,6 +53,7 @@ protected:
 
     SCNetworkReachabilityFlags flags = 0;
     std::vector<std::string> queries;
+    VirtualClock clock;   // the changes coalesce on a timer
 };
 
 TEST_F(NetworkReachabilityTest, StatusFromFlags)
@@ -112,10 +114,10 @@ TEST_F(NetworkReachabilityTest, ChangeIsPostedOnceWithTheNewStatus)
     // The route becomes direct: one notification, status 2.
     flags = kSCNetworkReachabilityFlagsReachable | kSCNetworkReachabilityFlagsIsDirect;
     SCNetworkReachabilityDetail::announceChangeForTesting();
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return !listener->names.empty(); }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !listener->names.empty(); }, 5.0));
     // A burst that changes nothing, and time for a duplicate to show.
     SCNetworkReachabilityDetail::announceChangeForTesting();
-    CFRunLoopRunUntil([] { return false; }, 0.5);
+    clock.advance(0.5);
     EXPECT_EQ(listener->names, std::vector<std::string>{"SCNetworkReachabilityChangedNotification"});
     EXPECT_EQ(listener->statuses, std::vector<SInt32>{2});
     EXPECT_EQ(listener->keyCounts, std::vector<SInt32>{1}) << "only the name: no user info";
@@ -123,14 +125,14 @@ TEST_F(NetworkReachabilityTest, ChangeIsPostedOnceWithTheNewStatus)
     // Lost: status 0.
     flags = 0;
     SCNetworkReachabilityDetail::announceChangeForTesting();
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return listener->names.size() == 2; }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return listener->names.size() == 2; }, 5.0));
     EXPECT_EQ(listener->statuses.back(), 0);
 
     // Stopped: changes go unannounced, and a second stop says so.
     NetworkReachability::StopMonitoringNetworkReachability();
     flags = kSCNetworkReachabilityFlagsReachable;
     SCNetworkReachabilityDetail::announceChangeForTesting();
-    CFRunLoopRunUntil([] { return false; }, 0.5);
+    clock.advance(0.5);
     EXPECT_EQ(listener->names.size(), 2u);
     EXPECT_EQ(ObjectModelTest::CaptureStdout(NetworkReachability::StopMonitoringNetworkReachability),
               "Network reachability is not being monitored.\n");
@@ -148,7 +150,7 @@ TEST_F(NetworkReachabilityTest, MonitoringCanStartAgainAfterAStop)
         << "the stop took the watcher away";
     flags = kSCNetworkReachabilityFlagsReachable;
     SCNetworkReachabilityDetail::announceChangeForTesting();
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return !listener->names.empty(); }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !listener->names.empty(); }, 5.0));
     EXPECT_EQ(listener->statuses, std::vector<SInt32>{1});
     listener->Release();
 }

@@ -3,6 +3,7 @@
 #include "ObjectModelTestSupport.h"
 #include "Platform/Carbon/CarbonEvents.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -45,7 +46,10 @@ public:
 
 constexpr TMethod kOnFire = TMethodOf<&TTimerTarget::OnFire>;
 
-// Runs the main loop for the given time.
+// Fire times on virtual time are exact but for the clock's nanoseconds.
+constexpr double kExact = 1e-6;
+
+// Runs the main loop for the given real time.
 void RunFor(double seconds)
 {
     CFRunLoopRunUntil([] { return false; }, seconds);
@@ -53,6 +57,7 @@ void RunFor(double seconds)
 
 }   // namespace
 
+// On the real clock, as a user's machine runs it; the other tests go by virtual time.
 TEST(TTimerUnitTest, RepeatingTimerKeepsItsCadenceAndHandsItselfOver)
 {
     TTimerTarget* target = TTimerTarget::Create();
@@ -92,11 +97,14 @@ TEST(TTimerUnitTest, SetFireTimeGivesARepeatingTimerANewCadence)
         if (target->times.size() == 2)
             timer->SetFireTime(0.3);
     };
+    VirtualClock clock;
+    const double installed = GetCurrentEventTime();
     timer->Install();
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->times.size() >= 5; }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->times.size() >= 5; }, 5.0));
     EXPECT_EQ(timer->GetInterval(), 0.3);
-    for (size_t i = 2; i < 5; ++i)
-        EXPECT_GE(target->times[i] - target->times[i - 1], 0.2) << "fire " << i << " keeps the new interval";
+    const double expected[] = {0.0, 0.05, 0.35, 0.65, 0.95};
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR(target->times[i] - installed, expected[i], kExact) << "fire " << i;
     EXPECT_TRUE(timer->IsValid());
     EXPECT_EQ(timer->GetRetainCount(), 2) << "re-arming keeps one installation reference";
 
@@ -104,8 +112,8 @@ TEST(TTimerUnitTest, SetFireTimeGivesARepeatingTimerANewCadence)
     const size_t before = target->times.size();
     const double rearmed = GetCurrentEventTime();
     timer->SetFireTime(0);
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->times.size() > before; }, 1.0));
-    EXPECT_LT(target->times.back() - rearmed, 0.25);
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->times.size() > before; }, 1.0));
+    EXPECT_NEAR(target->times.back(), rearmed, kExact);
     EXPECT_TRUE(timer->IsValid());
     EXPECT_EQ(timer->GetInterval(), 0.3);
 
@@ -128,6 +136,7 @@ TEST(TTimerUnitTest, OneShotFiresOnceUninstallsAndIsFreed)
         {"re-armed by its action", -1, 1, 2},
         {"re-installed by its action", -1, 2, 2},
     };
+    VirtualClock clock;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
         ObjectModelTest::Log().clear();
@@ -146,8 +155,8 @@ TEST(TTimerUnitTest, OneShotFiresOnceUninstallsAndIsFreed)
         timer->Install();
         if (c.rearm >= 0)
             timer->SetFireTime(c.rearm);
-        ASSERT_TRUE(CFRunLoopRunUntil([&] { return !timer->IsValid(); }, 3.0)) << "a one-shot uninstalls itself";
-        RunFor(0.2);
+        ASSERT_TRUE(clock.advanceUntil([&] { return !timer->IsValid(); }, 3.0)) << "a one-shot uninstalls itself";
+        clock.advance(0.2);
         EXPECT_EQ(target->times.size(), c.fires);
         EXPECT_EQ(timer->GetRetainCount(), 1);
         EXPECT_EQ(timer->GetInterval(), 0.0) << "still a one-shot";
@@ -162,17 +171,18 @@ TEST(TTimerUnitTest, InvokeOncePostponesOneAction)
     TTimerTarget* target = TTimerTarget::Create();
     TTimer* pending = nullptr;
     target->onFire = [&](void*) { pending = nullptr; };   // the owner forgets the spent timer
+    VirtualClock clock;
     double lastCall = 0;
     for (int i = 0; i < 3; ++i) {
         if (i > 0)
-            RunFor(0.1);
+            clock.advance(0.1);
         lastCall = GetCurrentEventTime();
         TTimer::InvokeOnce(pending, 0.5, kOnFire, target);
         ASSERT_NE(pending, nullptr);
     }
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return !target->times.empty(); }, 3.0));
-    EXPECT_GE(target->times[0] - lastCall, 0.48) << "the delay runs from the last call";
-    RunFor(0.7);
+    ASSERT_TRUE(clock.advanceUntil([&] { return !target->times.empty(); }, 3.0));
+    EXPECT_NEAR(target->times[0] - lastCall, 0.5, kExact) << "the delay runs from the last call";
+    clock.advance(0.7);
     EXPECT_EQ(target->times.size(), 1u);
     EXPECT_EQ(pending, nullptr);
     target->Release();
@@ -181,14 +191,15 @@ TEST(TTimerUnitTest, InvokeOncePostponesOneAction)
 TEST(TTimerUnitTest, PauseAndResume)
 {
     TTimerTarget* target = TTimerTarget::Create();
+    VirtualClock clock;
     TTimer* timer = TTimer::InvokeMethod(0.2, 0.2, "Fire", target);
     timer->Pause();
-    RunFor(0.5);
+    clock.advance(0.5);
     EXPECT_TRUE(target->times.empty()) << "paused: no fire";
     const double resumed = GetCurrentEventTime();
     timer->Resume();
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return !target->times.empty(); }, 1.0));
-    EXPECT_LT(target->times[0] - resumed, 0.19) << "resume fires at once, not after the interval";
+    ASSERT_TRUE(clock.advanceUntil([&] { return !target->times.empty(); }, 1.0));
+    EXPECT_NEAR(target->times[0], resumed, kExact) << "resume fires at once, not after the interval";
     TTimer::Invalidate(timer);
     EXPECT_EQ(timer, nullptr);
     target->Release();
@@ -216,6 +227,7 @@ TEST(TTimerUnitTest, ClassOperationsPassParametersAndOwnership)
 
 TEST(TTimerUnitTest, WarningsAndDeallocationWhileInstalled)
 {
+    VirtualClock clock;
     ObjectModelTest::Log().clear();
     TTimerTarget* target = TTimerTarget::Create();
     TLoggedTimer* timer = TLoggedTimer::Create(0.1, 0.1, kOnFire, target, nullptr);
@@ -231,7 +243,7 @@ TEST(TTimerUnitTest, WarningsAndDeallocationWhileInstalled)
     timer->Release();
     timer->Release();
     EXPECT_EQ(ObjectModelTest::Log(), (std::vector<std::string>{"dealloc:timer"}));
-    RunFor(0.3);
+    clock.advance(0.3);
     EXPECT_TRUE(target->times.empty());
     target->Release();
 }

@@ -3,6 +3,7 @@
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "TestEnvironment.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -54,17 +55,13 @@ void Write(const std::string& path, const std::string& text)
     std::ofstream(path) << text;
 }
 
-void RunFor(double seconds)
-{
-    CFRunLoopRunUntil([] { return false; }, seconds);
-}
-
 }   // namespace
 
 NS_DEFINE_CLASS(PathDelegate, NSObject, NS_METHOD(PathDelegate, "directoryMonitorPathChanged:", pathChanged))
 
 TEST(UPathMonitorTest, FileMonitorReportsItsFileOncePerWindowAndIgnoresSiblings)
 {
+    VirtualClock clock;
     const std::string folder = TestEnvironment::makeTemporaryFolder("watch");
     const std::string file = folder + "/watched.txt";
     Write(file, "0");
@@ -77,27 +74,27 @@ TEST(UPathMonitorTest, FileMonitorReportsItsFileOncePerWindowAndIgnoresSiblings)
     EXPECT_STREQ(monitor->GetPath()->UTF8String(), file.c_str());
 
     Write(folder + "/sibling.txt", "changed");
-    RunFor(0.8);
+    clock.advance(0.8);
     EXPECT_EQ(target->reports, 0) << "a sibling's change is not the file's";
 
     // Several writes inside one latency window: one report.
     for (int i = 0; i < 3; ++i) {
         Write(file, std::to_string(i));
-        RunFor(0.05);
+        clock.advance(0.05);
     }
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->reports > 0; }, 5.0));
-    RunFor(0.6);
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->reports > 0; }, 5.0));
+    clock.advance(0.6);
     EXPECT_EQ(target->reports, 1);
     EXPECT_EQ(target->nilReports, 1) << "a file monitor's action receives nil";
 
     Write(file, "again");
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->reports > 1; }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->reports > 1; }, 5.0));
     EXPECT_EQ(target->reports, 2);
 
     monitor->Stop();
     EXPECT_FALSE(monitor->IsRunning());
     Write(file, "stopped");
-    RunFor(0.6);
+    clock.advance(0.6);
     EXPECT_EQ(target->reports, 2) << "a stopped monitor reports nothing";
     monitor->Release();
     target->Release();
@@ -144,6 +141,7 @@ TEST(UPathMonitorTest, FileMonitorMatchesItsFolderLooselyAndWaitsForADeletedFile
 
 TEST(UPathMonitorTest, DirectoryMonitorReportsToItsTargetOrItsDelegate)
 {
+    VirtualClock clock;
     const std::string folder = TestEnvironment::makeTemporaryFolder("dir");
 
     TMonitorTarget* target = TMonitorTarget::Create();
@@ -160,7 +158,7 @@ TEST(UPathMonitorTest, DirectoryMonitorReportsToItsTargetOrItsDelegate)
     silent->Start(Str(folder), 0.2, 0);
 
     Write(folder + "/new.txt", "x");
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->reports > 0 && !delegate->paths.empty(); }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->reports > 0 && !delegate->paths.empty(); }, 5.0));
     ASSERT_EQ(target->batches.size(), 1u);
     ASSERT_FALSE(target->batches[0].empty());
     EXPECT_EQ(target->batches[0].back(), folder + "/") << "the whole batch of folder paths";
@@ -176,6 +174,7 @@ TEST(UPathMonitorTest, DirectoryMonitorReportsToItsTargetOrItsDelegate)
 
 TEST(UPathMonitorTest, StartingAgainReplacesTheStream)
 {
+    VirtualClock clock;
     const std::string first = TestEnvironment::makeTemporaryFolder("first");
     const std::string second = TestEnvironment::makeTemporaryFolder("second");
     TMonitorTarget* target = TMonitorTarget::Create();
@@ -185,10 +184,10 @@ TEST(UPathMonitorTest, StartingAgainReplacesTheStream)
     EXPECT_STREQ(monitor->GetPath()->UTF8String(), second.c_str());
 
     Write(first + "/a.txt", "x");
-    RunFor(0.6);
+    clock.advance(0.6);
     EXPECT_EQ(target->reports, 0) << "the old stream is stopped";
     Write(second + "/b.txt", "x");
-    ASSERT_TRUE(CFRunLoopRunUntil([&] { return target->reports > 0; }, 5.0));
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->reports > 0; }, 5.0));
     EXPECT_EQ(target->batches[0].back(), second + "/");
 
     // Its own path and delegate again, held by the monitor alone: kept
@@ -207,7 +206,7 @@ TEST(UPathMonitorTest, StartingAgainReplacesTheStream)
 
     monitor->Release();   // deallocation stops the stream
     Write(second + "/c.txt", "x");
-    RunFor(0.5);
+    clock.advance(0.5);
     EXPECT_EQ(target->reports, 1);
     target->Release();
 }
