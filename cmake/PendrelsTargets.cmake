@@ -95,6 +95,8 @@ function(pendrels_program name folder)
   endif()
 endfunction()
 
+include(GoogleTest)
+
 function(pendrels_tests name folders)
   _pendrels_sources(srcs "${folders}")
   if(NOT srcs)
@@ -106,8 +108,15 @@ function(pendrels_tests name folders)
     PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} pendrels_layers)
   _pendrels_register(${name} "${folders}" ${ARGN})
-  add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  # Each test case is a ctest test of its own, named <binary>.<Suite>.<Test>,
+  # so they run in parallel processes and a hang times out alone, by name.
+  # The cases are listed when ctest starts (the binaries need the test
+  # environment that scripts/run-tests sets up), not at build time.
+  gtest_discover_tests(${name}
+    TEST_PREFIX "${name}."
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 120 LABELS ${name})
 endfunction()
 
 function(pendrels_bench name folder)

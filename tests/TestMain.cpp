@@ -4,6 +4,7 @@
 // wraps each test in an autorelease pool.
 #include "TestEnvironment.h"
 
+#include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 
 #include <QCoreApplication>
@@ -43,11 +44,18 @@ int main(int argc, char** argv)
     pointAt("TMPDIR", root + "/tmp");
 
     testing::InitGoogleTest(&argc, argv);
-    std::unique_ptr<QCoreApplication> app(TestEnvironment::createApplication
-                                              ? TestEnvironment::createApplication(argc, argv)
-                                              : new QCoreApplication(argc, argv));
+    // Listing the tests (ctest does, as it starts) needs no application.
+    std::unique_ptr<QCoreApplication> app;
+    if (!GTEST_FLAG_GET(list_tests))
+        app.reset(TestEnvironment::createApplication ? TestEnvironment::createApplication(argc, argv)
+                                                     : new QCoreApplication(argc, argv));
     testing::UnitTest::GetInstance()->listeners().Append(new PoolPerTest);
     int status = RUN_ALL_TESTS();
+    // One last pass, as an application's last: what waits for the loop (objects
+    // autoreleased on its zero-delay timer) goes before the leak check, also
+    // when ctest runs a single test that never ran the loop itself.
+    if (app)
+        CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
 
     std::error_code ignored;
     if (!std::getenv("PENDRELS_KEEP_TEST_FILES"))

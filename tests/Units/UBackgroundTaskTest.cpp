@@ -356,6 +356,12 @@ TEST(UBackgroundTaskTest, ProcessThatCannotStartIsReported)
 
 TEST(UBackgroundTaskTest, RunWithoutAPipeIsReported)
 {
+    // One plain run first: UndefinedBehaviorSanitizer opens a pipe the first
+    // time it checks an object of a new type, which fails once descriptors run out.
+    {
+        DelegateRef warmUp;
+        runToEnd(shellTask("true", warmUp.delegate), warmUp.delegate);
+    }
     // Out of descriptors: the soft limit at the lowest free number leaves none.
     int lowest = ::dup(0);
     ASSERT_GE(lowest, 0);
