@@ -96,6 +96,8 @@ function(pendrels_program name folder)
 endfunction()
 
 include(GoogleTest)
+include(CheckPIESupported)
+check_pie_supported(LANGUAGES CXX)
 
 function(pendrels_tests name folders)
   _pendrels_sources(srcs "${folders}")
@@ -103,6 +105,9 @@ function(pendrels_tests name folders)
     return()
   endif()
   add_executable(${name} ${srcs})
+  # Every test case starts the binary anew: linked at a fixed address, the
+  # sanitizers' million pointers need no relocation at each start.
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_libraries(${name} PRIVATE test_support ${ARGN})
   target_compile_definitions(${name} PRIVATE
     PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
