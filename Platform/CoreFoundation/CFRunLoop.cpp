@@ -9,6 +9,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <utility>
 #include <vector>
 
@@ -62,6 +64,38 @@ void endPass()
     }
 }
 
+// Work handed to the main thread from any thread, in order.
+struct HandedWork {
+    std::mutex lock;
+    std::deque<std::function<void()>> items;
+};
+
+HandedWork& handed()
+{
+    static auto* work = new HandedWork;   // workers may hand work over during exit
+    return *work;
+}
+
+void handToMainThread(std::function<void()> work)
+{
+    {
+        std::lock_guard guard(handed().lock);
+        handed().items.push_back(std::move(work));
+    }
+    CFRunLoopQt::wakeMainThread();
+}
+
+void runHandedWork()
+{
+    std::deque<std::function<void()>> items;
+    {
+        std::lock_guard guard(handed().lock);
+        items.swap(handed().items);
+    }
+    for (auto& item : items)
+        item();
+}
+
 void beginPass()
 {
     if (!state().passPool)
@@ -73,8 +107,11 @@ void beginPass()
 void hookPassPool()
 {
     auto& s = state();
-    if (!s.hooked)
+    if (!s.hooked) {
         s.hooked = CFRunLoopQt::hookPasses(beginPass, endPass);
+        if (s.hooked)
+            CFRunLoopQt::setUpWaker(runHandedWork);
+    }
 }
 
 }   // namespace
@@ -169,7 +206,7 @@ void CFRunLoopStop(CFRunLoopRef)
     if (CFRunLoopIsMainThread())
         stop();
     else
-        CFRunLoopQt::postToMainThread(stop);
+        handToMainThread(stop);
 }
 
 void CFRunLoopWakeUp(CFRunLoopRef)
@@ -179,7 +216,7 @@ void CFRunLoopWakeUp(CFRunLoopRef)
 
 void CFRunLoopPerformBlock(CFRunLoopRef, CFRunLoopMode, std::function<void()> work)
 {
-    CFRunLoopQt::postToMainThread([work = std::move(work)] { CFRunLoopDetail::runCallout(work); });
+    handToMainThread([work = std::move(work)] { CFRunLoopDetail::runCallout(work); });
 }
 
 bool CFRunLoopRunUntil(const std::function<bool()>& done, CFTimeInterval timeout)

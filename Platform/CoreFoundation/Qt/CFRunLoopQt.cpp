@@ -7,8 +7,10 @@
 #include <QThread>
 #include <QTimer>
 #include <algorithm>
-#include <deque>
-#include <mutex>
+#include <cerrno>
+#include <cstdint>
+#include <sys/eventfd.h>
+#include <unistd.h>
 #include <utility>
 
 namespace {
@@ -27,46 +29,6 @@ void dispose(QObject* object, bool inItsSignal)
     else
         delete object;
 }
-
-// Work posted from any thread for the main thread. The work itself passes
-// through a queue under a mutex of ours; Qt only carries an empty event per
-// item to say when to take the next. So the hand-over is ordered by a lock
-// that thread checkers see, not only by Qt's own, and the main thread runs
-// the items in the order they were posted, among Qt's other events.
-class PostedWork : public QObject {
-public:
-    PostedWork() { moveToThread(mainContext()->thread()); }
-
-    void post(std::function<void()> work)
-    {
-        {
-            std::lock_guard guard(m_lock);
-            m_queue.push_back(std::move(work));
-        }
-        QCoreApplication::postEvent(this, new QEvent(QEvent::User));
-    }
-
-protected:
-    bool event(QEvent* event) override
-    {
-        if (event->type() != QEvent::User)
-            return QObject::event(event);
-        std::function<void()> work;
-        {
-            std::lock_guard guard(m_lock);
-            if (m_queue.empty())
-                return true;
-            work = std::move(m_queue.front());
-            m_queue.pop_front();
-        }
-        work();
-        return true;
-    }
-
-private:
-    std::mutex m_lock;
-    std::deque<std::function<void()>> m_queue;
-};
 
 }   // namespace
 
@@ -120,23 +82,40 @@ void quit(NestedLoop* loop)
         loop->quit();
 }
 
-void postToMainThread(std::function<void()> work)
+namespace {
+
+int wakerDescriptor()
 {
-    if (!mainContext())
+    static const int fd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    return fd;
+}
+
+}   // namespace
+
+void setUpWaker(void (*drain)())
+{
+    static QSocketNotifier* notifier = nullptr;
+    if (notifier || wakerDescriptor() < 0 || !isMainThread())
         return;
-    static PostedWork* posted = new PostedWork;   // lives as long as the process
-    posted->post(std::move(work));
+    notifier = new QSocketNotifier(wakerDescriptor(), QSocketNotifier::Read);   // lives for the process
+    QObject::connect(notifier, &QSocketNotifier::activated, [drain] {
+        uint64_t count = 0;
+        while (read(wakerDescriptor(), &count, sizeof count) > 0) {}
+        drain();
+    });
+}
+
+void wakeMainThread()
+{
+    const uint64_t one = 1;
+    if (wakerDescriptor() >= 0)
+        while (write(wakerDescriptor(), &one, sizeof one) < 0 && errno == EINTR) {}
 }
 
 void wakeUpMainThread()
 {
     if (auto* dispatcher = QAbstractEventDispatcher::instance(mainContext() ? mainContext()->thread() : nullptr))
         dispatcher->wakeUp();
-}
-
-void processPendingEvents()
-{
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 }   // namespace CFRunLoopQt

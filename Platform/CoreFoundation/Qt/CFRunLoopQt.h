@@ -29,11 +29,15 @@ class NestedLoop;
 void runNested(CFTimeInterval seconds, NestedLoop*& running);
 void quit(NestedLoop* loop);
 
-// Queues `work` for the main thread's next pass; safe from any thread.
-void postToMainThread(std::function<void()> work);
+// The main thread's waker: after wakeMainThread(), from any thread, the
+// main thread calls `drain` at its next pass. Our own descriptor, not a Qt
+// event: work handed over through it goes by our own lock, which thread
+// checkers see (Qt's internal locking they cannot). Set up on the main
+// thread, once; wakes from before that wait for it.
+void setUpWaker(void (*drain)());
+void wakeMainThread();
+// Interrupts the main thread's wait without work (CFRunLoopWakeUp).
 void wakeUpMainThread();
-// Handles the events already waiting on the main thread, without waiting.
-void processPendingEvents();
 
 }   // namespace CFRunLoopQt
 
