@@ -1,7 +1,9 @@
 #include "TestEnvironment.h"
 
 #include <atomic>
+#include <chrono>
 #include <climits>
+#include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
 #include <fstream>
@@ -10,6 +12,7 @@
 #include <stdexcept>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -66,35 +69,99 @@ std::string fixturePath(const std::string& name)
     return std::string(PENDRELS_SOURCE_DIR) + "/tests/fixtures/" + name;
 }
 
-int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath)
+std::string selfPath()
 {
     char self[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length <= 0)
-        return -1;
-    self[length] = '\0';
-    std::string filterArgument = "--gtest_filter=" + filter;
-    std::string variable = marker;
-    std::vector<char*> environment;
+    return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           const std::string& logPath)
+    : m_logPath(logPath)
+{
+    if (arguments.empty())
+        return;
+    std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry)
-        environment.push_back(*entry);
-    environment.push_back(variable.data());
-    environment.push_back(nullptr);
-    char* arguments[] = {self, filterArgument.data(), nullptr};
+        variables.emplace_back(*entry);
+    for (const std::string& change : environment) {
+        const std::string name = change.substr(0, change.find('='));
+        std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
+        if (change.find('=') != std::string::npos)
+            variables.push_back(change);
+    }
+    std::vector<char*> argv;
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    std::vector<char*> envp;
+    for (std::string& variable : variables)
+        envp.push_back(variable.data());
+    envp.push_back(nullptr);
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
     pid_t child = 0;
-    int spawned = posix_spawn(&child, self, &actions, nullptr, arguments, environment.data());
+    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
+        m_pid = child;
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0)
-        return -1;
+}
+
+ChildProcess::~ChildProcess()
+{
+    if (started() && !finished()) {
+        kill(m_pid, SIGKILL);
+        waitpid(m_pid, nullptr, 0);
+    }
+}
+
+bool ChildProcess::finished()
+{
+    if (!started())
+        return true;
+    if (m_reaped)
+        return true;
     int status = 0;
-    if (waitpid(child, &status, 0) != child || !WIFEXITED(status))
+    if (waitpid(m_pid, &status, WNOHANG) != m_pid)
+        return false;
+    m_reaped = true;
+    m_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return true;
+}
+
+bool ChildProcess::waitFor(double seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+    while (!finished()) {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return true;
+}
+
+std::string ChildProcess::output() const
+{
+    return readFile(m_logPath);
+}
+
+int runCommand(const std::vector<std::string>& arguments, const std::string& logPath)
+{
+    ChildProcess child(arguments, {}, logPath);
+    if (!child.started() || !child.waitFor(120))
         return -1;
-    return WEXITSTATUS(status);
+    return child.exitStatus();
+}
+
+int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath)
+{
+    ChildProcess child({selfPath(), "--gtest_filter=" + filter}, {marker}, logPath);
+    if (!child.started() || !child.waitFor(300))
+        return -1;
+    return child.exitStatus();
 }
 
 }   // namespace TestEnvironment

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
+#include <vector>
 
 class QCoreApplication;
 
@@ -26,6 +28,43 @@ std::string readFile(const std::string& path);
 void writeFile(const std::string& path, const std::string& contents);
 // The source tree's tests/fixtures folder.
 std::string fixturePath(const std::string& name);
+
+// A child process started with posix_spawn (not QProcess, whose fork is
+// one ThreadSanitizer cannot follow), its standard output and error going to
+// a file. A child still running when the object goes is killed and reaped.
+class ChildProcess {
+public:
+    // arguments[0] is looked up on PATH. Each entry of `environment` changes
+    // this process's environment for the child: "NAME=value" sets, "NAME" unsets.
+    ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& logPath);
+    ~ChildProcess();
+    ChildProcess(const ChildProcess&) = delete;
+    ChildProcess& operator=(const ChildProcess&) = delete;
+
+    bool started() const { return m_pid > 0; }
+    // Whether it has ended; reaps it then.
+    bool finished();
+    // Waits up to `seconds` of real time for the end; answers finished().
+    bool waitFor(double seconds);
+    // The exit status once finished, else -1 (also when killed by a signal).
+    int exitStatus() const { return m_status; }
+    // What it has written so far.
+    std::string output() const;
+
+private:
+    pid_t m_pid = -1;
+    int m_status = -1;
+    bool m_reaped = false;
+    std::string m_logPath;
+};
+
+// This test binary's own path.
+std::string selfPath();
+// Runs the command to its end (output to `logPath`, or discarded); its exit
+// status, or -1 when it could not be started, did not exit normally or took
+// longer than two minutes.
+int runCommand(const std::vector<std::string>& arguments, const std::string& logPath = "/dev/null");
 
 // Runs this test binary again as a child that runs only the tests `filter`
 // names, with `marker` ("NAME=value") added to the environment; the child's

@@ -8,7 +8,8 @@
 #include "Platform/Foundation/NSNotification.h"
 #include "Units/TNSNotificationCenterUnit.h"
 
-#include <QProcess>
+#include "TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -412,10 +413,9 @@ TEST(TResponderUnitTest, NotificationFromAnotherProcessReachesAResponder)
                         "<key>object</key><data>3q2+796tvu8=</data>"
                         "<key>value</key><string>from the bus</string></dict></plist>";
     const int status =
-        QProcess::execute("dbus-send",
-                          {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
-                           "org.pendrels.DistributedNotification.Post", "string:com.example.pendrels.refresh",
-                           "string:shell", QString("string:") + plist, "uint32:0"});
+        TestEnvironment::runCommand({"dbus-send", "--session", "--type=signal", "/org/pendrels/DistributedNotification",
+                                     "org.pendrels.DistributedNotification.Post", "string:com.example.pendrels.refresh",
+                                     "string:shell", std::string("string:") + plist, "uint32:0"});
     ASSERT_EQ(status, 0) << "dbus-send failed";
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return listener->received.size() >= 2; }, 10.0));
 

@@ -6,8 +6,6 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "TestEnvironment.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <QStringList>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -91,7 +89,7 @@ bool haveSessionBus()
 // Runs a command line through the shell, as a user would type it.
 int runShell(const std::string& line)
 {
-    return QProcess::execute("/bin/sh", {"-c", QString::fromStdString(line)});
+    return TestEnvironment::runCommand({"/bin/sh", "-c", line});
 }
 
 }   // namespace
@@ -336,21 +334,22 @@ TEST(CFNotificationCenterTest, WithoutASessionBusDeliveryStaysLocalAfterOneWarni
         EXPECT_EQ(observer.count(), 2u);
         return;
     }
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PENDRELS_TEST_NO_BUS_CHILD", "1");
-    environment.insert("DBUS_SESSION_BUS_ADDRESS",
-                       QString::fromStdString("unix:path=" + TestEnvironment::makeTemporaryFolder("nobus") + "/none"));
-    environment.remove("DISPLAY");   // no bus started on the display's behalf either
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=CFNotificationCenterTest.WithoutASessionBusDeliveryStaysLocalAfterOneWarning"});
-    ASSERT_TRUE(child.waitForFinished(60000));
-    QString output = QString::fromUtf8(child.readAllStandardOutput());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-    qsizetype warnings = 0;
-    for (const QString& line : output.split('\n'))
-        warnings += line.startsWith("Warning: ");
-    EXPECT_EQ(warnings, 1) << output.toStdString();
-    EXPECT_TRUE(output.contains("Warning: No D-Bus session bus")) << output.toStdString();
+    const std::string folder = TestEnvironment::makeTemporaryFolder("nobus");
+    TestEnvironment::ChildProcess child(
+        {TestEnvironment::selfPath(),
+         "--gtest_filter=CFNotificationCenterTest.WithoutASessionBusDeliveryStaysLocalAfterOneWarning"},
+        {"PENDRELS_TEST_NO_BUS_CHILD=1", "DBUS_SESSION_BUS_ADDRESS=unix:path=" + folder + "/none",
+         "DISPLAY"},   // no bus started on the display's behalf either
+        folder + "/child.log");
+    ASSERT_TRUE(child.waitFor(60));
+    const std::string output = child.output();
+    EXPECT_EQ(child.exitStatus(), 0) << output;
+    int warnings = 0;
+    for (size_t start = 0; start < output.size();) {
+        size_t end = output.find('\n', start);
+        warnings += output.compare(start, 9, "Warning: ") == 0;
+        start = end == std::string::npos ? output.size() : end + 1;
+    }
+    EXPECT_EQ(warnings, 1) << output;
+    EXPECT_NE(output.find("Warning: No D-Bus session bus"), std::string::npos) << output;
 }

@@ -16,9 +16,10 @@ class Probe : public NSObject {
 public:
     void ping(NSObject* arg)
     {
-        ++calls;
+        // What the call saw first: the count is what the test waits for.
         last = arg;
         onMain = CFRunLoopIsMainThread();
+        ++calls;
     }
     std::atomic<int> calls{0};
     NSObject* last = nullptr;

@@ -4,9 +4,8 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/Foundation/NSDistributedNotificationCenter.h"
+#include "TestEnvironment.h"
 
-#include <QCoreApplication>
-#include <QProcess>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -228,10 +227,10 @@ TEST(NSDistributedNotificationCenterTest, DBusSendPostsToObservers)
     auto* listener = new Listener;
     Withdraw withdraw{listener};
     center->addObserver(listener, kReceived, "com.example.refresh"_ns, nullptr);
-    int status = QProcess::execute("dbus-send",
-                                   {"--session", "--type=signal", "/org/pendrels/DistributedNotification",
-                                    "org.pendrels.DistributedNotification.Post", "string:com.example.refresh",
-                                    "string:from a shell", "string:", "uint32:0"});
+    int status =
+        TestEnvironment::runCommand({"dbus-send", "--session", "--type=signal", "/org/pendrels/DistributedNotification",
+                                     "org.pendrels.DistributedNotification.Post", "string:com.example.refresh",
+                                     "string:from a shell", "string:", "uint32:0"});
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return !listener->names.empty(); }, 10.0));
     EXPECT_EQ(listener->names[0], "com.example.refresh");
@@ -264,31 +263,21 @@ TEST(NSDistributedNotificationCenterTest, PostsReachOtherProcesses)
         return;
     }
 
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("PENDRELS_TEST_LISTENER", "1");
-    child.setProcessEnvironment(environment);
-    child.start(QCoreApplication::applicationFilePath(),
-                {"--gtest_filter=NSDistributedNotificationCenterTest.PostsReachOtherProcesses"});
-    ASSERT_TRUE(child.waitForStarted());
-    QByteArray output;
+    TestEnvironment::ChildProcess child(
+        {TestEnvironment::selfPath(), "--gtest_filter=NSDistributedNotificationCenterTest.PostsReachOtherProcesses"},
+        {"PENDRELS_TEST_LISTENER=1"}, TestEnvironment::makeTemporaryFolder("listener") + "/child.log");
+    ASSERT_TRUE(child.started());
     ASSERT_TRUE(CFRunLoopRunUntil(
-        [&] {
-            child.waitForReadyRead(50);
-            output += child.readAllStandardOutput();
-            return output.contains("listening\n") || child.state() == QProcess::NotRunning;
-        },
-        30.0));
+        [&] { return child.output().find("listening\n") != std::string::npos || child.finished(); }, 30.0));
     // The listener's subscription reaches the bus a moment after it says so: post until it answers.
     auto* info = NSDictionary::dictionaryWithObject("a value"_ns, "k"_ns);
     ASSERT_TRUE(CFRunLoopRunUntil(
         [&] {
             center->postNotificationName(name, "from the parent"_ns, info, YES);
-            child.waitForFinished(200);
-            output += child.readAllStandardOutput();
-            return child.state() == QProcess::NotRunning;
+            return child.waitFor(0.2);
         },
         30.0));
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
-    EXPECT_TRUE(output.contains("received object=from the parent k=a value\n")) << output.toStdString();
+    const std::string output = child.output();
+    EXPECT_EQ(child.exitStatus(), 0) << output;
+    EXPECT_NE(output.find("received object=from the parent k=a value\n"), std::string::npos) << output;
 }
