@@ -1,15 +1,22 @@
-# The two commands of the README: `make run` and `make test`. Both install what is
-# missing first, so they work on a fresh Debian machine.
+# The two commands of the README, `make run` and `make test`, and what CI runs
+# (`make ci`). Each installs what is missing first, so it works on a fresh
+# Debian machine.
 JOBS ?= $(shell nproc)
 DEBUG := build/debug
 RELEASE := build/release
+TSAN := build/tsan
 CMAKE_FLAGS ?=
 # CI fails on any warning.
 ifeq ($(CI),true)
 CMAKE_FLAGS += -DPENDRELS_WERROR=ON
 endif
+# The test binaries with threads of their own (reaper, workers, caches): the
+# ones worth a ThreadSanitizer build.
+TSAN_TESTS := pf_corefoundation_tests pf_foundation_tests units_tests
+SOURCES = $(shell git ls-files '*.h' '*.cpp' '*.c')
 
-.PHONY: all deps run test bench build-debug build-release clean
+.PHONY: all deps run test test-tsan bench build-debug build-release build-tsan install-check format format-check \
+	tidy ci clean
 
 all: build-release
 
@@ -20,9 +27,10 @@ build-debug: deps
 	@cmake -S . -B $(DEBUG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPENDRELS_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(DEBUG) -j $(JOBS)
 
+# The programs only: no tests, no benchmarks.
 build-release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS)
+	@cmake --build $(RELEASE) -j $(JOBS) --target programs
 
 run: build-release
 	@scripts/run $(RELEASE)
@@ -30,8 +38,36 @@ run: build-release
 test: build-debug
 	@scripts/run-tests $(DEBUG) $(JOBS)
 
+# ThreadSanitizer wants some optimisation to run at a bearable speed.
+build-tsan: deps
+	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DPENDRELS_TSAN=ON \
+		-DPENDRELS_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
+
+test-tsan: build-tsan
+	@scripts/run-tests $(TSAN) $(JOBS) -L '^($(subst $() ,|,$(TSAN_TESTS)))$$'
+
 bench: build-release
+	@cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
 	@scripts/run-bench $(RELEASE)
+
+# Installs the programs into a fresh prefix and runs them from there.
+install-check: build-release
+	@scripts/check-install $(RELEASE)
+
+format:
+	@clang-format -i $(SOURCES)
+
+format-check:
+	@scripts/install-deps clang-format
+	@clang-format --dry-run -Werror $(SOURCES)
+
+# Static checks (.clang-tidy) over the sources, on the debug build's compile commands.
+tidy: build-debug
+	@scripts/install-deps clang-tidy
+	@run-clang-tidy -p $(DEBUG) -quiet -j $(JOBS) '$(CURDIR)/(Platform|Units|Runtime|Application|agendrix)/.*\.(cpp|c)$$'
+
+ci: format-check test test-tsan install-check
 
 clean:
 	rm -rf build

@@ -92,6 +92,8 @@ function(pendrels_program name folder)
     add_executable(${name} "${main}")
     target_link_libraries(${name} PRIVATE ${name}_lib)
     set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+    add_dependencies(programs ${name})
+    install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   endif()
 endfunction()
 
@@ -135,12 +137,17 @@ function(pendrels_bench name folder)
   target_compile_definitions(${name} PRIVATE PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bench)
   add_dependencies(${name} pendrels_layers)
+  add_dependencies(benchmarks ${name})
   _pendrels_register(${name} "${folder}" ${ARGN})
 endfunction()
 
 # The layer check runs before anything compiles; its target must exist before the
-# first library names it.
+# first library names it. So must the targets that gather the programs (what
+# `make run` builds and `cmake --install` installs) and the benchmarks.
 macro(pendrels_begin_layers)
+  include(GNUInstallDirs)
+  add_custom_target(programs)
+  add_custom_target(benchmarks)
   add_custom_target(pendrels_layers
     COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${CMAKE_SOURCE_DIR} -DRULES=${CMAKE_BINARY_DIR}/layer-rules.cmake
             -P ${CMAKE_SOURCE_DIR}/cmake/CheckLayers.cmake

@@ -53,8 +53,10 @@ UInt64 monotonicNanoseconds()
 
 double monotonicSeconds()
 {
+    // Whole seconds and the rest apart, so a long uptime keeps its nanoseconds.
     const UInt64 ns = monotonicNanoseconds();
-    return static_cast<double>(ns / 1'000'000'000u) + static_cast<double>(ns % 1'000'000'000u) / 1e9;
+    const UInt64 seconds = ns / 1'000'000'000u;
+    return static_cast<double>(seconds) + static_cast<double>(ns - seconds * 1'000'000'000u) / 1e9;
 }
 
 bool isVirtual()
