@@ -15,7 +15,7 @@ namespace SystemClock {
 
 // Seconds since the reference date (2001-01-01 00:00:00 UTC).
 CFAbsoluteTime absoluteTime();
-// Since an unspecified start (boot, as CLOCK_MONOTONIC counts).
+// Since a fixed start (boot, as CLOCK_MONOTONIC counts).
 UInt64 monotonicNanoseconds();
 double monotonicSeconds();
 
