@@ -241,7 +241,8 @@ void TArchiver::SetImageValue(const ShortString& key, CGImageRef image)
     if (!image)
         return;
     auto png = CFRef<CFMutableDataRef>::adopt(CFDataCreateMutable(nullptr, 0));
-    auto destination = CFRef<CGImageDestinationRef>::adopt(CGImageDestinationCreateWithData(png, kUTTypePNG, 1, nullptr));
+    auto destination =
+        CFRef<CGImageDestinationRef>::adopt(CGImageDestinationCreateWithData(png, kUTTypePNG, 1, nullptr));
     if (!destination)
         return;
     CGImageDestinationAddImage(destination, image, nullptr);
@@ -363,8 +364,7 @@ TArchiver::CGImageRef TArchiver::CopyImageValue(const ShortString& key) const
     CFTypeRef value = GetValue(key);
     if (!CFUtilities::CFIsType(value, CFDataGetTypeID()))
         return nullptr;
-    auto source =
-        CFRef<CGImageSourceRef>::adopt(CGImageSourceCreateWithData(static_cast<CFDataRef>(value), nullptr));
+    auto source = CFRef<CGImageSourceRef>::adopt(CGImageSourceCreateWithData(static_cast<CFDataRef>(value), nullptr));
     return source ? CGImageSourceCreateImageAtIndex(source, 0, nullptr) : nullptr;
 }
 

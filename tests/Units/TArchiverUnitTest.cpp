@@ -482,8 +482,8 @@ TEST(TArchiverUnitTest, ImagesTravelAsPNG)
     auto space = CFRef<CGColorSpaceRef>::adopt(CGColorSpaceCreateDeviceRGB());
     auto provider =
         CFRef<CGDataProviderRef>::adopt(CGDataProviderCreateWithData(nullptr, pixels.data(), pixels.size(), nullptr));
-    auto image = CFRef<CGImageRef>::adopt(CGImageCreate(2, 2, 8, 32, 8, space, kCGImageAlphaLast, provider, nullptr,
-                                                        false, kCGRenderingIntentDefault));
+    auto image = CFRef<CGImageRef>::adopt(
+        CGImageCreate(2, 2, 8, 32, 8, space, kCGImageAlphaLast, provider, nullptr, false, kCGRenderingIntentDefault));
     ASSERT_TRUE(image);
     TArchiver* archiver = TArchiver::Create();
     archiver->SetImageValue("picture", image);
