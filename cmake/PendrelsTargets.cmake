@@ -101,7 +101,11 @@ include(GoogleTest)
 include(CheckPIESupported)
 check_pie_supported(LANGUAGES CXX)
 
+# pendrels_tests(name folders deps... [EXCLUSIVE filter]): the cases the gtest
+# filter names share something all test processes share (the X display's
+# keyboard) and run one at a time.
 function(pendrels_tests name folders)
+  cmake_parse_arguments(PARSE_ARGV 2 arg "" "EXCLUSIVE" "")
   _pendrels_sources(srcs "${folders}")
   if(NOT srcs)
     return()
@@ -110,20 +114,24 @@ function(pendrels_tests name folders)
   # Every test case starts the binary anew: linked at a fixed address, the
   # sanitizers' million pointers need no relocation at each start.
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
-  target_link_libraries(${name} PRIVATE test_support ${ARGN})
+  target_link_libraries(${name} PRIVATE test_support ${arg_UNPARSED_ARGUMENTS})
   target_compile_definitions(${name} PRIVATE
     PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} pendrels_layers)
-  _pendrels_register(${name} "${folders}" ${ARGN})
+  _pendrels_register(${name} "${folders}" ${arg_UNPARSED_ARGUMENTS})
   # Each test case is a ctest test of its own, named <binary>.<Suite>.<Test>,
   # so they run in parallel processes and a hang times out alone, by name.
   # The cases are listed when ctest starts (the binaries need the test
   # environment that scripts/run-tests sets up), not at build time.
-  gtest_discover_tests(${name}
-    TEST_PREFIX "${name}."
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT 120 LABELS ${name})
+  set(discovery TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)
+  if(arg_EXCLUSIVE)
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER "-${arg_EXCLUSIVE}"
+      PROPERTIES TIMEOUT 120 LABELS ${name})
+    gtest_discover_tests(${name} ${discovery} TEST_FILTER "${arg_EXCLUSIVE}"
+      PROPERTIES TIMEOUT 120 LABELS ${name} RESOURCE_LOCK ${name}.exclusive)
+  else()
+    gtest_discover_tests(${name} ${discovery} PROPERTIES TIMEOUT 120 LABELS ${name})
+  endif()
 endfunction()
 
 function(pendrels_bench name folder)

@@ -226,14 +226,14 @@ TEST(NSDistributedNotificationCenterTest, DBusSendPostsToObservers)
     NSDistributedNotificationCenter* center = NSDistributedNotificationCenter::defaultCenter();
     auto* listener = new Listener;
     Withdraw withdraw{listener};
-    center->addObserver(listener, kReceived, "com.example.refresh"_ns, nullptr);
+    center->addObserver(listener, kReceived, "ns.test.refresh"_ns, nullptr);
     int status =
         TestEnvironment::runCommand({"dbus-send", "--session", "--type=signal", "/org/pendrels/DistributedNotification",
-                                     "org.pendrels.DistributedNotification.Post", "string:com.example.refresh",
+                                     "org.pendrels.DistributedNotification.Post", "string:ns.test.refresh",
                                      "string:from a shell", "string:", "uint32:0"});
     ASSERT_EQ(status, 0);
     ASSERT_TRUE(CFRunLoopRunUntil([&] { return !listener->names.empty(); }, 10.0));
-    EXPECT_EQ(listener->names[0], "com.example.refresh");
+    EXPECT_EQ(listener->names[0], "ns.test.refresh");
     EXPECT_EQ(listener->objects[0], "from a shell");
 }
 
