@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/CoreFoundation/NSNull.h"
 
 #include <vector>
@@ -101,4 +102,31 @@ void NSGraphicsContext::restoreCurrentGraphicsState()
     if (context)
         context->restoreGraphicsState();
     NSRelease(entry);
+}
+
+BOOL NSGraphicsContext::shouldAntialias() const
+{
+    return m_antialias;
+}
+
+void NSGraphicsContext::setShouldAntialias(BOOL antialias)
+{
+    m_antialias = antialias;
+    CGContextSetShouldAntialias(m_port, antialias);
+}
+
+NSImageInterpolation NSGraphicsContext::imageInterpolation() const
+{
+    return static_cast<NSImageInterpolation>(CGContextGetInterpolationQuality(m_port));
+}
+
+void NSGraphicsContext::setImageInterpolation(NSImageInterpolation interpolation)
+{
+    CGContextSetInterpolationQuality(m_port, static_cast<CGInterpolationQuality>(interpolation));
+}
+
+void NSGraphicsContext::setCompositingOperation(NSUInteger operation)
+{
+    m_compositingOperation = operation;
+    CGContextSetBlendMode(m_port, NSCompositingOperationBlendMode(static_cast<NSCompositingOperation>(operation)));
 }

@@ -1,11 +1,21 @@
 // NSGraphicsContext: the AppKit drawing destination over a Core Graphics
-// context (its graphics port, retained). Each thread has its own current
+// context (its graphics port, retained). The flipped flag says how AppKit
+// lays out text and images in it (y growing down from the top); it leaves
+// the port's CTM alone, as on the platform. Each thread has its own current
 // context. The instance's save and restore push and pop the port's graphics
 // state; the class's save and restore also remember which context was
 // current and bring it back.
 #pragma once
 
 #include "Platform/CoreGraphics/CGContext.h"
+
+enum NSImageInterpolation : NSUInteger {
+    NSImageInterpolationDefault = 0,
+    NSImageInterpolationNone = 1,
+    NSImageInterpolationLow = 2,
+    NSImageInterpolationHigh = 3,
+    NSImageInterpolationMedium = 4,
+};
 
 class NSGraphicsContext : public NSObject {
     NS_DECLARE_CLASS(NSGraphicsContext, NSObject)
@@ -39,6 +49,15 @@ public:
     BOOL isDrawingToScreen() const { return NO; }
     void flushGraphics();
 
+    // Set on the port; the context remembers the last value it set.
+    BOOL shouldAntialias() const;
+    void setShouldAntialias(BOOL antialias);
+    NSImageInterpolation imageInterpolation() const;
+    void setImageInterpolation(NSImageInterpolation interpolation);
+    // NSCompositingOperation (NSImage.h) as the port's blend mode.
+    NSUInteger compositingOperation() const { return m_compositingOperation; }
+    void setCompositingOperation(NSUInteger operation);
+
 protected:
     ~NSGraphicsContext() override;
 
@@ -47,4 +66,6 @@ private:
 
     CGContextRef m_port;   // retained
     BOOL m_flipped;
+    BOOL m_antialias = YES;
+    NSUInteger m_compositingOperation = 2;   // source-over
 };

@@ -184,20 +184,20 @@ TEST_F(TPreferencesUnitTest, FontsUseNameAndSizeKeys)
     NSFont* fallback = prefs->GetFontValue("missing");
     EXPECT_TRUE(fallback->isEqual(NSFont::systemFontOfSize(12)));
 
-    prefs->SetFontValue("editor", NSFont::fontWithName("Serif"_ns, 15.5));
+    prefs->SetFontValue("editor", NSFont::fontWithName("DejaVuSerif"_ns, 15.5));
     auto name = rawValue("user.editor.name", app);
     auto size = rawValue("user.editor.size", app);
     ASSERT_TRUE(name && size);
-    EXPECT_TRUE(static_cast<const NSString*>(name.get())->isEqualToString("Serif"_ns));
+    EXPECT_TRUE(static_cast<const NSString*>(name.get())->isEqualToString("DejaVuSerif"_ns));
     EXPECT_EQ(static_cast<const NSNumber*>(size.get())->floatValue(), 15.5f);
     NSFont* font = prefs->GetFontValue("editor");
-    EXPECT_TRUE(font->fontName()->isEqualToString("Serif"_ns));
+    EXPECT_TRUE(font->fontName()->isEqualToString("DejaVuSerif"_ns));
     EXPECT_EQ(font->pointSize(), 15.5);
 
     // A name without a size gives that font at the default size.
-    prefs->SetStringValue("titles.name", "Serif");
+    prefs->SetStringValue("titles.name", "DejaVuSerif");
     font = prefs->GetFontValue("titles");
-    EXPECT_TRUE(font->fontName()->isEqualToString("Serif"_ns));
+    EXPECT_TRUE(font->fontName()->isEqualToString("DejaVuSerif"_ns));
     EXPECT_EQ(font->pointSize(), 12.0);
 
     // A name that is no string, or names no font, gives the system font.
@@ -438,8 +438,8 @@ void writeEveryKind(TPreferenceHandler* prefs)
     prefs->SetStringValue("title", "Caf\x8E");   // Mac Roman e-acute
     prefs->SetIntegerValue("count", -123456);
     prefs->SetFloatValue("scale", 0.1f);
-    prefs->SetFontValue("font", NSFont::fontWithName("Serif"_ns, 13.5));
-    prefs->SetStringValue("bare.name", "Serif");
+    prefs->SetFontValue("font", NSFont::fontWithName("DejaVuSerif"_ns, 13.5));
+    prefs->SetStringValue("bare.name", "DejaVuSerif");
     prefs->SetColorValue("colour", Color{0.1f, 0.2f, 0.3f, 0.4f});
     prefs->SetDataValue("bytes", bytes, sizeof bytes);
     prefs->SetArrayValue("list", "one"_cf);
@@ -459,7 +459,7 @@ void checkEveryKind(TPreferenceHandler* prefs)
     EXPECT_EQ(prefs->GetIntegerValue("count"), -123456);
     EXPECT_EQ(prefs->GetFloatValue("scale"), 0.1f);
     NSFont* font = prefs->GetFontValue("font");
-    EXPECT_TRUE(font->fontName()->isEqualToString("Serif"_ns));
+    EXPECT_TRUE(font->fontName()->isEqualToString("DejaVuSerif"_ns));
     EXPECT_EQ(font->pointSize(), 13.5);
     EXPECT_EQ(prefs->GetFontValue("bare")->pointSize(), 12.0);
     Color colour = prefs->GetColorValue("colour");

@@ -1,0 +1,15 @@
+// The desktop palette behind the "System" catalogue colours.
+#pragma once
+
+#include "Platform/CoreGraphics/CGBase.h"
+
+class QString;
+
+namespace NSColorQt {
+
+// Straight RGBA of the named system colour; false for a name the catalogue
+// does not have. From the application's palette with a GUI application,
+// else from a fixed light palette.
+bool systemColor(const QString& name, CGFloat rgba[4]);
+
+}   // namespace NSColorQt
