@@ -52,6 +52,8 @@ public:
     NSString* copyDescription() const override;
 
 protected:
+    void assign(const NSParagraphStyle& other);
+
     NSTextAlignment m_alignment = NSNaturalTextAlignment;
     NSLineBreakMode m_lineBreakMode = NSLineBreakByWordWrapping;
     CGFloat m_lineSpacing = 0;

@@ -5,7 +5,9 @@
 
 #include "Platform/CoreGraphics/CGContext.h"
 
+#include <QColor>
 #include <QImage>
+#include <functional>
 
 class QPainter;
 
@@ -19,3 +21,14 @@ CGContextRef CGContextCreateWithQPainter(QPainter* painter, qreal height);
 CGImageRef CGImageCreateWithQImage(const QImage& image);
 // The image's pixels (a shallow copy); a null image for nil.
 QImage CGImageGetQImage(CGImageRef image);
+
+// One drawing operation of the caller's own, for other frameworks that draw
+// with Qt (text): `draw` gets the painter with its world transform set to
+// user space -> the painter's pixels, and the state's clip, alpha and blend
+// mode in force; with a shadow set, the operation first paints its blurred
+// copy. `userBounds` is what the drawing covers in user space (where the
+// shadow is worked out). `draw` may change the painter's transform and pen
+// but must leave the rest as it found it.
+void CGContextDrawWithQPainter(CGContextRef context, CGRect userBounds, const std::function<void(QPainter&)>& draw);
+// The fill colour of the graphics state (black for a pattern).
+QColor CGContextGetFillQColor(CGContextRef context);

@@ -6,6 +6,7 @@
 
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
+#include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 
 class NSError;

@@ -59,6 +59,12 @@ QFont::Weight qtWeight(int fcWeight)
 
 namespace NSFontQt {
 
+QPaintDevice* pointDevice()
+{
+    static PointDevice device;
+    return &device;
+}
+
 bool haveFonts()
 {
     return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
@@ -67,7 +73,6 @@ bool haveFonts()
 QFont makeFont(const QString& family, const QString& style, int weight, int slant, double size, bool embolden,
                bool slanted)
 {
-    static PointDevice device;
     QFont font;
     font.setFamilies({family});
     if (!style.isEmpty() && !embolden && !slanted)
@@ -76,7 +81,7 @@ QFont makeFont(const QString& family, const QString& style, int weight, int slan
     font.setItalic(slanted || slant != 0);
     font.setPointSizeF(size);
     font.setKerning(true);
-    return QFont(font, &device);
+    return QFont(font, pointDevice());
 }
 
 const QFont& qFont(const NSFont* font)
@@ -97,8 +102,8 @@ NSFont::Impl& NSFont::impl() const
         impl->font = NSFontQt::makeFont(m_family->qString(), m_style->qString(), m_weight, m_slant, m_size,
                                         m_emboldened, m_slanted);
         if (NSFontQt::haveFonts()) {
-            impl->metrics.emplace(impl->font);
-            QTextLayout layout(QStringLiteral("X"), impl->font);
+            impl->metrics.emplace(impl->font, NSFontQt::pointDevice());
+            QTextLayout layout(QStringLiteral("X"), impl->font, NSFontQt::pointDevice());
             layout.beginLayout();
             QTextLine line = layout.createLine();
             line.setLeadingIncluded(true);

@@ -8,6 +8,8 @@
 #include <QFontMetricsF>
 #include <optional>
 
+class QPaintDevice;
+
 struct NSFont::Impl {
     QFont font;
     std::optional<QFontMetricsF> metrics;   // only with a GUI application
@@ -16,6 +18,8 @@ struct NSFont::Impl {
 
 namespace NSFontQt {
 
+// A paint device of 72 dots per inch: layouts made for it measure in points.
+QPaintDevice* pointDevice();
 // Whether Qt's fonts can be used (they need a QGuiApplication).
 bool haveFonts();
 // The font of an NSFont; the system font of 12 points for nil.

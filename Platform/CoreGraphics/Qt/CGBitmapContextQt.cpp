@@ -179,3 +179,21 @@ QImage CGImageGetQImage(CGImageRef image)
 {
     return image ? CGImageQt::image(image) : QImage();
 }
+
+void CGContextDrawWithQPainter(CGContextRef context, CGRect userBounds, const std::function<void(QPainter&)>& draw)
+{
+    if (!context || !draw)
+        return;
+    CGContext::Impl& impl = context->impl();
+    const QRectF bounds = impl.userToTarget().mapRect(CGContextQt::toQRect(userBounds));
+    impl.paint(bounds, [&](QPainter& p, const QTransform&) {
+        p.save();
+        draw(p);
+        p.restore();
+    });
+}
+
+QColor CGContextGetFillQColor(CGContextRef context)
+{
+    return context ? context->impl().state().fillColor : QColor(Qt::black);
+}
