@@ -552,7 +552,7 @@ void Reader::controlWord(const std::string& word, bool hasParameter, int paramet
         p.lineSpacing = parameter;
     else if (word == "uc")
         g.unicodeSkip = std::clamp(parameter, 0, 16);
-    else if (word == "u") {
+    else if (word == "u" && hasParameter) {
         flushBytes();
         const int code = parameter < 0 ? parameter + 65536 : parameter;
         text(QString(QChar(char16_t(code & 0xFFFF))));
