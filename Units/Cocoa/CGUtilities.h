@@ -15,3 +15,4 @@
 #include "Units/Cocoa/CGUtilitiesImages.h"
 #include "Units/Cocoa/CGUtilitiesShapes.h"
 #include "Units/Cocoa/CGUtilitiesStrings.h"
+#include "Units/Cocoa/CGUtilitiesText.h"
