@@ -72,7 +72,8 @@ TEST(NSColorUtilitiesTest, StoredValuesRoundTripBitExactlyAndMalformedOnesGiveNi
         EXPECT_TRUE(compareByRGBComponents(back, device));
     }
     // Five entries: the first four.
-    NSColor* five = colorWithComponents(NSArray::arrayWithObjects({num(0.1F), num(0.2F), num(0.3F), num(0.4F), num(9)}));
+    NSColor* five =
+        colorWithComponents(NSArray::arrayWithObjects({num(0.1F), num(0.2F), num(0.3F), num(0.4F), num(9)}));
     ASSERT_NE(five, nullptr);
     expectRecord(cgRGB(five), 0.1F, 0.2F, 0.3F, 0.4F);
     // Fewer entries, or something else than numbers: nil, so callers fall back.
@@ -110,8 +111,9 @@ TEST(NSColorUtilitiesTest, MakersAdjustingAndTheBrokenInversion)
     close(file);
     const std::string written = TestEnvironment::readFile(path);
     unlink(path);
-    EXPECT_EQ(written, "warning: ColorUtilities.invertedColor is broken.\n"
-                       "warning: ColorUtilities.invertedColor is broken.\n");
+    EXPECT_EQ(written,
+              "warning: ColorUtilities.invertedColor is broken.\n"
+              "warning: ColorUtilities.invertedColor is broken.\n");
 }
 
 TEST(NSFontUtilitiesTest, FontValuesRoundTripAndMalformedOnesGiveNil)
@@ -134,10 +136,12 @@ TEST(NSFontUtilitiesTest, FontValuesRoundTripAndMalformedOnesGiveNil)
     EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "DejaVuSans"_ns}})), nullptr);
     EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, num(3)}, {"size"_ns, num(12)}})),
               nullptr);
-    EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "DejaVuSans"_ns}, {"size"_ns, "12"_ns}})),
-              nullptr);
-    EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "NoSuchFace"_ns}, {"size"_ns, num(12)}})),
-              nullptr);
+    EXPECT_EQ(
+        NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "DejaVuSans"_ns}, {"size"_ns, "12"_ns}})),
+        nullptr);
+    EXPECT_EQ(
+        NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "NoSuchFace"_ns}, {"size"_ns, num(12)}})),
+        nullptr);
 
     // Half points go to the even neighbour.
     EXPECT_STREQ(NSFontUtilities::nameAndSizeString(font->fontWithSize(12.5))->UTF8String(), "DejaVu Sans Bold 12pt");
