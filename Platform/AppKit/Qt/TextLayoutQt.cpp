@@ -82,6 +82,13 @@ QString truncated(const QString& text, const QFont& font, qreal width, NSLineBre
     return QFontMetricsF(font, NSFontQt::pointDevice()).elidedText(text, elide, width);
 }
 
+// Only a font and a colour.
+bool isPlain(const QTextCharFormat& format)
+{
+    return !format.hasProperty(QTextFormat::BackgroundBrush) && !format.fontUnderline() && !format.fontStrikeOut() &&
+        format.verticalAlignment() == QTextCharFormat::AlignNormal;
+}
+
 }   // namespace
 
 std::vector<Span> spansOf(const NSAttributedString* string)
@@ -162,7 +169,15 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
         if (alignment == NSJustifiedTextAlignment && bounded)
             option.setAlignment(Qt::AlignJustify);
         paragraph->setTextOption(option);
-        paragraph->setFormats(formats);
+        // One run of plain text needs no formats: the font is the layout's
+        // and the colour the pen's, which spares the layout its format pass.
+        QColor plainColour;
+        const bool plain = formats.size() == 1 && formats.first().start == 0 &&
+            formats.first().length == paragraphText.size() && isPlain(formats.first().format);
+        if (plain)
+            plainColour = formats.first().format.foreground().color();
+        else
+            paragraph->setFormats(formats);
         paragraph->setCacheEnabled(true);
 
         y += style->paragraphSpacingBefore();
@@ -202,7 +217,7 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
         for (QTextLine& line : lines)
             result.width = std::max(result.width, line.x() + line.naturalTextWidth());
         y += style->paragraphSpacing();
-        result.paragraphs.push_back(Paragraph{std::move(paragraph), paragraphTop, alignment});
+        result.paragraphs.push_back(Paragraph{std::move(paragraph), paragraphTop, alignment, plainColour});
         start = end + breakLength;
         if (breakLength == 0)
             break;
@@ -251,8 +266,11 @@ void draw(const Layout& layout, CGPoint origin, const CGRect* clip)
             world = world * QTransform::fromTranslate(std::round(at.x()) - at.x(), std::round(at.y()) - at.y());
         }
         p.setWorldTransform(world);
-        for (const Paragraph& paragraph : layout.paragraphs)
+        for (const Paragraph& paragraph : layout.paragraphs) {
+            if (paragraph.plainColour.isValid())
+                p.setPen(paragraph.plainColour);
             paragraph.layout->draw(&p, QPointF(0, 0));
+        }
     });
     CGContextRestoreGState(port);
 }

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSParagraphStyle.h"
 
+#include <QColor>
 #include <QString>
 #include <QTextLayout>
 #include <memory>
@@ -27,6 +28,7 @@ struct Paragraph {
     std::unique_ptr<QTextLayout> layout;
     qreal top = 0;   // of its first line, in text space
     NSTextAlignment alignment = NSNaturalTextAlignment;
+    QColor plainColour;   // valid when the paragraph is one plain run drawn with this pen
 };
 
 struct Layout {
