@@ -218,8 +218,9 @@ TEST(NSAttributedStringRTFTest, MalformedInputReadsWhatItCanWithoutCrashing)
             continue;
         }
         ASSERT_NE(read, nullptr);
-        if (c.text)
+        if (c.text) {
             EXPECT_STREQ(read->string()->UTF8String(), c.text);
+        }
     }
     EXPECT_EQ(NSAttributedString::initWithRTF(nullptr, nullptr), nullptr);
 }
