@@ -364,7 +364,9 @@ void HIThemeDrawLabel(UInt16 fontID, CFStringRef text, UInt32 style, CGRect rect
         CGContextSetRGBFillColor(context, 0.618295F, 0.644968F, 0.686381F, 1);
     else
         CGContextSetRGBFillColor(context, 1, 1, 1, 1);
-    CarbonUtilities::Err = HIThemeDrawTextBox(text, &badge, &info, context, 1);
+    // In the y-down context every routine here takes, the text reads upright
+    // with the normal orientation; the inverted one would mirror it.
+    CarbonUtilities::Err = HIThemeDrawTextBox(text, &badge, &info, context, kHIThemeOrientationNormal);
     CGContextRestoreGState(context);
 }
 

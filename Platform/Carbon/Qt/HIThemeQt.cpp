@@ -87,6 +87,9 @@ QString textOf(CFTypeRef string)
     return text ? text->qString() : QString();
 }
 
+// Wide enough for any text on one line, and well inside Qt's fixed-point range.
+constexpr qreal kOneLine = 1e6;
+
 // Lays the text out in lines at the width (0: one line); answers the size.
 QSizeF layOut(QTextLayout& layout, qreal width)
 {
@@ -97,8 +100,8 @@ QSizeF layOut(QTextLayout& layout, qreal width)
     qreal y = 0, widest = 0;
     for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
         line.setLeadingIncluded(true);
-        if (width > 0)
-            line.setLineWidth(width);
+        // A line is only filled once it has a width: one line takes all the text.
+        line.setLineWidth(width > 0 ? width : kOneLine);
         line.setPosition(QPointF(0, y));
         y += line.height();
         widest = std::max(widest, line.naturalTextWidth());

@@ -1,11 +1,13 @@
 #include "Units/Cocoa/HICommonThemes.h"
 
 #include "CGUtilitiesTestSupport.h"
+#include "Platform/Carbon/HITheme.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 #include "Units/Utilities/CarbonUtilities.h"
 #include "Units/Utilities/FSUtilities.h"
 
 #include <QImage>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -229,10 +231,19 @@ TEST(HICommonThemesTest, LabelsSitAtTheRightOfTheirControl)
                                       return view == control;
                                   },
                                   [](HIViewRef) { return true; }});
+    HIThemeTextInfo info;
+    info.horizontalFlushness = info.verticalFlushness = 1;
+    float textWidth = 0;
+    ASSERT_EQ(HIThemeGetTextDimensions("17"_cf, 0, &info, &textWidth, nullptr, nullptr), noErr);
+    ASSERT_GT(textWidth, 8);
     auto context = flippedBitmap(220, 24);
-    HIThemeDrawLabel(0, "7"_cf, 0, CGRectMake(0, 0, 200, 20), control, context);
+    HIThemeDrawLabel(0, "17"_cf, 0, CGRectMake(0, 0, 200, 20), control, context);
     EXPECT_EQ(CarbonUtilities::Err, noErr);
-    // The badge ends 18 points before the control's right edge.
+    PixelTest::expectMatchesReference(context, "theme-label.png", 40, 20);
+    // The badge is the text's width and 12 more, and ends 18 points before the control's right edge.
+    const int left = int(std::lround(200 - 18 - (textWidth + 12)));
+    EXPECT_EQ(at(context, left - 2, 10).a, 0);
+    EXPECT_GT(at(context, left + 1, 10).a, 200);
     EXPECT_GT(at(context, 180, 10).a, 200);
     EXPECT_EQ(at(context, 183, 10).a, 0);
     auto selection = flippedBitmap(60, 10);
