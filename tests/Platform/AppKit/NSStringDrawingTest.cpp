@@ -90,6 +90,7 @@ TEST(NSStringDrawingTest, FlippedAndUnflippedContextsDrawTheSameUprightText)
     EXPECT_GT(rowInk(flipped, top.top), rowInk(flipped, top.top + 8));
     EXPECT_GT(rowInk(unflipped, bottom.top), rowInk(unflipped, bottom.top + 8));
     PixelTest::expectMatchesReference(flipped, "text-upright.png", 40, 30);
+    PixelTest::expectMatchesReference(unflipped, "text-upright.png", 40, 30);
 }
 
 TEST(NSStringDrawingTest, CentringWrappingClippingAndShadow)
