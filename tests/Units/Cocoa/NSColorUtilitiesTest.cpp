@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/NSPropertyListSerialization.h"
 #include "Units/Cocoa/NSFontUtilities.h"
 #include "Units/Cocoa/NSShadowUtilities.h"
 
@@ -70,6 +71,14 @@ TEST(NSColorUtilitiesTest, StoredValuesRoundTripBitExactlyAndMalformedOnesGiveNi
         EXPECT_TRUE(back->colorSpaceName()->isEqualToString(NSCalibratedRGBColorSpace));
         expectRecord(cgRGB(back), s[0], s[1], s[2], s[3]);
         EXPECT_TRUE(compareByRGBComponents(back, device));
+        // Through a settings file as well: the property list keeps each float.
+        NSData* stored = NSPropertyListSerialization::dataWithPropertyList(components(device),
+                                                                           NSPropertyListXMLFormat_v1_0, 0, nullptr);
+        ASSERT_NE(stored, nullptr);
+        NSColor* read = colorWithComponents(
+            dynamic_cast<NSArray*>(NSPropertyListSerialization::propertyListWithData(stored, 0, nullptr, nullptr)));
+        ASSERT_NE(read, nullptr);
+        expectRecord(cgRGB(read), s[0], s[1], s[2], s[3]);
     }
     // Five entries: the first four.
     NSColor* five =
@@ -131,6 +140,13 @@ TEST(NSFontUtilitiesTest, FontValuesRoundTripAndMalformedOnesGiveNil)
     ASSERT_NE(back, nullptr);
     EXPECT_TRUE(back->fontName()->isEqualToString(font->fontName()));
     EXPECT_EQ(static_cast<float>(back->pointSize()), 13.3F);
+    NSData* stored = NSPropertyListSerialization::dataWithPropertyList(info, NSPropertyListXMLFormat_v1_0, 0, nullptr);
+    ASSERT_NE(stored, nullptr);
+    NSFont* read = NSFontUtilities::fontWithInfo(
+        dynamic_cast<NSDictionary*>(NSPropertyListSerialization::propertyListWithData(stored, 0, nullptr, nullptr)));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->fontName()->isEqualToString(font->fontName()));
+    EXPECT_EQ(static_cast<float>(read->pointSize()), 13.3F);
 
     EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"size"_ns, num(12)}})), nullptr);
     EXPECT_EQ(NSFontUtilities::fontWithInfo(NSDictionary::dictionary({{"name"_ns, "DejaVuSans"_ns}})), nullptr);
