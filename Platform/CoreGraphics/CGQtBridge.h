@@ -9,6 +9,7 @@
 #include <QImage>
 #include <functional>
 
+class QPaintDevice;
 class QPainter;
 
 // +1: a context drawing with the painter (not owned; it must stay active for
@@ -32,3 +33,6 @@ QImage CGImageGetQImage(CGImageRef image);
 void CGContextDrawWithQPainter(CGContextRef context, CGRect userBounds, const std::function<void(QPainter&)>& draw);
 // The fill colour of the graphics state (black for a pattern).
 QColor CGContextGetFillQColor(CGContextRef context);
+// A paint device of 72 dots per inch, for fonts and layouts that measure in
+// user-space units: fonts resolved for it have one pixel per point.
+QPaintDevice* CGQtPointPaintDevice();

@@ -1,37 +1,13 @@
 #include "Platform/AppKit/Qt/NSFontQt.h"
 
+#include "Platform/CoreGraphics/CGQtBridge.h"
+
 #include <QGuiApplication>
 #include <QPaintDevice>
 #include <QTextLayout>
 #include <cmath>
 
 namespace {
-
-// A paint device of 72 dots per inch: fonts resolved for it have one pixel per point.
-class PointDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        default:
-            return 1000;
-        }
-    }
-};
 
 QFont::Weight qtWeight(int fcWeight)
 {
@@ -61,8 +37,7 @@ namespace NSFontQt {
 
 QPaintDevice* pointDevice()
 {
-    static PointDevice device;
-    return &device;
+    return CGQtPointPaintDevice();
 }
 
 bool haveFonts()

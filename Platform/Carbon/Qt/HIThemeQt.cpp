@@ -5,45 +5,12 @@
 
 #include <QFontDatabase>
 #include <QGuiApplication>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QPalette>
 #include <QTextLayout>
 #include <cmath>
 
 namespace {
-
-// Theme fonts are sized in points of user space: laid out at 72 dpi.
-class PointDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        case PdmDepth:
-            return 32;
-        default:
-            return 1000;
-        }
-    }
-};
-
-QPaintDevice* pointDevice()
-{
-    static PointDevice device;
-    return &device;
-}
 
 bool haveGui()
 {
@@ -78,7 +45,7 @@ QFont themeFont(ThemeFontID id)
     }
     font.setPointSizeF(size);
     font.setBold(bold);
-    return QFont(font, pointDevice());
+    return QFont(font, CGQtPointPaintDevice());
 }
 
 QString textOf(CFTypeRef string)
@@ -145,7 +112,7 @@ OSStatus HIThemeGetTextDimensions(CFTypeRef string, float width, HIThemeTextInfo
 {
     if (!string || !info)
         return paramErr;
-    QTextLayout layout(textOf(string), themeFont(info->fontID), pointDevice());
+    QTextLayout layout(textOf(string), themeFont(info->fontID), CGQtPointPaintDevice());
     const QSizeF size = layOut(layout, width);
     if (outWidth)
         *outWidth = static_cast<float>(size.width());
@@ -162,7 +129,7 @@ OSStatus HIThemeDrawTextBox(CFTypeRef string, const HIRect* bounds, HIThemeTextI
     if (!string || !bounds || !info || !context)
         return paramErr;
     const CGRect box = CGRectStandardize(*bounds);
-    auto layout = std::make_shared<QTextLayout>(textOf(string), themeFont(info->fontID), pointDevice());
+    auto layout = std::make_shared<QTextLayout>(textOf(string), themeFont(info->fontID), CGQtPointPaintDevice());
     const QSizeF size = layOut(*layout, box.size.width);
     const QColor colour = CGContextGetFillQColor(context);
     CGContextDrawWithQPainter(context, box, [&](QPainter& p) {

@@ -2,6 +2,7 @@
 #include "Platform/CoreGraphics/Qt/CGContextQt.h"
 #include "Platform/CoreGraphics/Qt/CGImageQt.h"
 
+#include <QPaintDevice>
 #include <cstdlib>
 #include <limits>
 
@@ -196,4 +197,39 @@ void CGContextDrawWithQPainter(CGContextRef context, CGRect userBounds, const st
 QColor CGContextGetFillQColor(CGContextRef context)
 {
     return context ? context->impl().state().fillColor : QColor(Qt::black);
+}
+
+namespace {
+
+class PointPaintDevice : public QPaintDevice {
+public:
+    QPaintEngine* paintEngine() const override { return nullptr; }
+
+protected:
+    int metric(PaintDeviceMetric metric) const override
+    {
+        switch (metric) {
+        case PdmDpiX:
+        case PdmDpiY:
+        case PdmPhysicalDpiX:
+        case PdmPhysicalDpiY:
+            return 72;
+        case PdmDevicePixelRatio:
+            return 1;
+        case PdmDevicePixelRatioScaled:
+            return static_cast<int>(devicePixelRatioFScale());
+        case PdmDepth:
+            return 32;
+        default:
+            return 1000;
+        }
+    }
+};
+
+}   // namespace
+
+QPaintDevice* CGQtPointPaintDevice()
+{
+    static PointPaintDevice device;
+    return &device;
 }

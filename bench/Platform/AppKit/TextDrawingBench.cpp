@@ -13,11 +13,11 @@
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QImage>
-#include <QPaintDevice>
 #include <QPainter>
 #include <QTextLayout>
 #include <benchmark/benchmark.h>
@@ -44,37 +44,12 @@ const std::vector<QString>& lines()
     return texts;
 }
 
-// The fonts' common device: one pixel per point, as the layer lays text out.
-class PointDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 1000;
-        }
-    }
-};
-
 QFont qtFont()
 {
-    static PointDevice device;
     QFont font;
     font.setFamilies({QStringLiteral("DejaVu Sans")});
     font.setPointSizeF(12);
-    return QFont(font, &device);
+    return QFont(font, CGQtPointPaintDevice());
 }
 
 NSDictionary* attributes()
