@@ -1,8 +1,11 @@
 #include "Platform/AppKit/Qt/NSColorQt.h"
 
+#include "Platform/AppKit/NSColor.h"
+
 #include <QGuiApplication>
 #include <QPalette>
 #include <QString>
+#include <algorithm>
 
 namespace {
 
@@ -56,6 +59,16 @@ bool systemColor(const QString& name, CGFloat rgba[4])
         return true;
     }
     return false;
+}
+
+QColor qColor(const NSColor* color, const QColor& fallback)
+{
+    if (!color)
+        return fallback;
+    CGFloat rgba[4];
+    color->getDrawingRGBA(rgba);
+    return QColor::fromRgbF(std::clamp<float>(rgba[0], 0, 1), std::clamp<float>(rgba[1], 0, 1),
+                            std::clamp<float>(rgba[2], 0, 1), std::clamp<float>(rgba[3], 0, 1));
 }
 
 }   // namespace NSColorQt

@@ -3,6 +3,9 @@
 
 #include "Platform/CoreGraphics/CGBase.h"
 
+#include <QColor>
+
+class NSColor;
 class QString;
 
 namespace NSColorQt {
@@ -11,5 +14,8 @@ namespace NSColorQt {
 // does not have. From the application's palette with a GUI application,
 // else from a fixed light palette.
 bool systemColor(const QString& name, CGFloat rgba[4]);
+
+// The colour as Qt draws it (each component clamped to 0...1); the fallback for nil.
+QColor qColor(const NSColor* color, const QColor& fallback);
 
 }   // namespace NSColorQt

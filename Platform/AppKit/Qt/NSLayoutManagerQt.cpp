@@ -9,8 +9,10 @@
 #include "Platform/AppKit/NSTextAttachment.h"
 #include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/TextDocumentLayout.h"
+#include "Platform/AppKit/Qt/TextLayoutQt.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
@@ -34,22 +36,14 @@ T* value(const NSDictionary* attributes, NSString* name)
     return dynamic_cast<T*>(attributes->objectForKey(name));
 }
 
-QColor qColor(const NSColor* color)
-{
-    CGFloat rgba[4];
-    color->getDrawingRGBA(rgba);
-    return QColor::fromRgbF(std::clamp<float>(rgba[0], 0, 1), std::clamp<float>(rgba[1], 0, 1),
-                            std::clamp<float>(rgba[2], 0, 1), std::clamp<float>(rgba[3], 0, 1));
-}
-
 QTextCharFormat charFormat(const NSDictionary* attributes)
 {
     QTextCharFormat format;
     format.setFont(NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName)), QTextCharFormat::FontPropertiesAll);
     const NSColor* foreground = value<NSColor>(attributes, NSForegroundColorAttributeName);
-    format.setForeground(foreground ? qColor(foreground) : QColor(Qt::black));
+    format.setForeground(NSColorQt::qColor(foreground, Qt::black));
     if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
-        format.setBackground(qColor(background));
+        format.setBackground(NSColorQt::qColor(background, Qt::transparent));
     if (auto* underline = value<NSNumber>(attributes, NSUnderlineStyleAttributeName);
         underline && underline->intValue())
         format.setFontUnderline(true);
@@ -482,22 +476,11 @@ void NSLayoutManager::drawGlyphsForGlyphRange(NSRange glyphRange, NSPoint origin
     const CGRect bounds = CGRectMake(origin.x, flipped ? origin.y : static_cast<CGFloat>(origin.y - bottom),
                                      static_cast<CGFloat>(right), static_cast<CGFloat>(bottom));
     CGContextDrawWithQPainter(port, bounds, [&](QPainter& p) {
-        QTransform toText = QTransform::fromTranslate(origin.x, origin.y);
-        if (!flipped)
-            toText = QTransform::fromScale(1, -1) * toText;
-        QTransform world = toText * p.worldTransform();
-        if (world.type() <= QTransform::TxScale) {
-            const QPointF at = world.map(QPointF(0, 0));
-            world = world * QTransform::fromTranslate(std::round(at.x()) - at.x(), std::round(at.y()) - at.y());
-        }
-        p.setWorldTransform(world);
-        QAbstractTextDocumentLayout* documentLayout = impl.document->documentLayout();
+        p.setWorldTransform(TextLayoutQt::textTransform(p.worldTransform(), origin, flipped));
         for (const Impl::Line* line : lines) {
             const QTextLine textLine = line->block.layout()->lineAt(line->lineNumber);
-            const QRectF blockRect = documentLayout->blockBoundingRect(line->block);
             // The line at its place in the container: its own y replaced by the container's.
             const QPointF at(line->used.left() - textLine.x(), line->rect.top() - textLine.y());
-            (void)blockRect;
             textLine.draw(&p, at);
         }
     });

@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSParagraphStyle.h"
 #include "Platform/AppKit/NSShadow.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
@@ -27,16 +28,6 @@ T* value(const NSDictionary* attributes, NSString* name)
     return attributes ? dynamic_cast<T*>(attributes->objectForKey(name)) : nullptr;
 }
 
-QColor qColor(const NSColor* color, const QColor& fallback)
-{
-    if (!color)
-        return fallback;
-    CGFloat rgba[4];
-    color->getDrawingRGBA(rgba);
-    return QColor::fromRgbF(std::clamp<float>(rgba[0], 0, 1), std::clamp<float>(rgba[1], 0, 1),
-                            std::clamp<float>(rgba[2], 0, 1), std::clamp<float>(rgba[3], 0, 1));
-}
-
 QTextCharFormat formatOf(const NSDictionary* attributes)
 {
     QTextCharFormat format;
@@ -44,16 +35,16 @@ QTextCharFormat formatOf(const NSDictionary* attributes)
     if (auto* kern = value<NSNumber>(attributes, NSKernAttributeName))
         font.setLetterSpacing(QFont::AbsoluteSpacing, kern->doubleValue());
     format.setFont(font, QTextCharFormat::FontPropertiesAll);
-    format.setForeground(qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black));
+    format.setForeground(NSColorQt::qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black));
     if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
-        format.setBackground(qColor(background, Qt::transparent));
+        format.setBackground(NSColorQt::qColor(background, Qt::transparent));
     if (auto* underline = value<NSNumber>(attributes, NSUnderlineStyleAttributeName);
         underline && underline->intValue())
         format.setFontUnderline(true);
     if (auto* strike = value<NSNumber>(attributes, NSStrikethroughStyleAttributeName); strike && strike->intValue())
         format.setFontStrikeOut(true);
     if (auto* colour = value<NSColor>(attributes, NSUnderlineColorAttributeName))
-        format.setUnderlineColor(qColor(colour, Qt::black));
+        format.setUnderlineColor(NSColorQt::qColor(colour, Qt::black));
     if (auto* superscript = value<NSNumber>(attributes, NSSuperscriptAttributeName);
         superscript && superscript->intValue())
         format.setVerticalAlignment(superscript->intValue() > 0 ? QTextCharFormat::AlignSuperScript
@@ -240,6 +231,19 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
     return result;
 }
 
+QTransform textTransform(const QTransform& userToDevice, CGPoint origin, bool flipped)
+{
+    QTransform toText = QTransform::fromTranslate(origin.x, origin.y);
+    if (!flipped)
+        toText = QTransform::fromScale(1, -1) * toText;
+    QTransform world = toText * userToDevice;
+    if (world.type() <= QTransform::TxScale) {
+        const QPointF at = world.map(QPointF(0, 0));
+        world = world * QTransform::fromTranslate(std::round(at.x()) - at.x(), std::round(at.y()) - at.y());
+    }
+    return world;
+}
+
 void draw(const Layout& layout, CGPoint origin, const CGRect* clip)
 {
     NSGraphicsContext* current = NSGraphicsContext::currentContext();
@@ -256,16 +260,7 @@ void draw(const Layout& layout, CGPoint origin, const CGRect* clip)
     const CGRect bounds = CGRectMake(origin.x, top, static_cast<CGFloat>(std::max<qreal>(layout.width, 1)),
                                      static_cast<CGFloat>(std::max<qreal>(layout.height, 1)));
     CGContextDrawWithQPainter(port, bounds, [&](QPainter& p) {
-        QTransform toText = QTransform::fromTranslate(origin.x, origin.y);
-        if (!flipped)
-            toText = QTransform::fromScale(1, -1) * toText;
-        QTransform world = toText * p.worldTransform();
-        // Whole device pixels for the origin keep glyph edges crisp.
-        if (world.type() <= QTransform::TxScale) {
-            const QPointF at = world.map(QPointF(0, 0));
-            world = world * QTransform::fromTranslate(std::round(at.x()) - at.x(), std::round(at.y()) - at.y());
-        }
-        p.setWorldTransform(world);
+        p.setWorldTransform(textTransform(p.worldTransform(), origin, flipped));
         for (const Paragraph& paragraph : layout.paragraphs) {
             if (paragraph.plainColour.isValid())
                 p.setPen(paragraph.plainColour);

@@ -10,6 +10,7 @@
 #include <QColor>
 #include <QString>
 #include <QTextLayout>
+#include <QTransform>
 #include <memory>
 #include <vector>
 
@@ -52,6 +53,12 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
 // context's flipped flag's sense. `clip`: clipped to that rectangle of user
 // space when given. Nothing without a current context.
 void draw(const Layout& layout, CGPoint origin, const CGRect* clip);
+
+// The painter's world transform for text space at `origin` of user space
+// (y down from there, flipped or not), from `userToDevice`, the painter's
+// transform for user space; the origin moves to a whole device pixel when
+// nothing rotates, which keeps glyph edges crisp.
+QTransform textTransform(const QTransform& userToDevice, CGPoint origin, bool flipped);
 
 // Spans of one dictionary over the whole text.
 inline std::vector<Span> single(const QString& text, const NSDictionary* attributes)
