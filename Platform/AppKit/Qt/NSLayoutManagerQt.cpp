@@ -36,23 +36,10 @@ T* value(const NSDictionary* attributes, NSString* name)
     return dynamic_cast<T*>(attributes->objectForKey(name));
 }
 
+// The string drawing's format, and links as anchors.
 QTextCharFormat charFormat(const NSDictionary* attributes)
 {
-    QTextCharFormat format;
-    format.setFont(NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName)), QTextCharFormat::FontPropertiesAll);
-    const NSColor* foreground = value<NSColor>(attributes, NSForegroundColorAttributeName);
-    format.setForeground(NSColorQt::qColor(foreground, Qt::black));
-    if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
-        format.setBackground(NSColorQt::qColor(background, Qt::transparent));
-    if (auto* underline = value<NSNumber>(attributes, NSUnderlineStyleAttributeName);
-        underline && underline->intValue())
-        format.setFontUnderline(true);
-    if (auto* strike = value<NSNumber>(attributes, NSStrikethroughStyleAttributeName); strike && strike->intValue())
-        format.setFontStrikeOut(true);
-    if (auto* superscript = value<NSNumber>(attributes, NSSuperscriptAttributeName);
-        superscript && superscript->intValue())
-        format.setVerticalAlignment(superscript->intValue() > 0 ? QTextCharFormat::AlignSuperScript
-                                                                : QTextCharFormat::AlignSubScript);
+    QTextCharFormat format = TextLayoutQt::charFormat(attributes);
     if (NSObject* link = attributes->objectForKey(NSLinkAttributeName)) {
         format.setAnchor(true);
         if (auto* url = dynamic_cast<NSURL*>(link))

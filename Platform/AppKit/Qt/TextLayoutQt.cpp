@@ -28,30 +28,6 @@ T* value(const NSDictionary* attributes, NSString* name)
     return attributes ? dynamic_cast<T*>(attributes->objectForKey(name)) : nullptr;
 }
 
-QTextCharFormat formatOf(const NSDictionary* attributes)
-{
-    QTextCharFormat format;
-    QFont font = NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName));
-    if (auto* kern = value<NSNumber>(attributes, NSKernAttributeName))
-        font.setLetterSpacing(QFont::AbsoluteSpacing, kern->doubleValue());
-    format.setFont(font, QTextCharFormat::FontPropertiesAll);
-    format.setForeground(NSColorQt::qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black));
-    if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
-        format.setBackground(NSColorQt::qColor(background, Qt::transparent));
-    if (auto* underline = value<NSNumber>(attributes, NSUnderlineStyleAttributeName);
-        underline && underline->intValue())
-        format.setFontUnderline(true);
-    if (auto* strike = value<NSNumber>(attributes, NSStrikethroughStyleAttributeName); strike && strike->intValue())
-        format.setFontStrikeOut(true);
-    if (auto* colour = value<NSColor>(attributes, NSUnderlineColorAttributeName))
-        format.setUnderlineColor(NSColorQt::qColor(colour, Qt::black));
-    if (auto* superscript = value<NSNumber>(attributes, NSSuperscriptAttributeName);
-        superscript && superscript->intValue())
-        format.setVerticalAlignment(superscript->intValue() > 0 ? QTextCharFormat::AlignSuperScript
-                                                                : QTextCharFormat::AlignSubScript);
-    return format;
-}
-
 const NSParagraphStyle* styleOf(const NSDictionary* attributes)
 {
     auto* style = value<NSParagraphStyle>(attributes, NSParagraphStyleAttributeName);
@@ -81,6 +57,30 @@ bool isPlain(const QTextCharFormat& format)
 }
 
 }   // namespace
+
+QTextCharFormat charFormat(const NSDictionary* attributes)
+{
+    QTextCharFormat format;
+    QFont font = NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName));
+    if (auto* kern = value<NSNumber>(attributes, NSKernAttributeName))
+        font.setLetterSpacing(QFont::AbsoluteSpacing, kern->doubleValue());
+    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setForeground(NSColorQt::qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black));
+    if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
+        format.setBackground(NSColorQt::qColor(background, Qt::transparent));
+    if (auto* underline = value<NSNumber>(attributes, NSUnderlineStyleAttributeName);
+        underline && underline->intValue())
+        format.setFontUnderline(true);
+    if (auto* strike = value<NSNumber>(attributes, NSStrikethroughStyleAttributeName); strike && strike->intValue())
+        format.setFontStrikeOut(true);
+    if (auto* colour = value<NSColor>(attributes, NSUnderlineColorAttributeName))
+        format.setUnderlineColor(NSColorQt::qColor(colour, Qt::black));
+    if (auto* superscript = value<NSNumber>(attributes, NSSuperscriptAttributeName);
+        superscript && superscript->intValue())
+        format.setVerticalAlignment(superscript->intValue() > 0 ? QTextCharFormat::AlignSuperScript
+                                                                : QTextCharFormat::AlignSubScript);
+    return format;
+}
 
 std::vector<Span> spansOf(const NSAttributedString* string)
 {
@@ -129,11 +129,12 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
             while (position < end) {
                 const NSDictionary* attributes = attributesAt(position);
                 const int runEnd = std::min(end, spanEnd);
-                formats.append({position - start, runEnd - position, formatOf(attributes)});
+                formats.append({position - start, runEnd - position, charFormat(attributes)});
                 position = runEnd;
             }
         }
-        const QFont baseFont = formats.isEmpty() ? formatOf(paragraphAttributes).font() : formats.first().format.font();
+        const QFont baseFont =
+            formats.isEmpty() ? charFormat(paragraphAttributes).font() : formats.first().format.font();
         const NSLineBreakMode mode = style->lineBreakMode();
         const bool truncates = mode >= NSLineBreakByTruncatingHead;
         const qreal head = style->headIndent(), firstHead = style->firstLineHeadIndent();

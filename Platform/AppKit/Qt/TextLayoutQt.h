@@ -60,6 +60,10 @@ void draw(const Layout& layout, CGPoint origin, const CGRect* clip);
 // nothing rotates, which keeps glyph edges crisp.
 QTransform textTransform(const QTransform& userToDevice, CGPoint origin, bool flipped);
 
+// The character format of the attributes: font, kerning, colours, underline,
+// strike-through and superscript.
+QTextCharFormat charFormat(const NSDictionary* attributes);
+
 // Spans of one dictionary over the whole text.
 inline std::vector<Span> single(const QString& text, const NSDictionary* attributes)
 {

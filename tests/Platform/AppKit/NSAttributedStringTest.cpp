@@ -138,6 +138,26 @@ TEST(NSAttributedStringTest, TheLayoutManagerFillsItsContainersAndDraws)
     EXPECT_LE(ink.bottom, int(2 * line));
 }
 
+// The text system lays runs out as string drawing measures them.
+TEST(NSAttributedStringTest, TheLayoutManagerAgreesWithStringMeasuring)
+{
+    REQUIRE_TEXT_FONTS();
+    auto* text = NSAutorelease(
+        new NSMutableAttributedString("Mixed runs of text"_ns, attributes(sans(12), NSColor::blackColor())));
+    text->addAttribute(NSFontAttributeName, sans(18), NSMakeRange(6, 4));
+    const NSSize measured = text->size();
+    auto* storage = NSAutorelease(new NSTextStorage(text));
+    auto* manager = NSAutorelease(new NSLayoutManager);
+    auto* container = NSAutorelease(new NSTextContainer(NSMakeSize(400, 100)));
+    container->setLineFragmentPadding(0);
+    manager->addTextContainer(container);
+    storage->addLayoutManager(manager);
+    manager->glyphRangeForTextContainer(container);
+    const NSRect used = manager->usedRectForTextContainer(container);
+    EXPECT_NEAR(used.size.width, measured.width, 1);
+    EXPECT_NEAR(used.size.height, measured.height, 1);
+}
+
 TEST(NSAttributedStringTest, DrawingAttributedRunsKeepsEachRunsColour)
 {
     REQUIRE_TEXT_FONTS();
