@@ -1,0 +1,321 @@
+// The portable part of the application object: launch, termination,
+// activation notifications and action dispatch. The Qt side (the
+// QApplication, activation changes, screens) is in Qt/NSApplicationQt.cpp.
+#include "Platform/AppKit/NSApplication.h"
+
+#include "Platform/AppKit/NSApplicationImpl.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/Foundation/NSNotification.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+
+#include <vector>
+
+NSString* const NSApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification"_ns;
+NSString* const NSApplicationDidFinishLaunchingNotification = "NSApplicationDidFinishLaunchingNotification"_ns;
+NSString* const NSApplicationWillBecomeActiveNotification = "NSApplicationWillBecomeActiveNotification"_ns;
+NSString* const NSApplicationDidBecomeActiveNotification = "NSApplicationDidBecomeActiveNotification"_ns;
+NSString* const NSApplicationWillResignActiveNotification = "NSApplicationWillResignActiveNotification"_ns;
+NSString* const NSApplicationDidResignActiveNotification = "NSApplicationDidResignActiveNotification"_ns;
+NSString* const NSApplicationWillTerminateNotification = "NSApplicationWillTerminateNotification"_ns;
+NSString* const NSApplicationDidChangeScreenParametersNotification =
+    "NSApplicationDidChangeScreenParametersNotification"_ns;
+NSString* const NSApplicationDidHideNotification = "NSApplicationDidHideNotification"_ns;
+NSString* const NSApplicationDidUnhideNotification = "NSApplicationDidUnhideNotification"_ns;
+
+NSApplication* NSApp = nullptr;
+
+namespace {
+
+// Every window that exists, oldest first (not retained).
+std::vector<NSWindow*>& allWindows()
+{
+    static auto* windows = new std::vector<NSWindow*>;
+    return *windows;
+}
+
+}   // namespace
+
+void NSApplication::tellDelegate(const char* selector, NSString* notificationName)
+{
+    NSNotification* notification = NSNotification::notificationWithName(notificationName, this);
+    const SEL sel = sel_registerName(selector);
+    if (m_delegate && m_delegate->respondsToSelector(sel))
+        m_delegate->performSelector(sel, notification);
+    NSNotificationCenter::defaultCenter()->postNotification(notification);
+}
+
+void NSApplication::finishLaunching()
+{
+    if (m_launched)
+        return;
+    m_launched = true;
+    tellDelegate("applicationWillFinishLaunching:", NSApplicationWillFinishLaunchingNotification);
+    tellDelegate("applicationDidFinishLaunching:", NSApplicationDidFinishLaunchingNotification);
+}
+
+void NSApplication::run()
+{
+    finishLaunching();
+    if (m_terminated)
+        return;
+    m_impl->running = true;
+    CFRunLoopRun();
+    m_impl->running = false;
+}
+
+void NSApplication::stop(id)
+{
+    CFRunLoopStop(CFRunLoopGetMain());
+}
+
+void NSApplication::terminate(id)
+{
+    static const SEL kShould = sel_registerName("applicationShouldTerminate:");
+    NSApplicationTerminateReply reply = NSTerminateNow;
+    if (m_delegate && m_delegate->respondsToSelector(kShould))
+        reply = static_cast<NSApplicationTerminateReply>(
+            reinterpret_cast<intptr_t>(m_delegate->performSelector(kShould, this)));
+    if (reply == NSTerminateCancel)
+        return;
+    if (reply == NSTerminateLater) {
+        m_awaitingTerminateReply = true;
+        return;
+    }
+    finishTermination();
+}
+
+void NSApplication::replyToApplicationShouldTerminate(BOOL shouldTerminate)
+{
+    if (!m_awaitingTerminateReply)
+        return;
+    m_awaitingTerminateReply = false;
+    if (shouldTerminate)
+        finishTermination();
+}
+
+void NSApplication::finishTermination()
+{
+    if (m_terminated)
+        return;
+    m_terminated = true;
+    tellDelegate("applicationWillTerminate:", NSApplicationWillTerminateNotification);
+    stop(this);
+}
+
+void NSApplication::setActive(bool active)
+{
+    if (active == m_active)
+        return;
+    if (active) {
+        tellDelegate("applicationWillBecomeActive:", NSApplicationWillBecomeActiveNotification);
+        m_active = true;
+        tellDelegate("applicationDidBecomeActive:", NSApplicationDidBecomeActiveNotification);
+    } else {
+        tellDelegate("applicationWillResignActive:", NSApplicationWillResignActiveNotification);
+        m_active = false;
+        tellDelegate("applicationDidResignActive:", NSApplicationDidResignActiveNotification);
+    }
+}
+
+void NSApplication::screensChanged()
+{
+    tellDelegate("applicationDidChangeScreenParameters:", NSApplicationDidChangeScreenParametersNotification);
+}
+
+void NSApplication::resetForTesting()
+{
+    m_launched = false;
+    m_terminated = false;
+    m_awaitingTerminateReply = false;
+}
+
+BOOL NSApplication::setActivationPolicy(NSApplicationActivationPolicy policy)
+{
+    m_policy = policy;
+    return YES;
+}
+
+// --- Events and actions
+
+void NSApplication::sendEvent(NSEvent* event)
+{
+    if (!event)
+        return;
+    NSEvent* previous = m_currentEvent;
+    m_currentEvent = NSRetain(event);
+    if (NSWindow* window = event->window())
+        window->sendEvent(event);
+    m_currentEvent = previous;
+    NSRelease(event);
+}
+
+namespace {
+
+id chainTarget(NSResponder* start, SEL action)
+{
+    for (NSResponder* responder = start; responder; responder = responder->nextResponder())
+        if (responder->respondsToSelector(action))
+            return responder;
+    return nullptr;
+}
+
+id windowTarget(NSWindow* window, SEL action)
+{
+    if (!window)
+        return nullptr;
+    NSResponder* first = window->firstResponder() ? window->firstResponder() : window;
+    if (id target = chainTarget(first, action))
+        return target;
+    // The window itself (when its chain did not pass it), then its delegate.
+    if (window->respondsToSelector(action))
+        return window;
+    id delegate = window->delegate();
+    return delegate && delegate->respondsToSelector(action) ? delegate : nullptr;
+}
+
+}   // namespace
+
+id NSApplication::targetForAction(SEL action, id target, id) const
+{
+    if (!action)
+        return nullptr;
+    if (target)
+        return target->respondsToSelector(action) ? target : nullptr;
+    if (id found = windowTarget(m_keyWindow, action))
+        return found;
+    if (m_mainWindow != m_keyWindow)
+        if (id found = windowTarget(m_mainWindow, action))
+            return found;
+    if (respondsToSelector(action))
+        return const_cast<NSApplication*>(this);
+    return m_delegate && m_delegate->respondsToSelector(action) ? m_delegate : nullptr;
+}
+
+id NSApplication::targetForAction(SEL action, NSResponder* start) const
+{
+    if (!action)
+        return nullptr;
+    if (id found = chainTarget(start, action))
+        return found;
+    NSWindow* window = dynamic_cast<NSWindow*>(start);
+    if (!window)
+        if (auto* view = dynamic_cast<NSView*>(start))
+            window = view->window();
+    if (window) {
+        id delegate = window->delegate();
+        if (delegate && delegate->respondsToSelector(action))
+            return delegate;
+    }
+    return targetForAction(action, nullptr, nullptr);
+}
+
+BOOL NSApplication::sendAction(SEL action, id target, id sender)
+{
+    id receiver = targetForAction(action, target, sender);
+    if (!receiver)
+        return NO;
+    receiver->performSelector(action, sender);
+    return YES;
+}
+
+BOOL NSApplication::tryToPerform(SEL action, id object)
+{
+    if (!action)
+        return NO;
+    if (respondsToSelector(action)) {
+        performSelector(action, object);
+        return YES;
+    }
+    if (m_delegate && m_delegate->respondsToSelector(action)) {
+        m_delegate->performSelector(action, object);
+        return YES;
+    }
+    return nextResponder() ? nextResponder()->tryToPerform(action, object) : NO;
+}
+
+// --- Windows
+
+void NSApplication::windowCreated(NSWindow* window)
+{
+    allWindows().push_back(window);
+}
+
+void NSApplication::windowDestroyed(NSWindow* window)
+{
+    auto& windows = allWindows();
+    std::erase(windows, window);
+    if (m_keyWindow == window)
+        m_keyWindow = nullptr;
+    if (m_mainWindow == window)
+        m_mainWindow = nullptr;
+    if (m_modalWindow == window)
+        m_modalWindow = nullptr;
+}
+
+void NSApplication::setKeyWindow(NSWindow* window)
+{
+    m_keyWindow = window;
+}
+
+void NSApplication::setMainWindow(NSWindow* window)
+{
+    m_mainWindow = window;
+}
+
+NSArray* NSApplication::windows() const
+{
+    NSMutableArray* list = NSMutableArray::array();
+    for (NSWindow* window : allWindows())
+        list->addObject(window);
+    return list;
+}
+
+NSWindow* NSApplication::windowWithWindowNumber(NSInteger number) const
+{
+    for (NSWindow* window : allWindows())
+        if (window->windowNumber() == number)
+            return window;
+    return nullptr;
+}
+
+void NSApplication::setMainMenu(NSMenu* menu)
+{
+    NSRetain(menu);
+    NSRelease(m_mainMenu);
+    m_mainMenu = menu;
+}
+
+void NSApplication::hide(id)
+{
+    if (m_hidden)
+        return;
+    m_hidden = true;
+    for (NSWindow* window : allWindows())
+        if (window->isVisible()) {
+            window->orderOut(nullptr);
+            m_impl->hiddenWindows.push_back(window->windowNumber());
+        }
+    tellDelegate("applicationDidHide:", NSApplicationDidHideNotification);
+}
+
+void NSApplication::unhide(id)
+{
+    if (!m_hidden)
+        return;
+    m_hidden = false;
+    for (NSInteger number : m_impl->hiddenWindows)
+        if (NSWindow* window = windowWithWindowNumber(number))
+            window->orderFront(nullptr);
+    m_impl->hiddenWindows.clear();
+    tellDelegate("applicationDidUnhide:", NSApplicationDidUnhideNotification);
+}
+
+int NSApplicationMain(int argc, char** argv)
+{
+    NSApplicationDetail::setArguments(argc, argv);
+    NSApplication::sharedApplication()->run();
+    return 0;
+}

@@ -1,0 +1,14 @@
+// The application object's private state shared by its two source files.
+#pragma once
+
+#include "Platform/AppKit/NSApplication.h"
+
+#include <vector>
+
+class QEventLoop;
+
+struct NSApplication::Impl {
+    std::vector<NSInteger> hiddenWindows;   // ordered out by hide:
+    std::vector<QEventLoop*> modalLoops;   // innermost last
+    bool running = false;
+};

@@ -1,0 +1,52 @@
+#include "Platform/AppKit/NSViewController.h"
+
+#include "Platform/AppKit/NSView.h"
+
+NS_DEFINE_CLASS(NSViewController, NSResponder)
+
+NSViewController::NSViewController() = default;
+
+NSViewController::~NSViewController()
+{
+    NSRelease(m_view);
+    NSRelease(m_representedObject);
+    NSRelease(m_title);
+}
+
+NSView* NSViewController::view()
+{
+    if (!m_view) {
+        loadView();
+        if (m_view)
+            viewDidLoad();
+    }
+    return m_view;
+}
+
+void NSViewController::setView(NSView* view)
+{
+    NSRetain(view);
+    NSRelease(m_view);
+    m_view = view;
+}
+
+void NSViewController::loadView()
+{
+    auto* view = new NSView;
+    setView(view);
+    view->release();
+}
+
+void NSViewController::setRepresentedObject(id object)
+{
+    NSRetain(object);
+    NSRelease(m_representedObject);
+    m_representedObject = object;
+}
+
+void NSViewController::setTitle(const NSString* title)
+{
+    NSString* copy = title ? title->copy() : nullptr;
+    NSRelease(m_title);
+    m_title = copy;
+}

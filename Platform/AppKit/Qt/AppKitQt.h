@@ -1,0 +1,44 @@
+// The Qt side of AppKit: the one place where Cocoa screen coordinates meet
+// Qt's, the modifier mapping, and the backing widgets of views and windows.
+// Nothing outside Platform/AppKit includes this header.
+#pragma once
+
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSGeometry.h"
+
+#include <QColor>
+#include <QPointF>
+#include <QRect>
+#include <QRectF>
+#include <Qt>
+
+class NSColor;
+class NSCursor;
+class QCursor;
+
+namespace AppKitQt {
+
+// Cocoa screen space: origin at the bottom left of the primary screen, y up.
+// Qt's virtual desktop: origin where Qt puts it, y down.
+QRectF toQtScreenRect(NSRect rect);
+// Rounded to whole pixels, as widgets take them.
+QRect toQtScreenPixels(NSRect rect);
+NSRect fromQtScreenRect(const QRectF& rect);
+QPointF toQtScreenPoint(NSPoint point);
+NSPoint fromQtScreenPoint(const QPointF& point);
+
+// Command = Ctrl, Option = Alt, Control = Super (Meta), Shift = Shift.
+NSEventModifierFlags modifierFlags(Qt::KeyboardModifiers modifiers);
+Qt::KeyboardModifiers qtModifiers(NSEventModifierFlags flags);
+
+// The key's Mac virtual key code (0xFFFF when it has none) and the text the
+// platform gives it when it types no character of its own (arrows, Return,
+// Delete...); empty when the key types its text.
+unsigned short macKeyCode(int qtKey);
+QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool ignoringModifiers);
+
+// A colour in an RGB or grey space; transparent for nil or other spaces.
+QColor toQColor(const NSColor* color);
+QCursor toQCursor(const NSCursor* cursor);
+
+}   // namespace AppKitQt

@@ -1,0 +1,162 @@
+// The application object over the QApplication: made on first use, told of
+// activation changes and of screens that come, go or change.
+#include "Platform/AppKit/NSApplicationImpl.h"
+
+#include "Platform/AppKit/ArrayOf.h"
+
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/Qt/NSWindowQt.h"
+#include "Platform/CoreFoundation/CFRunLoop.h"
+
+#include <QApplication>
+#include <QEventLoop>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QTimer>
+
+NS_DEFINE_CLASS(NSApplication, NSResponder, NS_METHOD(NSApplication, "terminate:", terminate),
+                NS_METHOD(NSApplication, "stop:", stop), NS_METHOD(NSApplication, "hide:", hide),
+                NS_METHOD(NSApplication, "unhide:", unhide),
+                NS_METHOD(NSApplication, "hideOtherApplications:", hideOtherApplications))
+
+namespace {
+
+int g_argc = 1;
+char g_program[] = "pendrels";
+char* g_defaultArgv[] = {g_program, nullptr};
+char** g_argv = g_defaultArgv;
+
+// Screen changes arrive in bursts (a screen and its geometry): one
+// notification per loop pass.
+void screensChangedSoon()
+{
+    static bool pending = false;
+    if (pending)
+        return;
+    pending = true;
+    QTimer::singleShot(0, [] {
+        pending = false;
+        if (NSApp)
+            NSApp->screensChanged();
+    });
+}
+
+void watchScreen(QScreen* screen)
+{
+    QObject::connect(screen, &QScreen::geometryChanged, [] { screensChangedSoon(); });
+    QObject::connect(screen, &QScreen::availableGeometryChanged, [] { screensChangedSoon(); });
+}
+
+}   // namespace
+
+void NSApplicationDetail::setArguments(int argc, char** argv)
+{
+    if (argc > 0 && argv) {
+        g_argc = argc;
+        g_argv = argv;
+    }
+}
+
+NSApplication::NSApplication() : m_impl(std::make_unique<Impl>()) {}
+
+NSApplication::~NSApplication()
+{
+    NSRelease(m_mainMenu);
+    NSRelease(m_currentEvent);
+}
+
+NSApplication* NSApplication::sharedApplication()
+{
+    if (NSApp)
+        return NSApp;
+    if (!QCoreApplication::instance()) {
+        auto* app = new QApplication(g_argc, g_argv);   // lives as long as the process
+        (void)app;
+    }
+    NSApp = new NSApplication;
+    if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(gui, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
+            if (NSApp)
+                NSApp->setActive(state == Qt::ApplicationActive);
+        });
+        QObject::connect(gui, &QGuiApplication::screenAdded, [](QScreen* screen) {
+            watchScreen(screen);
+            screensChangedSoon();
+        });
+        QObject::connect(gui, &QGuiApplication::screenRemoved, [](QScreen*) { screensChangedSoon(); });
+        QObject::connect(gui, &QGuiApplication::primaryScreenChanged, [](QScreen*) { screensChangedSoon(); });
+        for (QScreen* screen : QGuiApplication::screens())
+            watchScreen(screen);
+        NSApp->m_active = QGuiApplication::applicationState() == Qt::ApplicationActive;
+    }
+    return NSApp;
+}
+
+BOOL NSApplication::isRunning() const
+{
+    return m_impl->running;
+}
+
+void NSApplication::activateIgnoringOtherApps(BOOL)
+{
+    NSWindow* window = m_keyWindow ? m_keyWindow : m_mainWindow;
+    if (!window)
+        for (NSWindow* candidate : arrayOf<NSWindow>(windows()))
+            if (candidate->isVisible() && candidate->canBecomeKeyWindow()) {
+                window = candidate;
+                break;
+            }
+    if (window && window->isVisible())
+        window->impl()->widget->activateWindow();
+    // Active at once, as the platform is, even with no window to focus.
+    setActive(true);
+}
+
+void NSApplication::deactivate()
+{
+    if (m_keyWindow) {
+        NSWindow* window = m_keyWindow;
+        m_keyWindow = nullptr;
+        window->resignKeyWindow();
+    }
+    setActive(false);
+}
+
+NSModalResponse NSApplication::runModalForWindow(NSWindow* window)
+{
+    if (!window)
+        return NSModalResponseAbort;
+    NSWindow* previousModal = m_modalWindow;
+    m_modalWindow = NSRetain(window);
+    m_modalCode = NSModalResponseContinue;
+    window->impl()->widget->setWindowModality(Qt::ApplicationModal);
+    window->makeKeyAndOrderFront(nullptr);
+    QEventLoop loop;
+    m_impl->modalLoops.push_back(&loop);
+    CFRunLoopDetail::beginModalSession();
+    if (m_modalCode == NSModalResponseContinue)
+        loop.exec();
+    CFRunLoopDetail::endModalSession();
+    m_impl->modalLoops.pop_back();
+    if (m_modalWindow)
+        m_modalWindow->impl()->widget->setWindowModality(Qt::NonModal);
+    NSRelease(m_modalWindow);
+    m_modalWindow = previousModal;
+    return m_modalCode;
+}
+
+void NSApplication::stopModalWithCode(NSModalResponse code)
+{
+    m_modalCode = code;
+    if (!m_impl->modalLoops.empty())
+        m_impl->modalLoops.back()->quit();
+}
+
+void NSBeep()
+{
+    if (qobject_cast<QApplication*>(QCoreApplication::instance()))
+        QApplication::beep();
+}

@@ -1,0 +1,146 @@
+// Menus shown as QMenus, built afresh each time one pops up.
+#include "Platform/AppKit/NSMenu.h"
+
+#include "Platform/AppKit/ArrayOf.h"
+
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFont>
+#include <QKeySequence>
+#include <QMenu>
+#include <QPixmap>
+#include <QPointer>
+
+namespace {
+
+NSMenu::Presenter& presenter()
+{
+    static auto* current = new NSMenu::Presenter;
+    return *current;
+}
+
+void tellDelegate(NSMenu* menu, const char* selector)
+{
+    const SEL sel = sel_registerName(selector);
+    id delegate = menu->delegate();
+    if (delegate && delegate->respondsToSelector(sel))
+        delegate->performSelector(sel, menu);
+}
+
+QString shortcutText(NSMenuItem* item)
+{
+    NSString* key = item->keyEquivalent();
+    if (!key || key->length() == 0)
+        return {};
+    QString text = QString::fromUtf8(key->UTF8String());
+    NSEventModifierFlags flags = item->keyEquivalentModifierMask();
+    if (text.size() == 1 && text.at(0).isUpper())
+        flags |= NSEventModifierFlagShift;
+    const int modifiers = int(AppKitQt::qtModifiers(flags).toInt());
+    return QKeySequence(QKeySequence(text.toUpper())[0].key() | modifiers).toString(QKeySequence::NativeText);
+}
+
+QFont fontOf(const NSFont* font)
+{
+    QFont qfont = QApplication::font();
+    if (font) {
+        qfont.setFamily(QString::fromUtf8(font->familyName()->UTF8String()));
+        qfont.setPointSizeF(font->pointSize());
+    }
+    return qfont;
+}
+
+// Fills the QMenu; the items stay reachable through each action's data.
+void fill(QMenu* qmenu, NSMenu* menu, NSFont* font)
+{
+    tellDelegate(menu, "menuNeedsUpdate:");
+    menu->update();
+    NSFont* menuFont = font ? font : menu->font();
+    if (menuFont)
+        qmenu->setFont(fontOf(menuFont));
+    for (NSMenuItem* item : arrayOf<NSMenuItem>(menu->itemArray())) {
+        if (item->isHidden())
+            continue;
+        if (item->isSeparatorItem()) {
+            qmenu->addSeparator();
+            continue;
+        }
+        QString title = QString::fromUtf8(item->title()->UTF8String());
+        title.replace('&', "&&");
+        if (item->indentationLevel() > 0)
+            title.prepend(QString(int(item->indentationLevel()) * 4, QChar(' ')));
+        QAction* action = nullptr;
+        if (NSMenu* submenu = item->submenu()) {
+            QMenu* child = qmenu->addMenu(title);
+            fill(child, submenu, font);
+            action = child->menuAction();
+        } else {
+            action = qmenu->addAction(title);
+            const QString shortcut = shortcutText(item);
+            if (!shortcut.isEmpty())
+                action->setText(title + '\t' + shortcut);
+        }
+        action->setEnabled(item->isEnabled());
+        if (item->state() != NSControlStateValueOff) {
+            action->setCheckable(true);
+            action->setChecked(true);
+        }
+        if (NSImage* image = item->image())
+            if (CGImageRef pixels = image->CGImageForProposedRect(nullptr, nullptr, nullptr))
+                action->setIcon(QIcon(QPixmap::fromImage(CGImageGetQImage(pixels))));
+        if (item->toolTip())
+            action->setToolTip(QString::fromUtf8(item->toolTip()->UTF8String()));
+        action->setData(QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    }
+}
+
+}   // namespace
+
+void NSMenu::setPresenterForTesting(Presenter newPresenter)
+{
+    presenter() = std::move(newPresenter);
+}
+
+BOOL NSMenu::popUp(NSPoint screenLocation, NSView* view, NSFont* font)
+{
+    NSRetain(this);
+    NSRetain(view);
+    tellDelegate(this, "menuWillOpen:");
+    NSMenuItem* chosen = nullptr;
+    if (presenter()) {
+        update();
+        chosen = NSRetain(presenter()(this, screenLocation));
+    } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
+        QMenu qmenu;
+        fill(&qmenu, this, font);
+        if (m_minimumWidth > 0)
+            qmenu.setMinimumWidth(int(m_minimumWidth));
+        m_tracking = &qmenu;
+        QAction* picked = qmenu.exec(AppKitQt::toQtScreenPoint(screenLocation).toPoint());
+        m_tracking = nullptr;
+        if (picked && picked->data().isValid())
+            chosen = NSRetain(reinterpret_cast<NSMenuItem*>(picked->data().value<quintptr>()));
+    }
+    tellDelegate(this, "menuDidClose:");
+    // The menu has closed when the action goes, as on the platform.
+    NSMenu* owner = chosen ? chosen->menu() : nullptr;
+    if (owner)
+        owner->sendActionOfItem(chosen, view);
+    NSRelease(chosen);
+    NSRelease(view);
+    NSRelease(this);
+    return owner != nullptr;
+}
+
+void NSMenu::cancelTracking()
+{
+    if (m_tracking)
+        static_cast<QMenu*>(m_tracking)->close();
+}

@@ -1,0 +1,856 @@
+#include "Platform/AppKit/Qt/NSWindowQt.h"
+
+#include "Platform/AppKit/ArrayOf.h"
+
+#include "Platform/AppKit/AppKitAnimation.h"
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSCursor.h"
+#include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSViewQt.h"
+#include "Platform/AppKit/X11/X11WindowLevels.h"
+#include "Platform/Carbon/CarbonEventHandlers.h"
+#include "Platform/QuartzCore/CAAnimation.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QDateTime>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QStyleHints>
+#include <QToolTip>
+#include <QWheelEvent>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+NS_DEFINE_CLASS(NSWindow, NSResponder, NS_METHOD(NSWindow, "performClose:", performClose),
+                NS_METHOD(NSWindow, "orderFront:", orderFront), NS_METHOD(NSWindow, "orderOut:", orderOut),
+                NS_METHOD(NSWindow, "makeKeyAndOrderFront:", makeKeyAndOrderFront),
+                NS_METHOD(NSWindow, "orderBack:", orderBack))
+
+namespace {
+
+NSInteger g_nextWindowNumber = 0;
+
+// This process's visible windows, bottom first, as this process ordered them.
+std::vector<NSWindow*>& ownStack()
+{
+    static auto* stack = new std::vector<NSWindow*>;
+    return *stack;
+}
+
+void removeFromStack(NSWindow* window)
+{
+    auto& stack = ownStack();
+    stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
+}
+
+std::vector<uint32_t> desktopWindowIds()
+{
+    std::vector<NSWindow*> desktop;
+    for (NSWindow* window : ownStack())
+        if (NSWindow::bandOfLevel(window->level()) == NSWindow::LevelBand::Desktop)
+            desktop.push_back(window);
+    std::stable_sort(desktop.begin(), desktop.end(), [](NSWindow* a, NSWindow* b) { return a->level() < b->level(); });
+    std::vector<uint32_t> ids;
+    for (NSWindow* window : desktop)
+        ids.push_back(uint32_t(window->impl()->widget->winId()));
+    return ids;
+}
+
+}   // namespace
+
+// --- Creation
+
+NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreType backing, BOOL defer)
+    : NSWindow(contentRect, style, backing, defer, nullptr)
+{
+}
+
+NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreType, BOOL, NSScreen* screen)
+    : m_title(NSString::string()->copy()),
+      m_backgroundColor(NSRetain(NSColor::colorWithCalibratedWhite(0.93f, 1))),
+      m_childWindows(new NSMutableArray),
+      m_styleMask(style),
+      m_windowNumber(++g_nextWindowNumber),
+      m_impl(std::make_unique<Impl>())
+{
+    NSApplication::sharedApplication()->windowCreated(this);
+    if (screen) {
+        const NSRect screenFrame = screen->frame();
+        contentRect.origin.x += screenFrame.origin.x;
+        contentRect.origin.y += screenFrame.origin.y;
+    }
+    m_frame = contentRect;
+    auto* widget = new WindowWidget(this);
+    m_impl->widget = widget;
+    m_firstResponder = this;
+    auto* content = new NSView(NSRect{{0, 0}, contentRect.size});
+    setContentView(content);
+    content->release();
+    widget->applyingFrame = true;
+    widget->setGeometry(AppKitQt::toQtScreenPixels(m_frame));
+    widget->applyingFrame = false;
+    placeContentView();
+    static bool watching = false;
+    if (!watching && X11WindowLevels::available()) {
+        watching = true;
+        X11WindowLevels::setDesktopWindows(desktopWindowIds);
+    }
+}
+
+void NSWindow::dealloc()
+{
+    AppKitAnimation::stopAll(this);
+    if (m_attachedSheet)
+        endSheet(m_attachedSheet, NSModalResponseAbort);
+    if (m_parentWindow)
+        m_parentWindow->removeChildWindow(this);
+    for (NSWindow* child : arrayOf<NSWindow>(childWindows()))
+        removeChildWindow(child);
+    if (m_visible) {
+        m_visible = NO;
+        removeFromStack(this);
+        m_impl->widget->hide();
+    }
+    if (NSApp)
+        NSApp->windowDestroyed(this);
+    setContentView(nullptr);
+    NSResponder::dealloc();
+}
+
+NSWindow::~NSWindow()
+{
+    NSRelease(m_mouseDownView);
+    NSRelease(m_title);
+    NSRelease(m_backgroundColor);
+    NSRelease(m_animations);
+    m_childWindows->release();
+    delete m_impl->widget;
+}
+
+// --- Content
+
+void NSWindow::setContentView(NSView* view)
+{
+    if (view == m_contentView)
+        return;
+    NSRetain(view);
+    if (NSView* old = m_contentView) {
+        m_contentView = nullptr;
+        old->m_impl->isContentWidget = false;
+        old->detachWidget();
+        old->setNextResponder(nullptr);
+        old->setWindowOfHierarchy(nullptr);
+        old->release();
+    }
+    if (!view)
+        return;
+    view->removeFromSuperview();
+    m_contentView = view;
+    view->m_impl->isContentWidget = true;
+    ViewWidget* widget = view->m_impl->widget;
+    widget->setParent(m_impl->widget);
+    widget->setVisible(!view->isHidden());
+    view->setNextResponder(this);
+    placeContentView();
+    view->setWindowOfHierarchy(this);
+}
+
+void NSWindow::placeContentView()
+{
+    if (!m_contentView)
+        return;
+    const QSize size = m_impl->widget->size();
+    m_contentView->m_impl->widget->setGeometry(0, 0, size.width(), size.height());
+    m_contentView->setFrame(NSRect{{0, 0}, m_frame.size});
+}
+
+void NSWindow::setTitle(const NSString* title)
+{
+    NSString* copy = title ? title->copy() : NSString::string()->copy();
+    NSRelease(m_title);
+    m_title = copy;
+    m_impl->widget->setWindowTitle(QString::fromUtf8(m_title->UTF8String()));
+}
+
+void NSWindow::setBackgroundColor(NSColor* color)
+{
+    NSRetain(color);
+    NSRelease(m_backgroundColor);
+    m_backgroundColor = color;
+    m_impl->widget->update();
+}
+
+void NSWindow::setOpaque(BOOL opaque)
+{
+    m_opaque = opaque;
+    m_impl->widget->update();
+}
+
+void NSWindow::setAlphaValue(CGFloat alpha)
+{
+    m_alpha = std::clamp(alpha, CGFloat(0), CGFloat(1));
+    m_impl->widget->setWindowOpacity(m_alpha);
+}
+
+void NSWindow::setStyleMask(NSWindowStyleMask mask)
+{
+    if (mask == m_styleMask)
+        return;
+    m_styleMask = mask;
+    applyFlags();
+}
+
+void NSWindow::setLevel(NSWindowLevel level)
+{
+    if (level == m_level)
+        return;
+    const LevelBand before = bandOfLevel(m_level);
+    m_level = level;
+    if (bandOfLevel(level) != before)
+        applyFlags();
+    if (m_visible)
+        orderAmongOwnWindows();
+}
+
+void NSWindow::setCollectionBehavior(NSWindowCollectionBehavior behavior)
+{
+    m_collectionBehavior = behavior;
+    if (m_impl->flagsApplied && m_impl->widget->testAttribute(Qt::WA_WState_Created))
+        X11WindowLevels::applyHints(
+            uint32_t(m_impl->widget->winId()),
+            {bandOfLevel(m_level) == LevelBand::Desktop || m_excludedFromWindowsMenu,
+             bandOfLevel(m_level) == LevelBand::Desktop || (behavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
+            m_visible);
+}
+
+void NSWindow::setIgnoresMouseEvents(BOOL flag)
+{
+    if (flag == m_ignoresMouseEvents)
+        return;
+    m_ignoresMouseEvents = flag;
+    applyFlags();
+}
+
+void NSWindow::applyFlags()
+{
+    WindowWidget* widget = m_impl->widget;
+    const LevelBand band = bandOfLevel(m_level);
+    Qt::WindowFlags flags = Qt::Window;
+    if (!(m_styleMask & NSWindowStyleMaskTitled) || band == LevelBand::Desktop) {
+        flags |= Qt::FramelessWindowHint;
+    } else {
+        flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint;
+        if (m_styleMask & NSWindowStyleMaskClosable)
+            flags |= Qt::WindowCloseButtonHint;
+        if (m_styleMask & NSWindowStyleMaskMiniaturizable)
+            flags |= Qt::WindowMinimizeButtonHint;
+        if (m_styleMask & NSWindowStyleMaskResizable)
+            flags |= Qt::WindowMaximizeButtonHint;
+    }
+    switch (band) {
+    case LevelBand::Desktop:
+        flags |= Qt::X11BypassWindowManagerHint;
+        break;
+    case LevelBand::Below:
+        flags |= Qt::WindowStaysOnBottomHint;
+        break;
+    case LevelBand::Above:
+        flags |= Qt::WindowStaysOnTopHint;
+        break;
+    case LevelBand::Normal:
+        break;
+    }
+    if (m_ignoresMouseEvents)
+        flags |= Qt::WindowTransparentForInput;
+    if (!canBecomeKeyWindow())
+        flags |= Qt::WindowDoesNotAcceptFocus;
+    const bool wasApplied = m_impl->flagsApplied;
+    m_impl->flagsApplied = true;
+    if (wasApplied && widget->windowFlags() == flags)
+        return;
+    const bool shown = m_visible && widget->isVisible();
+    if (shown)
+        widget->hide();
+    widget->setWindowFlags(flags);
+    widget->applyingFrame = true;
+    widget->setGeometry(AppKitQt::toQtScreenPixels(m_frame));
+    widget->applyingFrame = false;
+    if (shown) {
+        X11WindowLevels::applyHints(
+            uint32_t(widget->winId()),
+            {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
+             band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
+            false);
+        widget->show();
+        if (band == LevelBand::Desktop)
+            X11WindowLevels::restackDesktopWindows();
+    }
+}
+
+// --- Frame
+
+void NSWindow::setFrame(NSRect frame, BOOL display)
+{
+    applyFrame(frame, display, false);
+}
+
+void NSWindow::setFrame(NSRect frame, BOOL display, BOOL animate)
+{
+    if (!animate) {
+        setFrame(frame, display);
+        return;
+    }
+    CABasicAnimation* animation = CABasicAnimation::animationWithKeyPath("frame"_ns);
+    animation->setDuration(animationResizeTime(frame));
+    const NSRect from = m_frame;
+    AppKitAnimation::animate(
+        this, "frame", animation, {from.origin.x, from.origin.y, from.size.width, from.size.height},
+        {frame.origin.x, frame.origin.y, frame.size.width, frame.size.height},
+        [this, display](const AppKitAnimation::Values& v) {
+            setFrame(NSMakeRect(CGFloat(v[0]), CGFloat(v[1]), CGFloat(v[2]), CGFloat(v[3])), display);
+        });
+}
+
+void NSWindow::setFrameOrigin(NSPoint origin)
+{
+    setFrame(NSRect{origin, m_frame.size}, NO);
+}
+
+void NSWindow::setFrameTopLeftPoint(NSPoint point)
+{
+    setFrame(NSRect{{point.x, CGFloat(double(point.y) - m_frame.size.height)}, m_frame.size}, NO);
+}
+
+void NSWindow::setContentSize(NSSize size)
+{
+    // The top edge stays, as the platform keeps it.
+    setFrame(NSRect{{m_frame.origin.x, CGFloat(double(m_frame.origin.y) + m_frame.size.height - size.height)}, size},
+             YES);
+}
+
+void NSWindow::setMinSize(NSSize size)
+{
+    m_minSize = size;
+    m_impl->widget->setMinimumSize(int(std::lround(std::max(0.f, size.width))),
+                                   int(std::lround(std::max(0.f, size.height))));
+}
+
+void NSWindow::setMaxSize(NSSize size)
+{
+    m_maxSize = size;
+    auto clampToWidget = [](CGFloat v) {
+        return v >= CGFloat(QWIDGETSIZE_MAX) ? QWIDGETSIZE_MAX : int(std::lround(v));
+    };
+    m_impl->widget->setMaximumSize(clampToWidget(size.width), clampToWidget(size.height));
+}
+
+void NSWindow::center()
+{
+    NSScreen* target = screen() ? screen() : NSScreen::mainScreen();
+    if (!target)
+        return;
+    const NSRect visible = target->visibleFrame();
+    // Centred across, and a little above the middle, as the platform places it.
+    setFrameOrigin(
+        NSMakePoint(CGFloat(std::floor(visible.origin.x + (visible.size.width - m_frame.size.width) / 2)),
+                    CGFloat(std::floor(visible.origin.y + (visible.size.height - m_frame.size.height) * 2 / 3))));
+}
+
+NSScreen* NSWindow::screen() const
+{
+    NSScreen* best = nullptr;
+    double bestArea = 0;
+    for (NSScreen* candidate : arrayOf<NSScreen>(NSScreen::screens())) {
+        const NSRect overlap = CGRectIntersection(candidate->frame(), m_frame);
+        const double area = CGRectIsNull(overlap) ? 0 : double(overlap.size.width) * overlap.size.height;
+        if (area > bestArea) {
+            bestArea = area;
+            best = candidate;
+        }
+    }
+    return best;
+}
+
+void NSWindow::applyFrame(NSRect frame, bool display, bool fromOutside)
+{
+    const NSRect old = m_frame;
+    m_frame = frame;
+    WindowWidget* widget = m_impl->widget;
+    if (!fromOutside) {
+        widget->applyingFrame = true;
+        widget->setGeometry(AppKitQt::toQtScreenPixels(frame));
+        widget->applyingFrame = false;
+    }
+    const bool moved = old.origin.x != frame.origin.x || old.origin.y != frame.origin.y;
+    const bool resized = old.size.width != frame.size.width || old.size.height != frame.size.height;
+    if (resized)
+        placeContentView();
+    if (moved) {
+        // Child windows keep their place relative to this one.
+        const CGFloat dx = frame.origin.x - old.origin.x, dy = frame.origin.y - old.origin.y;
+        for (NSWindow* child : arrayOf<NSWindow>(childWindows()))
+            child->setFrameOrigin(NSMakePoint(child->m_frame.origin.x + dx, child->m_frame.origin.y + dy));
+        tellDelegate("windowDidMove:", NSWindowDidMoveNotification);
+    }
+    if (resized)
+        tellDelegate("windowDidResize:", NSWindowDidResizeNotification);
+    if (display)
+        displayIfNeeded();
+}
+
+void NSWindow::frameChangedOutside(NSRect frame)
+{
+    if (frame.size.width != m_frame.size.width || frame.size.height != m_frame.size.height)
+        if (auto* delegate = dynamic_cast<NSWindowDelegate*>(m_delegate)) {
+            const NSSize wanted = delegate->windowWillResizeToSize(this, frame.size);
+            if (wanted.width != frame.size.width || wanted.height != frame.size.height) {
+                // Keep the top edge where the user left it.
+                frame.origin.y = CGFloat(double(frame.origin.y) + frame.size.height - wanted.height);
+                frame.size = wanted;
+                applyFrame(frame, true, false);
+                return;
+            }
+        }
+    applyFrame(frame, true, true);
+}
+
+void NSWindow::visibilityChangedOutside(bool visible)
+{
+    if (!visible && m_visible && isKeyWindow() && NSApp) {
+        NSApp->setKeyWindow(nullptr);
+        resignKeyWindow();
+    }
+}
+
+// --- Ordering
+
+void NSWindow::orderFront(id)
+{
+    WindowWidget* widget = m_impl->widget;
+    const LevelBand band = bandOfLevel(m_level);
+    if (!m_impl->flagsApplied)
+        applyFlags();
+    if (!m_visible) {
+        m_visible = YES;
+        X11WindowLevels::applyHints(
+            uint32_t(widget->winId()),
+            {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
+             band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
+            false);
+        widget->show();
+    } else if (band != LevelBand::Desktop) {
+        widget->raise();
+    }
+    removeFromStack(this);
+    ownStack().push_back(this);
+    orderAmongOwnWindows();
+}
+
+void NSWindow::orderBack(id)
+{
+    orderWindow(NSWindowBelow, 0);
+}
+
+void NSWindow::orderWindow(NSWindowOrderingMode place, NSInteger otherWindowNumber)
+{
+    if (place == NSWindowOut) {
+        orderOut(nullptr);
+        return;
+    }
+    NSWindow* other = NSApp && otherWindowNumber ? NSApp->windowWithWindowNumber(otherWindowNumber) : nullptr;
+    if (place == NSWindowAbove && (!other || other->isVisible())) {
+        orderFront(nullptr);
+        return;
+    }
+    // Below: show it, then put it under the other window (or under every
+    // window of its level) in this process's order.
+    if (!m_visible)
+        orderFront(nullptr);
+    auto& stack = ownStack();
+    removeFromStack(this);
+    auto at = stack.begin();
+    if (other) {
+        at = std::find(stack.begin(), stack.end(), other);
+    } else {
+        at = std::find_if(stack.begin(), stack.end(), [this](NSWindow* w) { return w->level() >= m_level; });
+    }
+    stack.insert(at, this);
+    // Qt raises top-level windows only: raise the ones that belong above.
+    bool above = false;
+    for (NSWindow* window : std::vector<NSWindow*>(stack)) {
+        if (window == this) {
+            above = true;
+            continue;
+        }
+        if (above && bandOfLevel(window->level()) != LevelBand::Desktop)
+            window->m_impl->widget->raise();
+    }
+    if (bandOfLevel(m_level) == LevelBand::Desktop)
+        X11WindowLevels::restackDesktopWindows();
+}
+
+void NSWindow::orderAmongOwnWindows()
+{
+    // Windows of higher levels stay above this one, in their own order;
+    // child windows ordered above their parent stay above it.
+    std::vector<NSWindow*> raise;
+    for (NSWindow* window : ownStack())
+        if (window != this && window->m_level > m_level && bandOfLevel(window->m_level) != LevelBand::Desktop)
+            raise.push_back(window);
+    for (NSWindow* child : arrayOf<NSWindow>(m_childWindows))
+        if (child->m_visible && child->m_childPlace == NSWindowAbove &&
+            std::find(raise.begin(), raise.end(), child) == raise.end())
+            raise.push_back(child);
+    std::stable_sort(raise.begin(), raise.end(), [this](NSWindow* a, NSWindow* b) {
+        const bool aChild = a->m_parentWindow == this, bChild = b->m_parentWindow == this;
+        const NSWindowLevel la = aChild ? m_level : a->m_level, lb = bChild ? m_level : b->m_level;
+        return la < lb;
+    });
+    for (NSWindow* window : raise) {
+        window->m_impl->widget->raise();
+        removeFromStack(window);
+        ownStack().push_back(window);
+    }
+    bool desktop = false;
+    for (NSWindow* window : ownStack())
+        desktop = desktop || bandOfLevel(window->m_level) == LevelBand::Desktop;
+    if (desktop)
+        X11WindowLevels::restackDesktopWindows();
+}
+
+void NSWindow::orderOut(id)
+{
+    for (NSWindow* child : arrayOf<NSWindow>(childWindows()))
+        child->orderOut(nullptr);
+    if (!m_visible)
+        return;
+    m_visible = NO;
+    removeFromStack(this);
+    m_impl->widget->hide();
+    if (isKeyWindow()) {
+        NSApp->setKeyWindow(nullptr);
+        resignKeyWindow();
+    }
+    if (isMainWindow()) {
+        NSApp->setMainWindow(nullptr);
+        resignMainWindow();
+    }
+}
+
+void NSWindow::makeKeyWindow()
+{
+    if (!canBecomeKeyWindow() || !NSApp)
+        return;
+    NSWindow* previous = NSApp->keyWindow();
+    if (previous != this) {
+        NSApp->setKeyWindow(this);
+        if (previous)
+            previous->resignKeyWindow();
+        becomeKeyWindow();
+        makeMainWindow();
+    }
+    if (m_visible && !m_impl->widget->isActiveWindow())
+        m_impl->widget->activateWindow();
+}
+
+void NSWindow::close()
+{
+    if (m_closing)
+        return;
+    m_closing = YES;
+    NSRetain(this);
+    tellDelegate("windowWillClose:", NSWindowWillCloseNotification);
+    orderOut(nullptr);
+    if (m_parentWindow)
+        m_parentWindow->removeChildWindow(this);
+    m_closing = NO;
+    if (m_releasedWhenClosed)
+        autorelease();
+    NSRelease(this);
+}
+
+BOOL NSWindow::isMiniaturized() const
+{
+    return m_impl->widget->isMinimized();
+}
+
+NSPoint NSWindow::mouseLocationOutsideOfEventStream() const
+{
+    return convertPointFromScreen(NSEvent::mouseLocation());
+}
+
+void NSWindow::showAsSheet(bool sheet)
+{
+    QWindow* handle = m_impl->widget->windowHandle();
+    if (!handle) {
+        m_impl->widget->winId();
+        handle = m_impl->widget->windowHandle();
+    }
+    if (handle && m_sheetParent) {
+        m_sheetParent->m_impl->widget->winId();
+        handle->setTransientParent(sheet ? m_sheetParent->m_impl->widget->windowHandle() : nullptr);
+    }
+}
+
+namespace {
+
+struct CursorSearch {
+    NSPoint point;
+    NSCursor* found = nullptr;
+};
+
+void findCursor(void* context, NSRect rect, NSCursor* cursor)
+{
+    auto* search = static_cast<CursorSearch*>(context);
+    const NSPoint p = search->point;
+    if (p.x >= rect.origin.x && p.x < rect.origin.x + rect.size.width && p.y >= rect.origin.y &&
+        p.y < rect.origin.y + rect.size.height)
+        search->found = cursor;
+}
+
+}   // namespace
+
+void NSWindow::applyCursorAt(NSPoint point)
+{
+    if (!m_contentView)
+        return;
+    CursorSearch search{point};
+    m_contentView->cursorRectsInWindow(findCursor, &search);
+    if (search.found)
+        m_impl->widget->setCursor(AppKitQt::toQCursor(search.found));
+    else
+        m_impl->widget->setCursor(AppKitQt::toQCursor(NSCursor::currentCursor()));
+}
+
+// --- The widget
+
+WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
+{
+    // Every window can show through: opaque ones paint their background.
+    setAttribute(Qt::WA_TranslucentBackground);
+    // Ordering a window front does not make it key.
+    setAttribute(Qt::WA_ShowWithoutActivating);
+    setAttribute(Qt::WA_DeleteOnClose, false);
+    setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
+}
+
+NSPoint WindowWidget::baseLocation(const QPointF& position) const
+{
+    return NSMakePoint(CGFloat(position.x()), CGFloat(height() - position.y()));
+}
+
+bool WindowWidget::event(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        auto* help = static_cast<QHelpEvent*>(event);
+        NSView* content = m_window->contentView();
+        NSView* hit = content ? content->hitTest(baseLocation(help->pos())) : nullptr;
+        for (NSView* view = hit; view; view = view->superview())
+            if (view->toolTip()) {
+                QToolTip::showText(help->globalPos(), QString::fromUtf8(view->toolTip()->UTF8String()), this);
+                return true;
+            }
+        QToolTip::hideText();
+        event->ignore();
+        return true;
+    }
+    return QWidget::event(event);
+}
+
+void WindowWidget::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.setCompositionMode(QPainter::CompositionMode_Source);
+    painter.fillRect(event->rect(), AppKitQt::toQColor(m_window->backgroundColor()));
+}
+
+void WindowWidget::sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount)
+{
+    EventRef carbon = nullptr;
+    if (CreateEvent(nullptr, kEventClassMouse, kind, NSEventCurrentTimestamp(), 0, &carbon) != noErr)
+        return;
+    // Carbon's window coordinates count from the top left of the content.
+    const HIPoint where{float(event->position().x()), float(event->position().y())};
+    SetEventParameter(carbon, kEventParamWindowMouseLocation, typeHIPoint, sizeof where, &where);
+    if (kind == kEventMouseDown || kind == kEventMouseUp) {
+        const EventMouseButton button = event->button() == Qt::RightButton ? kEventMouseButtonSecondary
+            : event->button() == Qt::MiddleButton                          ? kEventMouseButtonTertiary
+                                                                           : kEventMouseButtonPrimary;
+        const UInt32 clicks = UInt32(clickCount);
+        SetEventParameter(carbon, kEventParamMouseButton, typeMouseButton, sizeof button, &button);
+        SetEventParameter(carbon, kEventParamClickCount, typeUInt32, sizeof clicks, &clicks);
+    }
+    SendEventToEventTarget(carbon, GetWindowEventTarget(m_window->windowRef()));
+    ReleaseEvent(carbon);
+}
+
+void WindowWidget::mouseButton(QMouseEvent* event, bool down)
+{
+    const Qt::MouseButton button = event->button();
+    const NSEventType type = button == Qt::RightButton ? (down ? NSEventTypeRightMouseDown : NSEventTypeRightMouseUp)
+        : button == Qt::LeftButton                     ? (down ? NSEventTypeLeftMouseDown : NSEventTypeLeftMouseUp)
+                                                       : (down ? NSEventTypeOtherMouseDown : NSEventTypeOtherMouseUp);
+    if (down) {
+        const qint64 now = QDateTime::currentMSecsSinceEpoch();
+        const QPointF delta = event->position() - m_lastPress;
+        const bool repeat = button == m_lastButton &&
+            now - m_lastPressTime <= QGuiApplication::styleHints()->mouseDoubleClickInterval() &&
+            std::abs(delta.x()) <= 4 && std::abs(delta.y()) <= 4;
+        m_clickCount = repeat ? m_clickCount + 1 : 1;
+        m_lastPress = event->position();
+        m_lastPressTime = now;
+        m_lastButton = button;
+    }
+    NSEvent* ns = NSEvent::mouseEventWithType(type, baseLocation(event->position()),
+                                              AppKitQt::modifierFlags(event->modifiers()), NSEventCurrentTimestamp(),
+                                              m_window->windowNumber(), nullptr, 0, m_clickCount, down ? 1.f : 0.f);
+    if (button != Qt::LeftButton && button != Qt::RightButton)
+        ns->setButtonNumber(button == Qt::MiddleButton ? 2 : 3);
+    NSApplication::sharedApplication()->sendEvent(ns);
+    sendToCarbon(down ? kEventMouseDown : kEventMouseUp, event, m_clickCount);
+}
+
+void WindowWidget::mousePressEvent(QMouseEvent* event)
+{
+    mouseButton(event, true);
+}
+
+void WindowWidget::mouseDoubleClickEvent(QMouseEvent* event)
+{
+    // Qt sends the second press of a double click as this event.
+    mouseButton(event, true);
+}
+
+void WindowWidget::mouseReleaseEvent(QMouseEvent* event)
+{
+    mouseButton(event, false);
+}
+
+void WindowWidget::mouseMoveEvent(QMouseEvent* event)
+{
+    const Qt::MouseButtons buttons = event->buttons();
+    const NSEventType type = buttons & Qt::LeftButton ? NSEventTypeLeftMouseDragged
+        : buttons & Qt::RightButton                   ? NSEventTypeRightMouseDragged
+        : buttons                                     ? NSEventTypeOtherMouseDragged
+                                                      : NSEventTypeMouseMoved;
+    NSEvent* ns =
+        NSEvent::mouseEventWithType(type, baseLocation(event->position()), AppKitQt::modifierFlags(event->modifiers()),
+                                    NSEventCurrentTimestamp(), m_window->windowNumber(), nullptr, 0, 0, 0);
+    NSApplication::sharedApplication()->sendEvent(ns);
+    sendToCarbon(type == NSEventTypeMouseMoved ? kEventMouseMoved : kEventMouseDragged, event, 0);
+}
+
+void WindowWidget::wheelEvent(QWheelEvent* event)
+{
+    // Lines of 15 degrees, as most mice click; positive up and left.
+    const QPoint angle = event->angleDelta();
+    NSEvent* ns = NSEvent::scrollEventWithDeltas(
+        baseLocation(event->position()), AppKitQt::modifierFlags(event->modifiers()), NSEventCurrentTimestamp(),
+        m_window->windowNumber(), CGFloat(angle.x() / 120.0), CGFloat(angle.y() / 120.0));
+    NSApplication::sharedApplication()->sendEvent(ns);
+    event->accept();
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event)
+{
+    const NSEventModifierFlags flags = AppKitQt::modifierFlags(event->modifiers());
+    const bool modifierKey = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
+        event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta || event->key() == Qt::Key_Super_L ||
+        event->key() == Qt::Key_Super_R;
+    if (modifierKey) {
+        NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeFlagsChanged, NSZeroPoint, flags, NSEventCurrentTimestamp(),
+                                                m_window->windowNumber(), nullptr, nullptr, nullptr, NO,
+                                                AppKitQt::macKeyCode(event->key()));
+        NSApplication::sharedApplication()->sendEvent(ns);
+        return;
+    }
+    const QString characters = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), false);
+    const QString ignoring = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), true);
+    NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeKeyDown, baseLocation(mapFromGlobal(QCursor::pos())), flags,
+                                            NSEventCurrentTimestamp(), m_window->windowNumber(), nullptr,
+                                            NSString::stringWithUTF8String(characters.toUtf8().constData()),
+                                            NSString::stringWithUTF8String(ignoring.toUtf8().constData()),
+                                            event->isAutoRepeat(), AppKitQt::macKeyCode(event->key()));
+    NSApplication::sharedApplication()->sendEvent(ns);
+}
+
+void WindowWidget::keyReleaseEvent(QKeyEvent* event)
+{
+    const QString characters = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), false);
+    const QString ignoring = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), true);
+    NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeKeyUp, baseLocation(mapFromGlobal(QCursor::pos())),
+                                            AppKitQt::modifierFlags(event->modifiers()), NSEventCurrentTimestamp(),
+                                            m_window->windowNumber(), nullptr,
+                                            NSString::stringWithUTF8String(characters.toUtf8().constData()),
+                                            NSString::stringWithUTF8String(ignoring.toUtf8().constData()),
+                                            event->isAutoRepeat(), AppKitQt::macKeyCode(event->key()));
+    NSApplication::sharedApplication()->sendEvent(ns);
+}
+
+void WindowWidget::leaveEvent(QEvent*)
+{
+    m_window->pointerLeftWindow();
+}
+
+void WindowWidget::moveEvent(QMoveEvent*)
+{
+    if (applyingFrame)
+        return;
+    const QRect expected = AppKitQt::toQtScreenPixels(m_window->frame());
+    if (geometry() != expected)
+        m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
+}
+
+void WindowWidget::resizeEvent(QResizeEvent*)
+{
+    if (applyingFrame)
+        return;
+    const QRect expected = AppKitQt::toQtScreenPixels(m_window->frame());
+    if (geometry() != expected)
+        m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
+}
+
+void WindowWidget::closeEvent(QCloseEvent* event)
+{
+    // The window manager's close button: the window decides.
+    event->ignore();
+    m_window->performClose(nullptr);
+}
+
+void WindowWidget::changeEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ActivationChange && NSApp) {
+        if (isActiveWindow()) {
+            if (NSApp->keyWindow() != m_window && m_window->canBecomeKeyWindow())
+                m_window->makeKeyWindow();
+        } else if (NSApp->keyWindow() == m_window && !QApplication::activeWindow()) {
+            NSApp->setKeyWindow(nullptr);
+            m_window->resignKeyWindow();
+        }
+    }
+    QWidget::changeEvent(event);
+}
+
+void WindowWidget::hideEvent(QHideEvent* event)
+{
+    if (event->spontaneous())
+        m_window->visibilityChangedOutside(false);
+    QWidget::hideEvent(event);
+}
+
+void WindowWidget::showEvent(QShowEvent* event)
+{
+    if (event->spontaneous())
+        m_window->visibilityChangedOutside(true);
+    QWidget::showEvent(event);
+}

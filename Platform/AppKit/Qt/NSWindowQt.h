@@ -1,0 +1,52 @@
+// The top-level widget of a window: it paints the window's background,
+// turns Qt's input into NSEvents for the window, and reports what the
+// window manager did to it (moves, resizes, activation, hiding).
+#pragma once
+
+#include "Platform/AppKit/NSWindow.h"
+
+#include <QWidget>
+
+class WindowWidget : public QWidget {
+public:
+    explicit WindowWidget(NSWindow* window);
+    NSWindow* window() const { return m_window; }
+    // Set while the window itself moves or resizes the widget.
+    bool applyingFrame = false;
+
+protected:
+    bool event(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool focusNextPrevChild(bool) override { return false; }
+
+private:
+    void mouseButton(QMouseEvent* event, bool down);
+    NSPoint baseLocation(const QPointF& position) const;
+    void sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount);
+
+    NSWindow* m_window;   // the owner
+    Qt::KeyboardModifiers m_modifiers;
+    QPointF m_lastPress;
+    qint64 m_lastPressTime = 0;
+    int m_clickCount = 0;
+    Qt::MouseButton m_lastButton = Qt::NoButton;
+};
+
+struct NSWindow::Impl {
+    WindowWidget* widget = nullptr;   // owned
+    bool flagsApplied = false;
+};

@@ -1,0 +1,311 @@
+// EWMH hints and the bottom of the stack on X11.
+//
+// The desktop band's windows are override redirect: no window manager
+// manages them, so none hides them when the desktop is shown or clicked,
+// none lists them in a taskbar or pager, and they stay on every workspace.
+// Keeping them at the bottom is this file's work: after every change of the
+// stack of top-level windows (SubstructureNotify on the root window, read on
+// a connection of our own) they are put back above the desktop
+// environment's desktop windows (_NET_WM_WINDOW_TYPE_DESKTOP) and below
+// every managed window, unless they already are; so two programs doing the
+// same never fight. Requests about our windows go through Qt's connection,
+// which made them.
+#include "Platform/AppKit/X11/X11WindowLevels.h"
+
+#include "Platform/CoreFoundation/CFRunLoop.h"
+
+#include <QGuiApplication>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <xcb/xcb.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace X11WindowLevels {
+
+namespace {
+
+xcb_connection_t* qtConnection()
+{
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    if (!app || QGuiApplication::platformName() != "xcb")
+        return nullptr;
+    auto* x11 = app->nativeInterface<QNativeInterface::QX11Application>();
+    return x11 ? x11->connection() : nullptr;
+}
+
+xcb_atom_t atom(xcb_connection_t* connection, const char* name)
+{
+    static std::unordered_map<std::string, xcb_atom_t> cache;
+    auto it = cache.find(name);
+    if (it != cache.end())
+        return it->second;
+    xcb_intern_atom_reply_t* reply =
+        xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
+    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    std::free(reply);
+    cache.emplace(name, value);
+    return value;
+}
+
+xcb_window_t rootOf(xcb_connection_t* connection)
+{
+    return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
+}
+
+std::vector<uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                    xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+void sendState(xcb_connection_t* connection, xcb_window_t window, bool on, xcb_atom_t first, xcb_atom_t second)
+{
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = atom(connection, "_NET_WM_STATE");
+    message.data.data32[0] = on ? 1 : 0;
+    message.data.data32[1] = first;
+    message.data.data32[2] = second;
+    message.data.data32[3] = 1;
+    xcb_send_event(connection, 0, rootOf(connection),
+                   XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
+}
+
+std::function<std::vector<uint32_t>()>& desktopWindows()
+{
+    static auto* callback = new std::function<std::vector<uint32_t>()>;
+    return *callback;
+}
+
+// The top-level window (child of the root) that holds the window.
+xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+{
+    for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
+        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+// The watcher of the stack: a connection of our own that hears every
+// change of the root window's children.
+struct Watcher {
+    xcb_connection_t* connection = nullptr;
+    QSocketNotifier* notifier = nullptr;
+    bool pending = false;
+};
+
+Watcher& watcher()
+{
+    static auto* instance = new Watcher;
+    return *instance;
+}
+
+void restackSoon()
+{
+    Watcher& w = watcher();
+    if (w.pending)
+        return;
+    w.pending = true;
+    QTimer::singleShot(0, [] {
+        watcher().pending = false;
+        restackDesktopWindows();
+    });
+}
+
+void startWatching()
+{
+    Watcher& w = watcher();
+    if (w.connection)
+        return;
+    w.connection = xcb_connect(nullptr, nullptr);
+    if (!w.connection || xcb_connection_has_error(w.connection)) {
+        if (w.connection)
+            xcb_disconnect(w.connection);
+        w.connection = nullptr;
+        return;
+    }
+    const uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
+    xcb_change_window_attributes(w.connection, rootOf(w.connection), XCB_CW_EVENT_MASK, &mask);
+    xcb_flush(w.connection);
+    w.notifier = new QSocketNotifier(xcb_get_file_descriptor(w.connection), QSocketNotifier::Read);
+    QObject::connect(w.notifier, &QSocketNotifier::activated, [] {
+        bool changed = false;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(watcher().connection)) {
+            switch (event->response_type & 0x7f) {
+            case XCB_CONFIGURE_NOTIFY:
+            case XCB_MAP_NOTIFY:
+            case XCB_CREATE_NOTIFY:
+            case XCB_REPARENT_NOTIFY:
+            case XCB_PROPERTY_NOTIFY:
+                changed = true;
+                break;
+            default:
+                break;
+            }
+            std::free(event);
+        }
+        if (changed)
+            restackSoon();
+    });
+}
+
+}   // namespace
+
+bool available()
+{
+    return qtConnection() != nullptr;
+}
+
+void applyHints(uint32_t window, const Hints& hints, bool mapped)
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !window)
+        return;
+    const xcb_atom_t state = atom(connection, "_NET_WM_STATE");
+    const xcb_atom_t skipTaskbar = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
+    const xcb_atom_t skipPager = atom(connection, "_NET_WM_STATE_SKIP_PAGER");
+    const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
+    const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
+    if (mapped) {
+        sendState(connection, window, hints.skipTaskbar, skipTaskbar, skipPager);
+        sendState(connection, window, hints.sticky, sticky, XCB_ATOM_NONE);
+        if (hints.sticky) {
+            xcb_client_message_event_t message{};
+            message.response_type = XCB_CLIENT_MESSAGE;
+            message.format = 32;
+            message.window = window;
+            message.type = desktop;
+            message.data.data32[0] = 0xFFFFFFFF;
+            message.data.data32[1] = 1;
+            xcb_send_event(connection, 0, rootOf(connection),
+                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                           reinterpret_cast<const char*>(&message));
+        }
+        xcb_flush(connection);
+        return;
+    }
+    // Before the map: the window manager reads the properties as it is
+    // mapped. Qt merges its own states into what it finds.
+    std::vector<uint32_t> states = readCardinals(connection, window, state, XCB_ATOM_ATOM);
+    auto set = [&states](xcb_atom_t value, bool on) {
+        states.erase(std::remove(states.begin(), states.end(), value), states.end());
+        if (on)
+            states.push_back(value);
+    };
+    set(skipTaskbar, hints.skipTaskbar);
+    set(skipPager, hints.skipTaskbar);
+    set(sticky, hints.sticky);
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
+                        states.data());
+    if (hints.sticky) {
+        const uint32_t all = 0xFFFFFFFF;
+        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
+    } else {
+        xcb_delete_property(connection, window, desktop);
+    }
+    xcb_flush(connection);
+}
+
+void setDesktopWindows(std::function<std::vector<uint32_t>()> windows)
+{
+    desktopWindows() = std::move(windows);
+}
+
+void restackDesktopWindows()
+{
+    xcb_connection_t* connection = qtConnection();
+    if (!connection || !desktopWindows())
+        return;
+    const std::vector<uint32_t> ours = desktopWindows()();
+    if (ours.empty())
+        return;
+    startWatching();
+    const xcb_window_t root = rootOf(connection);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    auto indexOf = [&stack](xcb_window_t window) {
+        auto it = std::find(stack.begin(), stack.end(), window);
+        return it == stack.end() ? -1 : int(it - stack.begin());
+    };
+
+    // The desktop environment's desktop windows and every managed window,
+    // as the top-level windows that hold them.
+    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopType = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    int topDesktop = -1;
+    int lowestManaged = int(stack.size());
+    const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
+    for (uint32_t client : readCardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        if (own.count(client))
+            continue;
+        const int index = indexOf(topLevelOf(connection, client, root));
+        if (index < 0)
+            continue;
+        const std::vector<uint32_t> types = readCardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
+        if (std::find(types.begin(), types.end(), desktopType) != types.end())
+            topDesktop = std::max(topDesktop, index);
+        else
+            lowestManaged = std::min(lowestManaged, index);
+    }
+    // Already in place: above the desktop windows, below the managed ones,
+    // and in our order.
+    bool inPlace = true;
+    int previous = topDesktop;
+    for (uint32_t window : ours) {
+        const int index = indexOf(window);
+        if (index < 0)
+            continue;
+        if (index <= previous || index >= lowestManaged) {
+            inPlace = false;
+            break;
+        }
+        previous = index;
+    }
+    if (inPlace)
+        return;
+    xcb_window_t below = topDesktop >= 0 ? stack[size_t(topDesktop)] : XCB_WINDOW_NONE;
+    for (uint32_t window : ours) {
+        if (indexOf(window) < 0)
+            continue;
+        if (below == XCB_WINDOW_NONE) {
+            const uint32_t mode = XCB_STACK_MODE_BELOW;
+            xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_STACK_MODE, &mode);
+        } else {
+            const uint32_t values[] = {below, XCB_STACK_MODE_ABOVE};
+            xcb_configure_window(connection, window, XCB_CONFIG_WINDOW_SIBLING | XCB_CONFIG_WINDOW_STACK_MODE, values);
+        }
+        below = window;
+    }
+    xcb_flush(connection);
+}
+
+}   // namespace X11WindowLevels
