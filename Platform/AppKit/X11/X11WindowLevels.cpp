@@ -48,7 +48,7 @@ xcb_atom_t atom(xcb_connection_t* connection, const char* name)
         return it->second;
     xcb_intern_atom_reply_t* reply =
         xcb_intern_atom_reply(connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name), nullptr);
-    const xcb_atom_t value = reply ? reply->atom : XCB_ATOM_NONE;
+    const xcb_atom_t value = reply ? reply->atom : xcb_atom_t(XCB_ATOM_NONE);
     std::free(reply);
     cache.emplace(name, value);
     return value;
@@ -292,7 +292,7 @@ void restackDesktopWindows()
     }
     if (inPlace)
         return;
-    xcb_window_t below = topDesktop >= 0 ? stack[size_t(topDesktop)] : XCB_WINDOW_NONE;
+    xcb_window_t below = topDesktop >= 0 ? stack[size_t(topDesktop)] : xcb_window_t(XCB_WINDOW_NONE);
     for (uint32_t window : ours) {
         if (indexOf(window) < 0)
             continue;
