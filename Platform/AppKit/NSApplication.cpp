@@ -3,14 +3,20 @@
 // QApplication, activation changes, screens) is in Qt/NSApplicationQt.cpp.
 #include "Platform/AppKit/NSApplication.h"
 
+#include "Platform/AppKit/ArrayOf.h"
 #include "Platform/AppKit/NSApplicationImpl.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/Carbon/LaunchServices.h"
+#include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/CoreGraphics/CGEventSource.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
+#include <string>
 #include <vector>
 
 NSString* const NSApplicationWillFinishLaunchingNotification = "NSApplicationWillFinishLaunchingNotification"_ns;
@@ -144,6 +150,8 @@ void NSApplication::sendEvent(NSEvent* event)
 {
     if (!event)
         return;
+    if (event->type() != NSEventTypeApplicationDefined && event->type() != NSEventTypePeriodic)
+        CGEventSourceDetail::noteInputEvent();
     NSEvent* previous = m_currentEvent;
     m_currentEvent = NSRetain(event);
     if (NSWindow* window = event->window())
@@ -312,6 +320,46 @@ void NSApplication::unhide(id)
     m_impl->hiddenWindows.clear();
     tellDelegate("applicationDidUnhide:", NSApplicationDidUnhideNotification);
 }
+
+namespace NSApplicationDetail {
+
+// Items opened with this application (Launch Services' open-documents
+// event) go to the delegate: application:openFiles: with every path, else
+// application:openFile: with each.
+OSStatus openDocuments(EventHandlerCallRef, EventRef event, void*)
+{
+    CFArrayRef urls = nullptr;
+    if (GetEventParameter(event, kEventParamDirectObject, typeCFArrayRef, nullptr, sizeof urls, nullptr, &urls) !=
+            noErr ||
+        !urls || !NSApp)
+        return eventNotHandledErr;
+    NSMutableArray* paths = NSMutableArray::array();
+    for (CFIndex i = 0; i < CFArrayGetCount(urls); ++i) {
+        std::string path;
+        const auto* url = static_cast<CFURLRef>(CFArrayGetValueAtIndex(urls, i));
+        if (url && url->fileSystemPath(path))
+            paths->addObject(NSString::stringWithUTF8String(path.c_str()));
+    }
+    id delegate = NSApp->delegate();
+    static const SEL kOpenFiles = sel_registerName("application:openFiles:");
+    static const SEL kOpenFile = sel_registerName("application:openFile:");
+    if (delegate && delegate->respondsToSelector(kOpenFiles))
+        delegate->performSelector(kOpenFiles, NSApp, paths);
+    else if (delegate && delegate->respondsToSelector(kOpenFile))
+        for (NSString* path : arrayOf<NSString>(paths))
+            delegate->performSelector(kOpenFile, NSApp, path);
+    else
+        return eventNotHandledErr;
+    return noErr;
+}
+
+void listenForOpenDocuments()
+{
+    static const EventTypeSpec kTypes[] = {{kEventClassAppleEvent, kAEOpenDocuments}};
+    InstallEventHandler(GetApplicationEventTarget(), openDocuments, 1, kTypes, nullptr, nullptr);
+}
+
+}   // namespace NSApplicationDetail
 
 int NSApplicationMain(int argc, char** argv)
 {

@@ -7,6 +7,11 @@
 
 class QEventLoop;
 
+namespace NSApplicationDetail {
+// Installs the handler of Launch Services' open-documents event.
+void listenForOpenDocuments();
+}   // namespace NSApplicationDetail
+
 struct NSApplication::Impl {
     std::vector<NSInteger> hiddenWindows;   // ordered out by hide:
     std::vector<QEventLoop*> modalLoops;   // innermost last

@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cmath>
 #include <mutex>
+#include <vector>
 
 struct OpaqueIconRef {
     std::atomic<int> count{1};
@@ -63,6 +64,65 @@ OSErr ReleaseIconRef(IconRef theIconRef)
     return noErr;
 }
 
+namespace {
+
+struct Registration {
+    OSType creator;
+    OSType type;
+    IconRef icon;   // one reference of the table's
+};
+
+std::vector<Registration>& registrations()
+{
+    static auto* table = new std::vector<Registration>;
+    return *table;
+}
+
+}   // namespace
+
+OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef)
+{
+    if (!theIconRef)
+        return paramErr;
+    *theIconRef = nullptr;
+    FilesDetail::Item item;
+    if (OSErr status = FilesDetail::resolve(iconFile, item))
+        return status;
+    UnregisterIconRef(creator, iconType);
+    auto* icon = new OpaqueIconRef;
+    icon->name = item.path;
+    registrations().push_back(Registration{creator, iconType, icon});
+    AcquireIconRef(icon);
+    *theIconRef = icon;
+    return noErr;
+}
+
+OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef)
+{
+    if (!theIconRef)
+        return paramErr;
+    *theIconRef = nullptr;
+    for (const Registration& entry : registrations())
+        if (entry.creator == creator && entry.type == iconType) {
+            AcquireIconRef(entry.icon);
+            *theIconRef = entry.icon;
+            return noErr;
+        }
+    return noSuchIconErr;
+}
+
+OSErr UnregisterIconRef(OSType creator, OSType iconType)
+{
+    auto& table = registrations();
+    for (auto it = table.begin(); it != table.end(); ++it)
+        if (it->creator == creator && it->type == iconType) {
+            ReleaseIconRef(it->icon);
+            table.erase(it);
+            return noErr;
+        }
+    return noSuchIconErr;
+}
+
 namespace IconsDetail {
 
 std::string themeName(IconRef icon)
@@ -99,6 +159,12 @@ QImage themeImage(const std::string& name, QSize pixels, QIcon::Mode mode)
 {
     if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return {};
+    // A registered icon names its image file.
+    if (!name.empty() && name.front() == '/') {
+        const QIcon file(QString::fromStdString(name));
+        if (!file.isNull())
+            return file.pixmap(pixels, mode).toImage();
+    }
     chooseFallbackTheme();
     QIcon icon = QIcon::fromTheme(QString::fromStdString(name));
     if (icon.isNull())

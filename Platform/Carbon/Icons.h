@@ -25,6 +25,18 @@ OSErr GetIconRefFromFileInfo(const FSRef* inRef, UniCharCount inFileNameLength, 
 OSErr AcquireIconRef(IconRef theIconRef);
 OSErr ReleaseIconRef(IconRef theIconRef);
 
+// Registered icons: an image file (PNG, SVG or any format Qt reads; the
+// platform's icon files are not read) under a creator and type code.
+constexpr OSErr noSuchIconErr = -2582;
+constexpr SInt16 kOnSystemDisk = -32768;
+// +1 icon of the file, registered under the codes (replacing an earlier
+// registration). fnfErr when the reference names nothing.
+OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef);
+// +1 registered icon; noSuchIconErr when nothing is registered under the
+// codes. The volume is not looked at (registrations are process-wide).
+OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
+OSErr UnregisterIconRef(OSType creator, OSType iconType);
+
 // Vertical placement in the low two bits (centre, top, bottom), horizontal in
 // the next two (centre, left, right).
 using IconAlignmentType = SInt16;

@@ -20,6 +20,7 @@
 // not kept.
 #pragma once
 
+#include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Platform/Carbon/Files.h"
 #include "Platform/Carbon/Icons.h"
 
@@ -150,3 +151,31 @@ namespace LaunchServicesDetail {
 std::string execLineFor(const std::string& path, bool executable);
 bool targetOfExecLine(const std::string& exec, std::string& path);
 }   // namespace LaunchServicesDetail
+
+// --- Opening items with an application
+using LSLaunchFlags = OptionBits;
+enum : LSLaunchFlags { kLSLaunchDefaults = 0x00000001 };
+
+struct LSLaunchURLSpec {
+    CFURLRef appURL;   // nil: the items' default applications (not supported here)
+    CFArrayRef itemURLs;
+    const void* passThruParams;
+    LSLaunchFlags launchFlags;
+    void* asyncRefCon;
+};
+
+// The open-documents event an application receives for items opened with
+// it: Carbon event class kEventClassAppleEvent, kind kAEOpenDocuments, the
+// items' URLs (CFArrayRef, not retained past the delivery) as the direct
+// object. Sent to the application target of this process.
+constexpr OSType kEventClassAppleEvent = CarbonFourCC("eppc");
+constexpr UInt32 kAEOpenDocuments = CarbonFourCC("odoc");
+constexpr EventParamType typeCFArrayRef = CarbonFourCC("cfar");
+
+// With this process's own bundle as the application, the items go to this
+// process as an open-documents event at the next pass of the main loop;
+// with an executable file, it is started with the items' paths as
+// arguments. kLSApplicationNotFoundErr for another application URL,
+// paramErr for a nil specification or item list. outLaunchedURL (may be
+// nil) gets the application URL, +1.
+OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLaunchedURL);

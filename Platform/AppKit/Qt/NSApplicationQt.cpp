@@ -76,6 +76,7 @@ NSApplication* NSApplication::sharedApplication()
         (void)app;
     }
     NSApp = new NSApplication;
+    NSApplicationDetail::listenForOpenDocuments();
     if (auto* gui = qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
         QGuiApplication::setQuitOnLastWindowClosed(false);
         QObject::connect(gui, &QGuiApplication::applicationStateChanged, [](Qt::ApplicationState state) {
