@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/Carbon/Files.h"
+#include "Platform/Carbon/Folders.h"
 #include "Platform/Carbon/QuickDraw.h"
 #include "Platform/CoreGraphics/CGContext.h"
 
@@ -28,7 +29,6 @@ OSErr ReleaseIconRef(IconRef theIconRef);
 // Registered icons: an image file (PNG, SVG or any format Qt reads; the
 // platform's icon files are not read) under a creator and type code.
 constexpr OSErr noSuchIconErr = -2582;
-constexpr SInt16 kOnSystemDisk = -32768;
 // +1 icon of the file, registered under the codes (replacing an earlier
 // registration). fnfErr when the reference names nothing.
 OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef);

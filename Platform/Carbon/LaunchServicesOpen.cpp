@@ -55,8 +55,8 @@ bool launch(const std::string& program, CFArrayRef items)
     auto* task = new NSTask;
     NSMutableArray* arguments = NSMutableArray::array();
     for (CFIndex i = 0; i < CFArrayGetCount(items); ++i)
-        arguments->addObject(NSString::stringWithUTF8String(
-            pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))).c_str()));
+        arguments->addObject(
+            NSString::stringWithUTF8String(pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))).c_str()));
     bool launched = true;
     try {
         task->setLaunchPath(NSString::stringWithUTF8String(program.c_str()));
