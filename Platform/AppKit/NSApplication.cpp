@@ -237,11 +237,13 @@ BOOL NSApplication::tryToPerform(SEL action, id object)
         performSelector(action, object);
         return YES;
     }
+    if (nextResponder() && nextResponder()->tryToPerform(action, object))
+        return YES;
     if (m_delegate && m_delegate->respondsToSelector(action)) {
         m_delegate->performSelector(action, object);
         return YES;
     }
-    return nextResponder() ? nextResponder()->tryToPerform(action, object) : NO;
+    return NO;
 }
 
 // --- Windows
@@ -356,7 +358,9 @@ OSStatus openDocuments(EventHandlerCallRef, EventRef event, void*)
 void listenForOpenDocuments()
 {
     static const EventTypeSpec kTypes[] = {{kEventClassAppleEvent, kAEOpenDocuments}};
-    InstallEventHandler(GetApplicationEventTarget(), openDocuments, 1, kTypes, nullptr, nullptr);
+    static EventHandlerRef handler = nullptr;   // installed for the life of the process
+    if (!handler)
+        InstallEventHandler(GetApplicationEventTarget(), openDocuments, 1, kTypes, nullptr, &handler);
 }
 
 }   // namespace NSApplicationDetail

@@ -20,7 +20,7 @@ public:
 
     // The first object from the receiver up the chain that answers the
     // action performs it with the object; NO when none does. NSWindow and
-    // NSApplication also try their delegates before going on.
+    // NSApplication also try their delegates when their chain does not answer.
     virtual BOOL tryToPerform(SEL action, id object);
 
     virtual BOOL acceptsFirstResponder() const { return NO; }

@@ -148,6 +148,9 @@ public:
     // with the subviews, clear where nothing was drawn, at one pixel per
     // point. nil for an empty rectangle.
     const CGImage* copyImageOfRect(NSRect rect);
+    // Not a platform call: a new image (+1) of what the backing widget and
+    // those inside it paint, as they reach the screen; nil for an empty view.
+    const CGImage* copyRenderedImage();
     BOOL canDraw() const;
     // The current context was made for this view (inside drawRect:).
     void lockFocus();

@@ -164,11 +164,14 @@ BOOL NSWindow::tryToPerform(SEL action, id object)
         performSelector(action, object);
         return YES;
     }
+    // The chain first, then the delegate, as actions are sent.
+    if (nextResponder() && nextResponder()->tryToPerform(action, object))
+        return YES;
     if (m_delegate && m_delegate->respondsToSelector(action)) {
         m_delegate->performSelector(action, object);
         return YES;
     }
-    return nextResponder() ? nextResponder()->tryToPerform(action, object) : NO;
+    return NO;
 }
 
 // --- Event dispatch

@@ -42,6 +42,7 @@
 
 class NSColor;
 class NSScreen;
+class QObject;
 class NSWindow;
 class NSWindowController;
 struct OpaqueWindowPtr;
@@ -305,6 +306,8 @@ public:
     void frameChangedOutside(NSRect frame);
     void visibilityChangedOutside(bool visible);
     void pointerLeftWindow() { updateTrackingAreas(nullptr, true); }
+    // The top-level widget, for tests that hand it Qt's input events.
+    QObject* backingWidget() const;
 
 protected:
     ~NSWindow() override;

@@ -11,6 +11,7 @@
 #include "Platform/QuartzCore/CALayer.h"
 
 #include <QGraphicsOpacityEffect>
+#include <QImage>
 #include <QPaintEvent>
 #include <QPainter>
 
@@ -164,6 +165,17 @@ void NSView::setAlphaValue(CGFloat alpha)
         }
         effect->setOpacity(alpha);
     }
+}
+
+const CGImage* NSView::copyRenderedImage()
+{
+    QWidget* widget = m_impl->widget;
+    if (widget->width() <= 0 || widget->height() <= 0)
+        return nullptr;
+    QImage image(widget->size(), QImage::Format_RGBA8888_Premultiplied);
+    image.fill(Qt::transparent);
+    widget->render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return CGImageCreateWithQImage(image);
 }
 
 void NSView::setNeedsDisplay(BOOL flag)

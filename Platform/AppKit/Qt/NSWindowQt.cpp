@@ -452,6 +452,10 @@ void NSWindow::orderFront(id)
     }
     removeFromStack(this);
     ownStack().push_back(this);
+    // Child windows come in with their parent.
+    for (NSWindow* child : arrayOf<NSWindow>(childWindows()))
+        if (!child->m_visible)
+            child->orderFront(nullptr);
     orderAmongOwnWindows();
 }
 
@@ -576,6 +580,11 @@ void NSWindow::close()
     if (m_releasedWhenClosed)
         autorelease();
     NSRelease(this);
+}
+
+QObject* NSWindow::backingWidget() const
+{
+    return m_impl->widget;
 }
 
 BOOL NSWindow::isMiniaturized() const
