@@ -1,5 +1,6 @@
 #include "Platform/CoreGraphics/CGEventSource.h"
 
+#include <algorithm>
 #include <atomic>
 #include <ctime>
 
@@ -22,7 +23,8 @@ std::atomic<double>& lastEvent()
 
 CFTimeInterval CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID, CGEventType)
 {
-    return monotonicNow() - lastEvent().load();
+    const double last = lastEvent().load();
+    return std::max(0.0, monotonicNow() - last);
 }
 
 void CGEventSourceDetail::noteInputEvent()
