@@ -13,6 +13,8 @@ set(PENDRELS_TARGET_FOLDERS
 foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
   list(APPEND PENDRELS_TARGET_FOLDERS tests/${_f} bench/${_f})
 endforeach()
+# Tests that need a real X server and window manager have binaries of their own.
+list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11)
 
 function(_pendrels_sources out folders)
   set(found)
@@ -132,6 +134,23 @@ function(pendrels_tests name folders)
   else()
     gtest_discover_tests(${name} ${discovery} PROPERTIES TIMEOUT 120 LABELS ${name})
   endif()
+endfunction()
+
+# A test binary that scripts/run-x11-tests runs once under each window manager,
+# on Xvfb displays of its own; one ctest test for the whole binary.
+function(pendrels_x11_tests name folders)
+  _pendrels_sources(srcs "${folders}")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  target_link_libraries(${name} PRIVATE test_support ${ARGN})
+  target_compile_definitions(${name} PRIVATE
+    PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${name} pendrels_layers)
+  _pendrels_register(${name} "${folders}" ${ARGN})
+  add_test(NAME ${name} COMMAND ${CMAKE_SOURCE_DIR}/scripts/run-x11-tests $<TARGET_FILE:${name}>)
+  set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS x11)
 endfunction()
 
 function(pendrels_bench name folder)
