@@ -1,0 +1,56 @@
+// AppKit on Qt Widgets: the application, responders, views, windows,
+// events, screens, menus, cursors, tracking areas and the animator proxies,
+// with NSGraphicsContext, NSColor, NSFont and NSImage for drawing.
+//
+// The shape (details in each header):
+// - NSApplication wraps the QApplication; its run is the one main loop.
+// - Every NSView owns one private backing QWidget that paints by calling
+//   drawRect: with a Core Graphics context in the view's own orientation;
+//   the view hierarchy owns lifetime, never a Qt parent.
+// - NSWindow owns one top-level widget; frames are in screen coordinates
+//   (origin at the bottom left of the primary screen, y up), converted to
+//   Qt's in Qt/AppKitQt.cpp alone. Levels become Qt flags and EWMH hints
+//   (X11/X11WindowLevels.cpp); the desktop band is unmanaged and kept at the
+//   bottom of the stack.
+// - Events: Qt input becomes NSEvents that the window dispatches (hitTest:,
+//   the view that took the mouse down, the first responder, tracking areas,
+//   cursor rectangles, the main menu's key equivalents). Command is the Ctrl
+//   key, Option Alt, Control the Super key, Shift Shift. Mouse events of a
+//   window also go to its Carbon event target.
+// - Delegates and actions go by selector name through the classes' method
+//   tables; the few delegate methods whose arguments are not objects are C++
+//   interfaces found with dynamic_cast (NSWindowDelegate).
+// - Animations run on QuartzCore's player (Qt's animation timer); animator
+//   proxies change the real property through the values between.
+//
+// Knowingly different from the platform:
+// - A window's frame is its client area: title bars are the window manager's.
+// - Views are never scaled (bounds have the frame's size); layers are flags.
+// - terminate: ends the loop that run started instead of exiting.
+// - Menus are built afresh as QMenus each time they pop up; there is no menu
+//   bar (NSMenu::menuBarHeight is 0), main-menu key equivalents still work.
+// Main thread only.
+#pragma once
+
+#include "Platform/AppKit/NSAnimationContext.h"
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSCursor.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSGeometry.h"
+#include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSPanel.h"
+#include "Platform/AppKit/NSResponder.h"
+#include "Platform/AppKit/NSRunningApplication.h"
+#include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/NSTrackingArea.h"
+#include "Platform/AppKit/NSValue.h"
+#include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/NSViewController.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/NSWindowController.h"
+#include "Platform/AppKit/NSWorkspace.h"
