@@ -72,4 +72,24 @@ void stopAll(const NSObject* target)
     }
 }
 
+void setAnimations(NSDictionary*& slot, const NSDictionary* animations)
+{
+    NSDictionary* copy = animations ? NSDictionary::dictionaryWithDictionary(animations) : nullptr;
+    NSRetain(copy);
+    NSRelease(slot);
+    slot = copy;
+}
+
+CAAnimation* animationForKey(const NSDictionary* animations, const NSString* key,
+                             std::initializer_list<const char*> animatableKeys)
+{
+    if (animations && key)
+        if (auto* animation = dynamic_cast<CAAnimation*>(animations->objectForKey(key)))
+            return animation;
+    for (const char* known : animatableKeys)
+        if (key && key->isEqual(NSString::stringWithUTF8String(known)))
+            return CABasicAnimation::animationWithKeyPath(key);
+    return nullptr;
+}
+
 }   // namespace AppKitAnimation

@@ -5,9 +5,11 @@
 // hears finished NO). Platform/AppKit only.
 #pragma once
 
+#include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 
 #include <functional>
+#include <initializer_list>
 #include <vector>
 
 namespace AppKitAnimation {
@@ -25,5 +27,12 @@ void stop(const NSObject* target, const char* key);
 bool isAnimating(const NSObject* target, const char* key);
 // Every animation of the object; for its dealloc.
 void stopAll(const NSObject* target);
+
+// The animator proxies' dictionaries (key -> CAAnimation): a copy of
+// `animations` into the slot (retained), and the entry for a key, else a
+// basic animation for the keys listed (nil for others).
+void setAnimations(NSDictionary*& slot, const NSDictionary* animations);
+CAAnimation* animationForKey(const NSDictionary* animations, const NSString* key,
+                             std::initializer_list<const char*> animatableKeys);
 
 }   // namespace AppKitAnimation

@@ -231,19 +231,8 @@ BOOL NSApplication::sendAction(SEL action, id target, id sender)
 
 BOOL NSApplication::tryToPerform(SEL action, id object)
 {
-    if (!action)
-        return NO;
-    if (respondsToSelector(action)) {
-        performSelector(action, object);
-        return YES;
-    }
-    if (nextResponder() && nextResponder()->tryToPerform(action, object))
-        return YES;
-    if (m_delegate && m_delegate->respondsToSelector(action)) {
-        m_delegate->performSelector(action, object);
-        return YES;
-    }
-    return NO;
+    // The chain first, then the delegate, as actions are sent.
+    return tryToPerformWithDelegate(action, object, m_delegate);
 }
 
 // --- Windows

@@ -21,9 +21,8 @@ NSEvent::~NSEvent()
     NSRelease(m_trackingArea);
 }
 
-NSEvent* NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
-                                     NSTimeInterval timestamp, NSInteger windowNumber, NSGraphicsContext*,
-                                     NSInteger eventNumber, NSInteger clickCount, float pressure)
+NSEvent* NSEvent::make(NSEventType type, NSPoint location, NSEventModifierFlags flags, NSTimeInterval timestamp,
+                       NSInteger windowNumber)
 {
     auto* event = new NSEvent;
     event->m_type = type;
@@ -31,6 +30,14 @@ NSEvent* NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEvent
     event->m_flags = flags;
     event->m_timestamp = timestamp;
     event->m_windowNumber = windowNumber;
+    return event;
+}
+
+NSEvent* NSEvent::mouseEventWithType(NSEventType type, NSPoint location, NSEventModifierFlags flags,
+                                     NSTimeInterval timestamp, NSInteger windowNumber, NSGraphicsContext*,
+                                     NSInteger eventNumber, NSInteger clickCount, float pressure)
+{
+    NSEvent* event = make(type, location, flags, timestamp, windowNumber);
     event->m_eventNumber = eventNumber;
     event->m_clickCount = clickCount;
     event->m_pressure = pressure;
@@ -56,12 +63,7 @@ NSEvent* NSEvent::keyEventWithType(NSEventType type, NSPoint location, NSEventMo
                                    const NSString* characters, const NSString* charactersIgnoringModifiers,
                                    BOOL isARepeat, unsigned short keyCode)
 {
-    auto* event = new NSEvent;
-    event->m_type = type;
-    event->m_location = location;
-    event->m_flags = flags;
-    event->m_timestamp = timestamp;
-    event->m_windowNumber = windowNumber;
+    NSEvent* event = make(type, location, flags, timestamp, windowNumber);
     event->m_characters = characters ? characters->copy() : NSString::string()->copy();
     event->m_charactersIgnoringModifiers =
         charactersIgnoringModifiers ? charactersIgnoringModifiers->copy() : NSString::string()->copy();
@@ -74,12 +76,7 @@ NSEvent* NSEvent::enterExitEventWithType(NSEventType type, NSPoint location, NSE
                                          NSTimeInterval timestamp, NSInteger windowNumber, NSGraphicsContext*,
                                          NSInteger eventNumber, NSTrackingArea* trackingArea)
 {
-    auto* event = new NSEvent;
-    event->m_type = type;
-    event->m_location = location;
-    event->m_flags = flags;
-    event->m_timestamp = timestamp;
-    event->m_windowNumber = windowNumber;
+    NSEvent* event = make(type, location, flags, timestamp, windowNumber);
     event->m_eventNumber = eventNumber;
     event->m_trackingArea = NSRetain(trackingArea);
     return NSAutorelease(event);
@@ -88,12 +85,7 @@ NSEvent* NSEvent::enterExitEventWithType(NSEventType type, NSPoint location, NSE
 NSEvent* NSEvent::scrollEventWithDeltas(NSPoint location, NSEventModifierFlags flags, NSTimeInterval timestamp,
                                         NSInteger windowNumber, CGFloat deltaX, CGFloat deltaY)
 {
-    auto* event = new NSEvent;
-    event->m_type = NSEventTypeScrollWheel;
-    event->m_location = location;
-    event->m_flags = flags;
-    event->m_timestamp = timestamp;
-    event->m_windowNumber = windowNumber;
+    NSEvent* event = make(NSEventTypeScrollWheel, location, flags, timestamp, windowNumber);
     event->m_deltaX = deltaX;
     event->m_deltaY = deltaY;
     return NSAutorelease(event);
@@ -111,12 +103,7 @@ id NSEvent::userData() const
 
 NSEvent* NSEvent::copyWithType(NSEventType type) const
 {
-    auto* event = new NSEvent;
-    event->m_type = type;
-    event->m_location = m_location;
-    event->m_flags = m_flags;
-    event->m_timestamp = m_timestamp;
-    event->m_windowNumber = m_windowNumber;
+    NSEvent* event = make(type, m_location, m_flags, m_timestamp, m_windowNumber);
     event->m_eventNumber = m_eventNumber;
     event->m_clickCount = m_clickCount;
     event->m_buttonNumber = m_buttonNumber;

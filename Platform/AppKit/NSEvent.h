@@ -168,6 +168,9 @@ protected:
 
 private:
     NSEvent() = default;
+    // +1, with what every event has.
+    static NSEvent* make(NSEventType type, NSPoint location, NSEventModifierFlags flags, NSTimeInterval timestamp,
+                         NSInteger windowNumber);
 
     NSEventType m_type = NSEventTypeApplicationDefined;
     NSPoint m_location;

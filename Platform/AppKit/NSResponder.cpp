@@ -23,6 +23,23 @@ BOOL NSResponder::tryToPerform(SEL action, id object)
     return m_nextResponder ? m_nextResponder->tryToPerform(action, object) : NO;
 }
 
+BOOL NSResponder::tryToPerformWithDelegate(SEL action, id object, id delegate)
+{
+    if (!action)
+        return NO;
+    if (respondsToSelector(action)) {
+        performSelector(action, object);
+        return YES;
+    }
+    if (m_nextResponder && m_nextResponder->tryToPerform(action, object))
+        return YES;
+    if (delegate && delegate->respondsToSelector(action)) {
+        delegate->performSelector(action, object);
+        return YES;
+    }
+    return NO;
+}
+
 void NSResponder::setMenu(NSMenu* menu)
 {
     NSRetain(menu);

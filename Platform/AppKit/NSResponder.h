@@ -53,6 +53,9 @@ public:
 
 protected:
     ~NSResponder() override;
+    // tryToPerform for objects with a delegate: the receiver, its chain, then
+    // the delegate.
+    BOOL tryToPerformWithDelegate(SEL action, id object, id delegate);
 
 private:
     NSResponder* m_nextResponder = nullptr;

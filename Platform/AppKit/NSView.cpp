@@ -553,26 +553,19 @@ const CGImage* NSView::copyImageOfRect(NSRect rect)
 
 void NSView::setAnimations(const NSDictionary* animations)
 {
-    NSDictionary* copy = animations ? NSDictionary::dictionaryWithDictionary(animations) : nullptr;
-    NSRetain(copy);
-    NSRelease(m_animations);
-    m_animations = copy;
+    AppKitAnimation::setAnimations(m_animations, animations);
 }
 
 CAAnimation* NSView::animationForKey(const NSString* key) const
 {
-    if (m_animations)
-        if (auto* animation = dynamic_cast<CAAnimation*>(m_animations->objectForKey(key)))
-            return animation;
-    return defaultAnimationForKey(key);
+    return AppKitAnimation::animationForKey(m_animations, key,
+                                            {"frame", "frameOrigin", "frameSize", "alphaValue", "bounds"});
 }
 
 CAAnimation* NSView::defaultAnimationForKey(const NSString* key)
 {
-    for (const char* known : {"frame", "frameOrigin", "frameSize", "alphaValue", "bounds"})
-        if (key && key->isEqual(NSString::stringWithUTF8String(known)))
-            return CABasicAnimation::animationWithKeyPath(key);
-    return nullptr;
+    return AppKitAnimation::animationForKey(nullptr, key,
+                                            {"frame", "frameOrigin", "frameSize", "alphaValue", "bounds"});
 }
 
 namespace {

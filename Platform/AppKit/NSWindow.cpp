@@ -158,20 +158,8 @@ BOOL NSWindow::makeFirstResponder(NSResponder* responder)
 
 BOOL NSWindow::tryToPerform(SEL action, id object)
 {
-    if (!action)
-        return NO;
-    if (respondsToSelector(action)) {
-        performSelector(action, object);
-        return YES;
-    }
     // The chain first, then the delegate, as actions are sent.
-    if (nextResponder() && nextResponder()->tryToPerform(action, object))
-        return YES;
-    if (m_delegate && m_delegate->respondsToSelector(action)) {
-        m_delegate->performSelector(action, object);
-        return YES;
-    }
-    return NO;
+    return tryToPerformWithDelegate(action, object, m_delegate);
 }
 
 // --- Event dispatch
@@ -573,26 +561,17 @@ BOOL NSWindow::viewsNeedDisplay() const
 
 void NSWindow::setAnimations(const NSDictionary* animations)
 {
-    NSDictionary* copy = animations ? NSDictionary::dictionaryWithDictionary(animations) : nullptr;
-    NSRetain(copy);
-    NSRelease(m_animations);
-    m_animations = copy;
+    AppKitAnimation::setAnimations(m_animations, animations);
 }
 
 CAAnimation* NSWindow::animationForKey(const NSString* key) const
 {
-    if (m_animations)
-        if (auto* animation = dynamic_cast<CAAnimation*>(m_animations->objectForKey(key)))
-            return animation;
-    return defaultAnimationForKey(key);
+    return AppKitAnimation::animationForKey(m_animations, key, {"frame", "frameOrigin", "alphaValue"});
 }
 
 CAAnimation* NSWindow::defaultAnimationForKey(const NSString* key)
 {
-    for (const char* known : {"frame", "frameOrigin", "alphaValue"})
-        if (key && key->isEqual(NSString::stringWithUTF8String(known)))
-            return CABasicAnimation::animationWithKeyPath(key);
-    return nullptr;
+    return AppKitAnimation::animationForKey(nullptr, key, {"frame", "frameOrigin", "alphaValue"});
 }
 
 void NSWindowAnimator::setFrame(NSRect frame, BOOL display)

@@ -389,6 +389,26 @@ std::string findProgram(const std::string& program)
     return findInPath(program);
 }
 
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments)
+{
+    auto* pool = new NSAutoreleasePool;
+    auto* task = new NSTask;
+    NSMutableArray* list = NSMutableArray::array();
+    for (const std::string& argument : arguments)
+        list->addObject(NSString::stringWithUTF8String(argument.c_str()));
+    bool launched = true;
+    try {
+        task->setLaunchPath(NSString::stringWithUTF8String(program.c_str()));
+        task->setArguments(list);
+        task->launch();
+    } catch (const NSException&) {
+        launched = false;
+    }
+    task->release();   // the child is still reaped when it ends
+    pool->drain();
+    return launched;
+}
+
 }   // namespace LaunchServicesDetail
 
 const CFStringRef kLSSharedFileListSessionLoginItems = "com.apple.LSSharedFileList.SessionLoginItems"_cf;
@@ -617,19 +637,7 @@ bool fileManagerOnBus(QDBusConnection& bus)
 
 bool openFolder(const std::string& program, const std::string& folder)
 {
-    auto* pool = new NSAutoreleasePool;
-    auto* task = new NSTask;
-    bool launched = true;
-    try {
-        task->setLaunchPath(NSString::stringWithUTF8String(program.c_str()));
-        task->setArguments(NSArray::arrayWithObject(NSString::stringWithUTF8String(folder.c_str())));
-        task->launch();
-    } catch (const NSException&) {
-        launched = false;
-    }
-    task->release();   // the child is still reaped when it ends
-    pool->drain();
-    return launched;
+    return LaunchServicesDetail::launchProgram(program, {folder});
 }
 
 }   // namespace

@@ -25,6 +25,7 @@
 #include "Platform/Carbon/Icons.h"
 
 #include <string>
+#include <vector>
 
 using LSRequestedInfo = OptionBits;
 enum : LSRequestedInfo {
@@ -150,6 +151,9 @@ namespace LaunchServicesDetail {
 // path and read back (Desktop Entry standard quoting).
 std::string execLineFor(const std::string& path, bool executable);
 bool targetOfExecLine(const std::string& exec, std::string& path);
+// Starts the program with the arguments (no shell) and does not wait; the
+// child is reaped when it ends. false when it could not be started.
+bool launchProgram(const std::string& program, const std::vector<std::string>& arguments);
 }   // namespace LaunchServicesDetail
 
 // --- Opening items with an application

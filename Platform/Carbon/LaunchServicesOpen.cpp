@@ -5,14 +5,13 @@
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/CFBundle.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
-#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
-#include "Platform/Foundation/NSTask.h"
 
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -51,23 +50,10 @@ void deliverToSelf(CFArrayRef items)
 
 bool launch(const std::string& program, CFArrayRef items)
 {
-    auto* pool = new NSAutoreleasePool;
-    auto* task = new NSTask;
-    NSMutableArray* arguments = NSMutableArray::array();
+    std::vector<std::string> paths;
     for (CFIndex i = 0; i < CFArrayGetCount(items); ++i)
-        arguments->addObject(
-            NSString::stringWithUTF8String(pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))).c_str()));
-    bool launched = true;
-    try {
-        task->setLaunchPath(NSString::stringWithUTF8String(program.c_str()));
-        task->setArguments(arguments);
-        task->launch();
-    } catch (const NSException&) {
-        launched = false;
-    }
-    task->release();   // the child is still reaped when it ends
-    pool->drain();
-    return launched;
+        paths.push_back(pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))));
+    return LaunchServicesDetail::launchProgram(program, paths);
 }
 
 }   // namespace

@@ -770,40 +770,38 @@ void WindowWidget::wheelEvent(QWheelEvent* event)
     event->accept();
 }
 
-void WindowWidget::keyPressEvent(QKeyEvent* event)
+void WindowWidget::keyEvent(QKeyEvent* event, bool down)
 {
     const NSEventModifierFlags flags = AppKitQt::modifierFlags(event->modifiers());
-    const bool modifierKey = event->key() == Qt::Key_Shift || event->key() == Qt::Key_Control ||
-        event->key() == Qt::Key_Alt || event->key() == Qt::Key_Meta || event->key() == Qt::Key_Super_L ||
-        event->key() == Qt::Key_Super_R;
+    const int key = event->key();
+    const bool modifierKey = key == Qt::Key_Shift || key == Qt::Key_Control || key == Qt::Key_Alt ||
+        key == Qt::Key_Meta || key == Qt::Key_Super_L || key == Qt::Key_Super_R;
+    NSEvent* ns = nullptr;
     if (modifierKey) {
-        NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeFlagsChanged, NSZeroPoint, flags, NSEventCurrentTimestamp(),
-                                                m_window->windowNumber(), nullptr, nullptr, nullptr, NO,
-                                                AppKitQt::macKeyCode(event->key()));
-        NSApplication::sharedApplication()->sendEvent(ns);
-        return;
+        ns = NSEvent::keyEventWithType(NSEventTypeFlagsChanged, NSZeroPoint, flags, NSEventCurrentTimestamp(),
+                                       m_window->windowNumber(), nullptr, nullptr, nullptr, NO,
+                                       AppKitQt::macKeyCode(key));
+    } else {
+        const QString characters = AppKitQt::keyCharacters(key, event->modifiers(), event->text(), false);
+        const QString ignoring = AppKitQt::keyCharacters(key, event->modifiers(), event->text(), true);
+        ns = NSEvent::keyEventWithType(down ? NSEventTypeKeyDown : NSEventTypeKeyUp,
+                                       baseLocation(mapFromGlobal(QCursor::pos())), flags, NSEventCurrentTimestamp(),
+                                       m_window->windowNumber(), nullptr,
+                                       NSString::stringWithUTF8String(characters.toUtf8().constData()),
+                                       NSString::stringWithUTF8String(ignoring.toUtf8().constData()),
+                                       event->isAutoRepeat(), AppKitQt::macKeyCode(key));
     }
-    const QString characters = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), false);
-    const QString ignoring = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), true);
-    NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeKeyDown, baseLocation(mapFromGlobal(QCursor::pos())), flags,
-                                            NSEventCurrentTimestamp(), m_window->windowNumber(), nullptr,
-                                            NSString::stringWithUTF8String(characters.toUtf8().constData()),
-                                            NSString::stringWithUTF8String(ignoring.toUtf8().constData()),
-                                            event->isAutoRepeat(), AppKitQt::macKeyCode(event->key()));
     NSApplication::sharedApplication()->sendEvent(ns);
+}
+
+void WindowWidget::keyPressEvent(QKeyEvent* event)
+{
+    keyEvent(event, true);
 }
 
 void WindowWidget::keyReleaseEvent(QKeyEvent* event)
 {
-    const QString characters = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), false);
-    const QString ignoring = AppKitQt::keyCharacters(event->key(), event->modifiers(), event->text(), true);
-    NSEvent* ns = NSEvent::keyEventWithType(NSEventTypeKeyUp, baseLocation(mapFromGlobal(QCursor::pos())),
-                                            AppKitQt::modifierFlags(event->modifiers()), NSEventCurrentTimestamp(),
-                                            m_window->windowNumber(), nullptr,
-                                            NSString::stringWithUTF8String(characters.toUtf8().constData()),
-                                            NSString::stringWithUTF8String(ignoring.toUtf8().constData()),
-                                            event->isAutoRepeat(), AppKitQt::macKeyCode(event->key()));
-    NSApplication::sharedApplication()->sendEvent(ns);
+    keyEvent(event, false);
 }
 
 void WindowWidget::leaveEvent(QEvent*)

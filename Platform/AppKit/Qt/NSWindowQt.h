@@ -35,6 +35,7 @@ protected:
 
 private:
     void mouseButton(QMouseEvent* event, bool down);
+    void keyEvent(QKeyEvent* event, bool down);
     NSPoint baseLocation(const QPointF& position) const;
     void sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount);
 

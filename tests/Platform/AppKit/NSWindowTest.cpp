@@ -117,8 +117,9 @@ TEST_F(WindowTest, QtInputBecomesEventsWithTheMappedModifiers)
         NSEvent* event = right->lastEvent;
         ASSERT_GT(event->charactersIgnoringModifiers()->length(), 0u);
         EXPECT_EQ(event->charactersIgnoringModifiers()->characterAtIndex(0), k.ignoring);
-        if (k.modifiers == Qt::NoModifier || k.modifiers == Qt::ShiftModifier || k.modifiers == Qt::KeypadModifier)
+        if (k.modifiers == Qt::NoModifier || k.modifiers == Qt::ShiftModifier || k.modifiers == Qt::KeypadModifier) {
             EXPECT_EQ(event->characters()->characterAtIndex(0), k.character);
+        }
         EXPECT_EQ(event->keyCode(), k.code);
     }
 }
