@@ -137,7 +137,7 @@ function(pendrels_tests name folders)
 endfunction()
 
 # A test binary that scripts/run-x11-tests runs once under each window manager,
-# on Xvfb displays of its own; one ctest test for the whole binary.
+# on X servers of its own; one ctest test for the whole binary.
 function(pendrels_x11_tests name folders)
   _pendrels_sources(srcs "${folders}")
   if(NOT srcs)

@@ -166,10 +166,13 @@ namespace {
 // key window's chain).
 id receiverOf(NSMenuItem* item, NSView* view)
 {
-    if (!item->action() || !NSApp)
+    if (!item->action())
         return nullptr;
     if (item->target())
         return item->target()->respondsToSelector(item->action()) ? item->target() : nullptr;
+    // Only a nil target needs the application's responder chain.
+    if (!NSApp)
+        return nullptr;
     if (view && view->window()) {
         NSResponder* first = view->window()->firstResponder();
         // The first responder when it is the view or inside it, else the view.

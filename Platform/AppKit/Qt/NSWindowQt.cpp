@@ -809,7 +809,7 @@ void WindowWidget::leaveEvent(QEvent*)
     m_window->pointerLeftWindow();
 }
 
-void WindowWidget::moveEvent(QMoveEvent*)
+void WindowWidget::geometryChangedOutside()
 {
     if (applyingFrame)
         return;
@@ -818,13 +818,14 @@ void WindowWidget::moveEvent(QMoveEvent*)
         m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
 }
 
+void WindowWidget::moveEvent(QMoveEvent*)
+{
+    geometryChangedOutside();
+}
+
 void WindowWidget::resizeEvent(QResizeEvent*)
 {
-    if (applyingFrame)
-        return;
-    const QRect expected = AppKitQt::toQtScreenPixels(m_window->frame());
-    if (geometry() != expected)
-        m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
+    geometryChangedOutside();
 }
 
 void WindowWidget::closeEvent(QCloseEvent* event)

@@ -36,6 +36,8 @@ protected:
 private:
     void mouseButton(QMouseEvent* event, bool down);
     void keyEvent(QKeyEvent* event, bool down);
+    // A move or resize the window manager or the user made: the window hears it.
+    void geometryChangedOutside();
     NSPoint baseLocation(const QPointF& position) const;
     void sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount);
 
