@@ -9,7 +9,7 @@
 // Graphics (this layer has no text drawing of its own yet); the baseline
 // draws glyphs with QPainter::drawText.
 //
-// Usage: bench_appkit [--seconds=N] (20 by default). Runs on Qt's offscreen
+// Usage: bench_appkit_windows [--seconds=N] (20 by default). Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
@@ -189,7 +189,7 @@ int child(const char* side, double seconds, int out)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     int argc = 1;
-    char name[] = "bench_appkit";
+    char name[] = "bench_appkit_windows";
     char* argv[] = {name, nullptr};
     QApplication app(argc, argv);
     NSAutoreleaseScope pool;
