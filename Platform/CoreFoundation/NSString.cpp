@@ -12,6 +12,7 @@
 #include <QHash>
 #include <QSaveFile>
 #include <QStringList>
+#include <QTextBoundaryFinder>
 #include <algorithm>
 #include <climits>
 #include <cstring>
@@ -282,6 +283,44 @@ UniChar NSString::characterAtIndex(NSUInteger index) const
                            "-[NSString characterAtIndex:]: Index %lu out of bounds; string length %lu", index,
                            length());
     return m_text.at(qsizetype(index)).unicode();
+}
+
+NSRange NSString::rangeOfComposedCharacterSequenceAtIndex(NSUInteger index) const
+{
+    if (index >= length())
+        NSException::raise(NSRangeException,
+                           "-[NSString rangeOfComposedCharacterSequenceAtIndex:]: Index %lu out of bounds; string "
+                           "length %lu",
+                           index, length());
+    // Unicode's extended grapheme clusters (UAX #29), as Qt's boundary finder
+    // sees them. The finder reads all the text it is given, so it gets a
+    // window around the index: clusters are short, and walking a long text
+    // cluster by cluster stays linear. The window starts before a run of
+    // regional indicators, which pair into flags from the run's start.
+    constexpr qsizetype kReach = 128;
+    const qsizetype size = m_text.size();
+    const auto isRegionalIndicator = [this](qsizetype at) {
+        return m_text[at].isHighSurrogate() && m_text[at + 1].isLowSurrogate() &&
+            QChar::surrogateToUcs4(m_text[at], m_text[at + 1]) >= 0x1F1E6 &&
+            QChar::surrogateToUcs4(m_text[at], m_text[at + 1]) <= 0x1F1FF;
+    };
+    qsizetype from = std::max<qsizetype>(0, qsizetype(index) - kReach);
+    if (from > 0 && m_text[from].isLowSurrogate())
+        --from;
+    while (from >= 2 && isRegionalIndicator(from - 2))
+        from -= 2;
+    qsizetype to = std::min(size, qsizetype(index) + kReach);
+    if (to < size && m_text[to].isLowSurrogate())
+        ++to;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text.constData() + from, to - from);
+    const qsizetype at = qsizetype(index) - from;
+    finder.setPosition(at + 1);
+    const qsizetype end = finder.isAtBoundary() ? at + 1 : finder.toNextBoundary();
+    finder.setPosition(at);
+    const qsizetype start = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    if (start < 0 || end < 0)
+        return NSMakeRange(index, 1);
+    return NSMakeRange(NSUInteger(from + start), NSUInteger(end - start));
 }
 
 void NSString::getCharacters(UniChar* buffer, NSRange range) const

@@ -81,6 +81,10 @@ public:
     NSUInteger length() const { return static_cast<NSUInteger>(m_text.size()); }
     UniChar characterAtIndex(NSUInteger index) const;   // raises NSRangeException past the end
     void getCharacters(UniChar* buffer, NSRange range) const;
+    // The user-perceived character (grapheme cluster: a surrogate pair, a
+    // base with its combining marks, an emoji sequence) holding the unit at
+    // the index. Raises NSRangeException past the end.
+    NSRange rangeOfComposedCharacterSequenceAtIndex(NSUInteger index) const;
 
     // Zero-terminated UTF-8, valid while the string lives unchanged.
     const char* UTF8String() const;

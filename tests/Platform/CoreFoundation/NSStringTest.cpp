@@ -277,6 +277,65 @@ TEST(NSStringTest, LengthsCountUTF16Units)
     EXPECT_EQ(NSString::string()->length(), 0u);
 }
 
+TEST(NSStringTest, ComposedCharacterSequencesAreWholeGraphemes)
+{
+    struct Case {
+        const char* text;
+        NSUInteger index;
+        NSRange expected;
+    };
+    const Case cases[] = {
+        {"abc", 1, {1, 1}},
+        {"a\xF0\x9F\x98\x80"
+         "b",
+         2,
+         {1, 2}},   // the low half of a surrogate pair
+        {"e\xCC\x81\xCC\xA3x", 2, {0, 3}},   // e with two combining marks
+        {"x\r\ny", 1, {1, 2}},   // CR LF is one
+        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91\xA7", 3, {0, 5}},   // woman ZWJ girl
+        {"\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD!", 2, {0, 4}},   // thumbs up, skin tone
+        {"\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7", 5, {4, 4}},   // DE FR
+        {"\xE1\x84\x80\xE1\x85\xA1\xE1\x86\xA8", 1, {0, 3}},   // Hangul jamo L V T
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const NSRange got = str(c.text)->rangeOfComposedCharacterSequenceAtIndex(c.index);
+        EXPECT_EQ(got.location, c.expected.location);
+        EXPECT_EQ(got.length, c.expected.length);
+    }
+    EXPECT_THROW(str("ab")->rangeOfComposedCharacterSequenceAtIndex(2), NSException);
+    // A virama stays with its consonant (newer Unicode also joins the conjunct to what follows).
+    const NSRange virama = str("\xE0\xA4\xA8\xE0\xA4\xAE\xE0\xA4\xB8\xE0\xA5\x8D\xE0\xA4\xA4\xE0\xA5\x87")
+                               ->rangeOfComposedCharacterSequenceAtIndex(3);
+    EXPECT_EQ(virama.location, 2u);
+    EXPECT_GE(virama.location + virama.length, 4u);
+
+    // Far into a long run of flags, pairs still count from the run's start.
+    std::string flags = "x";
+    for (int i = 0; i < 100; ++i)
+        flags += "\xF0\x9F\x87\xA9\xF0\x9F\x87\xAA";   // DE
+    NSString* run = str(flags.c_str());
+    for (NSUInteger index : {1u, 300u, 302u, 399u, 400u}) {
+        SCOPED_TRACE(index);
+        const NSRange got = run->rangeOfComposedCharacterSequenceAtIndex(index);
+        EXPECT_EQ(got.length, 4u);
+        EXPECT_EQ((got.location - 1) % 4, 0u);
+        EXPECT_LE(got.location, index);
+        EXPECT_GT(got.location + got.length, index);
+    }
+    // Walking a text character by character covers it.
+    NSString* mixed = str("Gr\xC3\xBC\xC3\x9F"
+                          "e \xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x92\xBB e\xCC\x81 \xD7\xA9\xD7\x9C");
+    NSUInteger at = 0, steps = 0;
+    while (at < mixed->length()) {
+        const NSRange got = mixed->rangeOfComposedCharacterSequenceAtIndex(at);
+        ASSERT_EQ(got.location, at);
+        at += got.length;
+        ++steps;
+    }
+    EXPECT_EQ(steps, 12u);
+}
+
 TEST(NSStringTest, EqualityIsLiteralAcrossKindsAndHashFollowsIt)
 {
     NSString* plain = str("abc");
