@@ -3,6 +3,8 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/Qt/TextLayoutQt.h"
 
+#include <cmath>
+
 namespace TextLayoutQt {
 
 namespace {
@@ -114,3 +116,36 @@ NSRect boundingRectWithSize(const NSString* string, NSSize size, NSStringDrawing
 }
 
 }   // namespace NSStringDrawing
+
+namespace NSStringDrawingDetail {
+
+CGFloat widthWithCaretOffsets(const NSString* string, const NSDictionary* attributes, std::vector<CGFloat>& offsets)
+{
+    const QString& text = NSStringDrawing::textOf(string);
+    const TextLayoutQt::Layout laidOut =
+        TextLayoutQt::layout(text, TextLayoutQt::single(text, attributes), TextLayoutQt::Options{});
+    offsets.assign(size_t(text.size()) + 1, 0);
+    // Paragraphs follow each other in the text, each after its break.
+    qsizetype start = 0;
+    for (const TextLayoutQt::Paragraph& paragraph : laidOut.paragraphs) {
+        const QTextLayout& layout = *paragraph.layout;
+        const qsizetype length = layout.text().size();
+        for (int i = 0; i < layout.lineCount(); ++i) {
+            const QTextLine line = layout.lineAt(i);
+            const qreal edge = line.cursorToX(line.textStart());
+            for (int at = line.textStart(); at <= line.textStart() + line.textLength(); ++at)
+                if (start + at < qsizetype(offsets.size()))
+                    offsets[size_t(start + at)] = static_cast<CGFloat>(std::abs(line.cursorToX(at) - edge));
+        }
+        start += length;
+        // The break itself takes no width: its index keeps the line's end.
+        while (start < text.size() &&
+               (text[start] == u'\n' || text[start] == u'\r' || text[start] == QChar::ParagraphSeparator)) {
+            offsets[size_t(start) + 1] = offsets[size_t(start)];
+            ++start;
+        }
+    }
+    return static_cast<CGFloat>(laidOut.width);
+}
+
+}   // namespace NSStringDrawingDetail

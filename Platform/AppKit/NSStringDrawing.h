@@ -27,6 +27,8 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <vector>
+
 using NSStringDrawingOptions = NSInteger;
 constexpr NSStringDrawingOptions NSStringDrawingUsesLineFragmentOrigin = 1 << 0;
 constexpr NSStringDrawingOptions NSStringDrawingUsesFontLeading = 1 << 1;
@@ -50,3 +52,14 @@ NSRect boundingRectWithSize(const NSString* string, NSSize size, NSStringDrawing
                             const NSDictionary* attributes);
 
 }   // namespace NSStringDrawing
+
+namespace NSStringDrawingDetail {
+
+// Not a platform call: sizeWithAttributes' width of the text, and in
+// `offsets` (length + 1 values) for each UTF-16 index the width of the text
+// before it on its line: the caret's distance from the line's start edge
+// (in text that mixes directions, only an estimate of the logical width).
+// Lets a caller that shortens a text guess the cut from one layout.
+CGFloat widthWithCaretOffsets(const NSString* string, const NSDictionary* attributes, std::vector<CGFloat>& offsets);
+
+}   // namespace NSStringDrawingDetail
