@@ -134,6 +134,30 @@ std::string themeName(IconRef icon)
 
 namespace {
 
+// The freedesktop icon folders (icon theme specification): platforms with
+// no desktop theme of their own, such as Qt's offscreen one, search only
+// Qt's resources.
+void addFreedesktopSearchPaths()
+{
+    QStringList paths = QIcon::themeSearchPaths();
+    QStringList wanted{QDir::homePath() + QLatin1String("/.icons")};
+    const QString dataHome = qEnvironmentVariable("XDG_DATA_HOME", QDir::homePath() + QLatin1String("/.local/share"));
+    wanted << dataHome + QLatin1String("/icons");
+    QString dataDirs = qEnvironmentVariable("XDG_DATA_DIRS");
+    if (dataDirs.isEmpty())
+        dataDirs = QStringLiteral("/usr/local/share:/usr/share");
+    for (const QString& folder : dataDirs.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        wanted << folder + QLatin1String("/icons");
+    bool added = false;
+    for (const QString& folder : wanted)
+        if (!paths.contains(folder) && QFileInfo(folder).isDir()) {
+            paths << folder;
+            added = true;
+        }
+    if (added)
+        QIcon::setThemeSearchPaths(paths);
+}
+
 // Desktops without a theme of their own (or with one that lacks mime-type
 // icons, like hicolor) fall back to a full freedesktop theme when one is
 // installed.
@@ -141,6 +165,7 @@ void chooseFallbackTheme()
 {
     static std::once_flag once;
     std::call_once(once, [] {
+        addFreedesktopSearchPaths();
         const QString fallback = QIcon::fallbackThemeName();
         if (!fallback.isEmpty() && fallback != QLatin1String("hicolor"))
             return;
