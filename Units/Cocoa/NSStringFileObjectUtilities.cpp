@@ -1,5 +1,7 @@
 #include "Units/Cocoa/NSStringFileObjectUtilities.h"
 
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Carbon/Aliases.h"
 #include "Platform/Carbon/LaunchServices.h"
@@ -160,6 +162,18 @@ IconRef copyFileIcon(const NSString* self)
                                &icon, nullptr) != noErr)
         return nullptr;
     return icon;
+}
+
+NSImage* fileImage(const NSString* self, NSSize size)
+{
+    IconRef icon = copyFileIcon(self);
+    if (!icon)
+        return nullptr;
+    NSImage* image = NSAutorelease(NSImage::initWithIconRef(icon));
+    image->setSize(size);
+    image->setBackgroundColor(NSColor::clearColor());
+    ReleaseIconRef(icon);
+    return image;
 }
 
 FSRef fsRef(const NSString* self)

@@ -9,10 +9,13 @@
 // nil or the zero reference.
 #pragma once
 
+#include "Platform/AppKit/NSGeometry.h"
 #include "Platform/Carbon/Files.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSString.h"
+
+class NSImage;
 
 namespace NSStringFileObjectUtilities {
 
@@ -60,6 +63,10 @@ NSString* initWithFSRef(const FSRef& ref);
 
 // +1 icon of the item (ReleaseIconRef); nil when nothing is at the path.
 IconRef copyFileIcon(const NSString* self);
+// The item's icon from the desktop's icon theme as an image of the size on
+// a clear background (autoreleased); nil for a nil path or when nothing is
+// at the path.
+NSImage* fileImage(const NSString* self, NSSize size);
 // FSPathMakeRef of the path; the zero reference when nothing is there.
 FSRef fsRef(const NSString* self);
 

@@ -1,5 +1,8 @@
 #include "Units/Cocoa/NSStringFileObjectUtilities.h"
 
+#include "PixelTestSupport.h"
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreServices/UTType.h"
@@ -12,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
@@ -159,4 +163,36 @@ TEST_F(FileTree, FileReferencesAndNames)
     EXPECT_EQ(copyFileIcon(at("missing")), nullptr);
     setExtensionHidden(at("note.txt"), true);   // no flag to keep on Linux; must not fail
     EXPECT_EQ(TestEnvironment::readFile(root + "/note.txt"), "hello");
+}
+
+TEST_F(FileTree, FileImagesAreIconsOfTheSizeOnAClearBackground)
+{
+    for (const char* name : {"note.txt", "Folder", "Clock.pendrel", "link"}) {
+        SCOPED_TRACE(name);
+        NSImage* image = fileImage(at(name), NSMakeSize(48, 48));
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->size().width, 48);
+        EXPECT_EQ(image->size().height, 48);
+        CGFloat rgba[4] = {1, 1, 1, 1};
+        ASSERT_NE(image->backgroundColor(), nullptr);
+        image->backgroundColor()->getDrawingRGBA(rgba);
+        EXPECT_EQ(rgba[3], 0);
+        // The icon (or the plain page drawn without a theme) at 48 pixels,
+        // its corner clear.
+        NSRect proposed = NSMakeRect(0, 0, 48, 48);
+        CGImageRef pixels = image->CGImageForProposedRect(&proposed, nullptr, nullptr);
+        ASSERT_NE(pixels, nullptr);
+        EXPECT_EQ(CGImageGetWidth(pixels), 48u);
+        auto context = CFRef<CGContextRef>::adopt(PixelTest::makeContext(48, 48));
+        CGContextDrawImage(context, CGRectMake(0, 0, 48, 48), pixels);
+        int opaque = 0;
+        for (size_t y = 0; y < 48; ++y)
+            for (size_t x = 0; x < 48; ++x)
+                opaque += PixelTest::pixel(context, x, y).a > 200;
+        EXPECT_GT(opaque, 48 * 48 / 8);
+        if (const char* keep = std::getenv("PENDRELS_KEEP_TEST_IMAGES"))
+            PixelTest::savePNG(pixels, std::string(keep) + "/file-image-" + name + ".png");
+    }
+    EXPECT_EQ(fileImage(at("missing"), NSMakeSize(16, 16)), nullptr);
+    EXPECT_EQ(fileImage(nullptr, NSMakeSize(16, 16)), nullptr);
 }
