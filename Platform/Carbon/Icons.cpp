@@ -134,9 +134,9 @@ std::string themeName(IconRef icon)
 
 namespace {
 
-// The freedesktop icon folders (icon theme specification): platforms with
-// no desktop theme of their own, such as Qt's offscreen one, search only
-// Qt's resources.
+// The freedesktop.org icon folders (its icon theme standard): platforms
+// with no desktop theme of their own, such as Qt's offscreen one, search
+// only Qt's resources and name no theme.
 void addFreedesktopSearchPaths()
 {
     QStringList paths = QIcon::themeSearchPaths();
@@ -156,6 +156,9 @@ void addFreedesktopSearchPaths()
         }
     if (added)
         QIcon::setThemeSearchPaths(paths);
+    // No theme at all: freedesktop.org's base theme, which every theme inherits.
+    if (QIcon::themeName().isEmpty())
+        QIcon::setThemeName(QStringLiteral("hicolor"));
 }
 
 // Desktops without a theme of their own (or with one that lacks mime-type
