@@ -292,6 +292,15 @@ NSRange NSString::rangeOfComposedCharacterSequenceAtIndex(NSUInteger index) cons
                            "-[NSString rangeOfComposedCharacterSequenceAtIndex:]: Index %lu out of bounds; string "
                            "length %lu",
                            index, length());
+    // Below U+0300 nothing combines with its neighbours but CR LF, so text
+    // in Latin letters needs no boundary finder.
+    const auto isSimple = [this](qsizetype position) {
+        const char16_t unit = m_text[position].unicode();
+        return unit < 0x300 && unit != u'\r' && unit != u'\n';
+    };
+    const auto at = qsizetype(index);
+    if (isSimple(at) && (at == 0 || isSimple(at - 1)) && (at + 1 == m_text.size() || isSimple(at + 1)))
+        return NSMakeRange(index, 1);
     // Unicode's extended grapheme clusters (UAX #29), as Qt's boundary finder
     // sees them. The finder reads all the text it is given, so it gets a
     // window around the index: clusters are short, and walking a long text
@@ -299,25 +308,26 @@ NSRange NSString::rangeOfComposedCharacterSequenceAtIndex(NSUInteger index) cons
     // regional indicators, which pair into flags from the run's start.
     constexpr qsizetype kReach = 128;
     const qsizetype size = m_text.size();
-    const auto isRegionalIndicator = [this](qsizetype at) {
-        return m_text[at].isHighSurrogate() && m_text[at + 1].isLowSurrogate() &&
-            QChar::surrogateToUcs4(m_text[at], m_text[at + 1]) >= 0x1F1E6 &&
-            QChar::surrogateToUcs4(m_text[at], m_text[at + 1]) <= 0x1F1FF;
+    const auto isRegionalIndicator = [this](qsizetype position) {
+        if (!m_text[position].isHighSurrogate() || !m_text[position + 1].isLowSurrogate())
+            return false;
+        const char32_t code = QChar::surrogateToUcs4(m_text[position], m_text[position + 1]);
+        return code >= 0x1F1E6 && code <= 0x1F1FF;
     };
-    qsizetype from = std::max<qsizetype>(0, qsizetype(index) - kReach);
+    qsizetype from = std::max<qsizetype>(0, at - kReach);
     if (from > 0 && m_text[from].isLowSurrogate())
         --from;
     while (from >= 2 && isRegionalIndicator(from - 2))
         from -= 2;
-    qsizetype to = std::min(size, qsizetype(index) + kReach);
+    qsizetype to = std::min(size, at + kReach);
     if (to < size && m_text[to].isLowSurrogate())
         ++to;
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, m_text.constData() + from, to - from);
-    const qsizetype at = qsizetype(index) - from;
-    finder.setPosition(at + 1);
-    const qsizetype end = finder.isAtBoundary() ? at + 1 : finder.toNextBoundary();
-    finder.setPosition(at);
-    const qsizetype start = finder.isAtBoundary() ? at : finder.toPreviousBoundary();
+    const qsizetype inWindow = at - from;
+    finder.setPosition(inWindow + 1);
+    const qsizetype end = finder.isAtBoundary() ? inWindow + 1 : finder.toNextBoundary();
+    finder.setPosition(inWindow);
+    const qsizetype start = finder.isAtBoundary() ? inWindow : finder.toPreviousBoundary();
     if (start < 0 || end < 0)
         return NSMakeRange(index, 1);
     return NSMakeRange(NSUInteger(from + start), NSUInteger(end - start));
