@@ -18,6 +18,27 @@ NSString* ellipsis()
     return "..."_ns;
 }
 
+// The width of "..." in the attributes, remembered for the last equal
+// attributes asked for on the thread: callers shorten many labels in one
+// style. It only guides the first guess (every candidate is measured), so
+// attributes changed since do no harm. The last attributes remembered are never
+// released: a font freed after the application has gone would reach into
+// Qt's font cache too late.
+CGFloat ellipsisWidth(const NSDictionary* attributes)
+{
+    thread_local bool known = false;
+    thread_local NSDictionary* knownAttributes = nullptr;   // retained
+    thread_local CGFloat knownWidth = 0;
+    if (known &&
+        (attributes == knownAttributes || (attributes && knownAttributes && attributes->isEqual(knownAttributes))))
+        return knownWidth;
+    knownWidth = NSStringDrawing::sizeWithAttributes(ellipsis(), attributes).width;
+    NSRelease(knownAttributes);
+    knownAttributes = NSRetain(const_cast<NSDictionary*>(attributes));
+    known = true;
+    return knownWidth;
+}
+
 NSDictionary* fontAttributes(NSFont* font)
 {
     return font ? NSDictionary::dictionaryWithObject(font, NSFontAttributeName) : nullptr;
@@ -129,7 +150,7 @@ NSString* stringByTruncating(const NSString* self, const NSDictionary* attribute
     const Shortening shortening(self, position);
     const NSUInteger count = shortening.count();
     // The guess: the text's own widths around the cut, plus the ellipsis.
-    const CGFloat dots = NSStringDrawing::sizeWithAttributes(ellipsis(), attributes).width;
+    const CGFloat dots = ellipsisWidth(attributes);
     const CGFloat end = offsets.back();
     auto estimate = [&](NSUInteger kept) {
         const NSRange cut = shortening.removed(kept);
