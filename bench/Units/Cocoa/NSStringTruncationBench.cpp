@@ -10,7 +10,6 @@
 #include "Units/Cocoa/NSStringUtilities.h"
 
 #include <QFontMetricsF>
-#include <QPaintDevice>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
@@ -37,30 +36,6 @@ std::vector<QString> makeLabels()
         labels.push_back(stems[i % std::size(stems)].arg(i).arg(i % 10).arg((i * 7) % 100).arg(i * 13 % 1000));
     return labels;
 }
-
-// The fonts' common device: one pixel per point, as the layer lays text out.
-class PointDevice : public QPaintDevice {
-public:
-    QPaintEngine* paintEngine() const override { return nullptr; }
-
-protected:
-    int metric(PaintDeviceMetric metric) const override
-    {
-        switch (metric) {
-        case PdmDpiX:
-        case PdmDpiY:
-        case PdmPhysicalDpiX:
-        case PdmPhysicalDpiY:
-            return 72;
-        case PdmDevicePixelRatio:
-            return 1;
-        case PdmDevicePixelRatioScaled:
-            return static_cast<int>(devicePixelRatioFScale());
-        default:
-            return 1000;
-        }
-    }
-};
 
 QString searched(const QFontMetricsF& metrics, const QString& label)
 {
@@ -95,11 +70,11 @@ void BM_TailTruncationAgainstBinarySearch(benchmark::State& state)
     if (!font)
         font = NSFont::systemFontOfSize(12);
     NSDictionary* attributes = NSRetain(NSDictionary::dictionaryWithObject(font, NSFontAttributeName));
-    static PointDevice device;
+    // Twelve pixels: the layer lays text out at one pixel per point.
     QFont qtFont;
-    qtFont.setFamilies({font->familyName()->qString()});
-    qtFont.setPointSizeF(12);
-    const QFontMetricsF metrics(QFont(qtFont, &device));
+    qtFont.setFamily(font->familyName()->qString());
+    qtFont.setPixelSize(12);
+    const QFontMetricsF metrics(qtFont);
 
     double layer = 0, raw = 0;
     int same = 0, shortened = 0;
