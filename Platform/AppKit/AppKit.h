@@ -29,6 +29,9 @@
 // - terminate: ends the loop that run started instead of exiting.
 // - Menus are built afresh as QMenus each time they pop up; there is no menu
 //   bar (NSMenu::menuBarHeight is 0), main-menu key equivalents still work.
+// - The pasteboard is the desktop's clipboard through Qt's MIME data, types
+//   mapped by CoreServices' type table; drags run on QDrag with the
+//   draggingSession: callbacks emulated around it (NSDragging.h).
 // Main thread only.
 #pragma once
 
@@ -36,6 +39,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSCursor.h"
+#include "Platform/AppKit/NSDragging.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGeometry.h"
@@ -44,6 +48,7 @@
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPanel.h"
+#include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSResponder.h"
 #include "Platform/AppKit/NSRunningApplication.h"
 #include "Platform/AppKit/NSScreen.h"

@@ -34,6 +34,8 @@ class CAAnimation;
 class NSBitmapImageRep;
 class NSCursor;
 class NSGraphicsContext;
+class NSImage;
+class NSPasteboard;
 class NSScreen;
 class NSTrackingArea;
 class NSWindow;
@@ -191,6 +193,19 @@ public:
     // Called when the window rebuilds its cursor rectangles.
     virtual void resetCursorRects() {}
 
+    // --- Drag and drop (NSDragging.h)
+    // The types a drop on this view may carry (copied); a view that also
+    // implements NSDraggingDestination then receives drags of those types.
+    void registerForDraggedTypes(const NSArray* types);
+    void unregisterDraggedTypes();
+    NSArray* registeredDraggedTypes() const;   // autoreleased; empty when none
+    // dragImage:at:offset:event:pasteboard:source:slideBack: runs a drag of the
+    // pasteboard's items with the image, its origin at `at` in this view,
+    // from the mouse event; returns when the drag is over. The source gets
+    // the draggingSession: callbacks of NSDraggingSource when it implements it.
+    void dragImage(NSImage* image, NSPoint at, NSSize offset, NSEvent* event, NSPasteboard* pasteboard, id source,
+                   BOOL slideBack);
+
     // --- Animation (the animator proxy's dictionary: key -> CAAnimation)
     NSViewAnimator* animator() { return &m_animator; }
     NSDictionary* animations() const { return m_animations; }
@@ -241,6 +256,7 @@ private:
     NSDictionary* m_animations = nullptr;   // retained
     CALayer* m_layer = nullptr;   // retained
     NSString* m_toolTip = nullptr;   // retained
+    NSArray* m_draggedTypes = nullptr;   // retained
     NSUInteger m_autoresizingMask = NSViewNotSizable;
     NSInteger m_tag = 0;
     CGFloat m_alpha = 1;

@@ -2,12 +2,15 @@
 
 #include "Platform/CoreFoundation/CFBase.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSObjectHandles.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <memory>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 const char* const NSInvalidArgumentException = "NSInvalidArgumentException";
@@ -143,7 +146,69 @@ NSString* NSObject::className() const
     return getClass()->className();
 }
 
-NSObject::~NSObject() = default;
+namespace {
+
+// Handles of live objects, both ways. Most processes never issue one, so a
+// freed object looks only when some handle was issued.
+struct Handles {
+    std::mutex mutex;
+    uint64_t lastHandle = 0;
+    std::unordered_map<uint64_t, NSObject*> objects;
+    std::unordered_map<const NSObject*, uint64_t> handles;
+};
+std::atomic<bool> g_handlesIssued{false};
+
+Handles& handles()
+{
+    static auto* table = new Handles;   // outlives the static objects freed late
+    return *table;
+}
+
+void forgetHandle(const NSObject* object)
+{
+    if (!g_handlesIssued.load(std::memory_order_acquire))
+        return;
+    Handles& table = handles();
+    std::lock_guard lock(table.mutex);
+    const auto found = table.handles.find(object);
+    if (found == table.handles.end())
+        return;
+    table.objects.erase(found->second);
+    table.handles.erase(found);
+}
+
+}   // namespace
+
+uint64_t NSObjectDetail::handleForObject(const NSObject* object)
+{
+    if (!object)
+        return 0;
+    Handles& table = handles();
+    std::lock_guard lock(table.mutex);
+    g_handlesIssued.store(true, std::memory_order_release);
+    const auto found = table.handles.find(object);
+    if (found != table.handles.end())
+        return found->second;
+    const uint64_t handle = ++table.lastHandle;
+    table.handles.emplace(object, handle);
+    table.objects.emplace(handle, const_cast<NSObject*>(object));
+    return handle;
+}
+
+id NSObjectDetail::objectForHandle(uint64_t handle)
+{
+    if (handle == 0 || !g_handlesIssued.load(std::memory_order_acquire))
+        return nullptr;
+    Handles& table = handles();
+    std::lock_guard lock(table.mutex);
+    const auto found = table.objects.find(handle);
+    return found == table.objects.end() ? nullptr : found->second;
+}
+
+NSObject::~NSObject()
+{
+    forgetHandle(this);
+}
 
 void NSObject::dealloc()
 {
@@ -161,8 +226,11 @@ void NSObject::release()
 {
     if (m_retainCount.load(std::memory_order_relaxed) >= kImmortal)
         return;
-    if (m_retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1)
+    if (m_retainCount.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+        // Forgotten before dealloc runs, so no lookup finds a half-freed object.
+        forgetHandle(this);
         dealloc();
+    }
 }
 
 id NSObject::autorelease()

@@ -92,6 +92,7 @@ NSView::~NSView()
         m_layer->release();
     }
     NSRelease(m_toolTip);
+    NSRelease(m_draggedTypes);
 }
 
 void NSView::placeWidget()

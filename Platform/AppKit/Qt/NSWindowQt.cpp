@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSDraggingQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/AppKit/X11/X11WindowLevels.h"
 #include "Platform/Carbon/CarbonEventHandlers.h"
@@ -17,6 +18,7 @@
 #include <QCloseEvent>
 #include <QCursor>
 #include <QDateTime>
+#include <QDropEvent>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -651,6 +653,32 @@ WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
+    setAcceptDrops(true);
+}
+
+WindowWidget::~WindowWidget()
+{
+    NSDraggingQt::windowClosing(m_window);
+}
+
+void WindowWidget::dragEnterEvent(QDragEnterEvent* event)
+{
+    NSDraggingQt::dragMove(m_window, event, baseLocation(event->position()));
+}
+
+void WindowWidget::dragMoveEvent(QDragMoveEvent* event)
+{
+    NSDraggingQt::dragMove(m_window, event, baseLocation(event->position()));
+}
+
+void WindowWidget::dragLeaveEvent(QDragLeaveEvent*)
+{
+    NSDraggingQt::dragLeave(m_window);
+}
+
+void WindowWidget::dropEvent(QDropEvent* event)
+{
+    NSDraggingQt::drop(m_window, event, baseLocation(event->position()));
 }
 
 NSPoint WindowWidget::baseLocation(const QPointF& position) const

@@ -10,6 +10,7 @@
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(NSWindow* window);
+    ~WindowWidget() override;
     NSWindow* window() const { return m_window; }
     // Set while the window itself moves or resizes the widget.
     bool applyingFrame = false;
@@ -31,6 +32,11 @@ protected:
     void changeEvent(QEvent* event) override;
     void hideEvent(QHideEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    // Drops go to the window's registered views (Qt/NSDraggingQt.cpp).
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     bool focusNextPrevChild(bool) override { return false; }
 
 private:
