@@ -319,39 +319,46 @@ private:
         }
     }
 
-    void connectOutlets(id outlets)
+    // Each dictionary of the file's list of outlets or actions.
+    template <class Visit>
+    void forEachConnection(id list, const char* kind, Visit visit)
     {
-        if (!outlets)
+        if (!list)
             return;
-        if (!outlets->isKindOfClass(NSArray::classObject())) {
-            malformed("its outlets are no array");
+        if (!list->isKindOfClass(NSArray::classObject())) {
+            malformed((std::string("its ") + kind + "s are no array").c_str());
             return;
         }
-        for (id value : *static_cast<NSArray*>(outlets)) {
-            if (!value->isKindOfClass(NSDictionary::classObject())) {
-                malformed("an outlet is no dictionary");
-                continue;
-            }
-            auto* outlet = static_cast<NSDictionary*>(value);
+        for (id value : *static_cast<NSArray*>(list)) {
+            if (value->isKindOfClass(NSDictionary::classObject()))
+                visit(static_cast<NSDictionary*>(value));
+            else
+                malformed((std::string("an ") + kind + " is no dictionary").c_str());
+        }
+    }
+
+    void connectOutlets(id outlets)
+    {
+        forEachConnection(outlets, "outlet", [this](NSDictionary* outlet) {
             NSString* source = stringIn(outlet, "object");
             NSString* name = stringIn(outlet, "name");
             NSString* destination = stringIn(outlet, "destination");
             if (!source || !name || !destination || name->length() == 0) {
                 malformed("an outlet lacks its object, name or destination");
-                continue;
+                return;
             }
             id from = nullptr;
             id to = nullptr;
             if (!resolve(source, &from)) {
                 std::printf("Warning: the interface file \"%s\": the outlet \"%s\" is on no object \"%s\".\n",
                             m_name.c_str(), name->UTF8String(), source->UTF8String());
-                continue;
+                return;
             }
             if (!resolve(destination, &to)) {
                 std::printf("Warning: the interface file \"%s\": the outlet \"%s\" of object \"%s\" names no object "
                             "\"%s\".\n",
                             m_name.c_str(), name->UTF8String(), source->UTF8String(), destination->UTF8String());
-                continue;
+                return;
             }
             const QString& text = name->qString();
             const std::string selector = "set" + text.left(1).toUpper().toStdString() + text.mid(1).toStdString() + ":";
@@ -359,45 +366,34 @@ private:
             if (!from->respondsToSelector(setter)) {
                 std::printf("Warning: the interface file \"%s\": object \"%s\" (%s) has no outlet \"%s\".\n",
                             m_name.c_str(), source->UTF8String(), from->getClass()->name(), name->UTF8String());
-                continue;
+                return;
             }
             from->performSelector(setter, to);
-        }
+        });
     }
 
     void connectActions(id actions)
     {
-        if (!actions)
-            return;
-        if (!actions->isKindOfClass(NSArray::classObject())) {
-            malformed("its actions are no array");
-            return;
-        }
-        for (id value : *static_cast<NSArray*>(actions)) {
-            if (!value->isKindOfClass(NSDictionary::classObject())) {
-                malformed("an action is no dictionary");
-                continue;
-            }
-            auto* action = static_cast<NSDictionary*>(value);
+        forEachConnection(actions, "action", [this](NSDictionary* action) {
             NSString* source = stringIn(action, "object");
             NSString* selector = stringIn(action, "selector");
             NSString* targetName = stringIn(action, "target");
             if (!source || !selector || selector->length() == 0) {
                 malformed("an action lacks its object or selector");
-                continue;
+                return;
             }
             id from = nullptr;
             id target = nullptr;
             if (!resolve(source, &from)) {
                 std::printf("Warning: the interface file \"%s\": the action \"%s\" is on no object \"%s\".\n",
                             m_name.c_str(), selector->UTF8String(), source->UTF8String());
-                continue;
+                return;
             }
             if (targetName && !resolve(targetName, &target)) {
                 std::printf("Warning: the interface file \"%s\": the action \"%s\" of object \"%s\" names no target "
                             "\"%s\".\n",
                             m_name.c_str(), selector->UTF8String(), source->UTF8String(), targetName->UTF8String());
-                continue;
+                return;
             }
             void (*connect)(id, id, SEL) = nullptr;
             for (const NSNibClassDescription* entry : chainOf(from))
@@ -406,7 +402,7 @@ private:
             if (!connect) {
                 std::printf("Warning: the interface file \"%s\": object \"%s\" (%s) takes no action.\n", m_name.c_str(),
                             source->UTF8String(), from->getClass()->name());
-                continue;
+                return;
             }
             SEL sel = sel_registerName(selector->UTF8String());
             if (target && !target->respondsToSelector(sel))
@@ -415,7 +411,7 @@ private:
                             m_name.c_str(), targetName->UTF8String(), target->getClass()->name(), source->UTF8String(),
                             selector->UTF8String());
             connect(from, target, sel);
-        }
+        });
     }
 
     std::string m_name;

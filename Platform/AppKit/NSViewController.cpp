@@ -1,16 +1,26 @@
 #include "Platform/AppKit/NSViewController.h"
 
+#include "Platform/AppKit/NSNib.h"
+
 #include "Platform/AppKit/NSView.h"
 
-NS_DEFINE_CLASS(NSViewController, NSResponder)
+NS_DEFINE_CLASS(NSViewController, NSResponder, NS_METHOD(NSViewController, "setView:", setView))
 
 NSViewController::NSViewController() = default;
+
+NSViewController::NSViewController(const NSString* nibName, NSBundle* bundle)
+    : m_nibName(nibName ? nibName->copy() : nullptr),
+      m_nibBundle(bundle)
+{
+}
 
 NSViewController::~NSViewController()
 {
     NSRelease(m_view);
     NSRelease(m_representedObject);
     NSRelease(m_title);
+    NSRelease(m_nibName);
+    NSRelease(m_topLevelObjects);
 }
 
 NSView* NSViewController::view()
@@ -32,6 +42,14 @@ void NSViewController::setView(NSView* view)
 
 void NSViewController::loadView()
 {
+    if (m_nibName) {
+        NSArray* objects = nullptr;
+        if (NSBundleNibLoading::loadNibNamed(m_nibBundle, m_nibName, this, &objects)) {
+            NSRelease(m_topLevelObjects);
+            m_topLevelObjects = NSRetain(objects);
+        }
+        return;
+    }
     auto* view = new NSView;
     setView(view);
     view->release();

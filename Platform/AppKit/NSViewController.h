@@ -1,21 +1,31 @@
-// NSViewController: owns one view (retained), made by loadView on first use.
+// NSViewController: owns one view (retained), made by loadView on first use:
+// from the controller's interface file when it has one (NSNib.h; the file
+// connects the "view" outlet of its owner, the controller), else a plain view.
 #pragma once
 
 #include "Platform/AppKit/NSResponder.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+class NSArray;
+class NSBundle;
 class NSView;
 
 class NSViewController : public NSResponder {
     NS_DECLARE_CLASS(NSViewController, NSResponder)
 public:
     NSViewController();
+    // initWithNibName:bundle: (nil bundle: the main bundle). The controller
+    // keeps the file's top-level objects.
+    NSViewController(const NSString* nibName, NSBundle* bundle);
+    NSString* nibName() const { return m_nibName; }
 
     // loadView first when the view is not loaded.
     NSView* view();
     void setView(NSView* view);
     BOOL isViewLoaded() const { return m_view != nullptr; }
-    // Makes the view; the base makes a plain view with the zero frame.
+    // Makes the view; the base loads the interface file, or makes a plain
+    // view with the zero frame when there is none. A file that connects no
+    // view leaves none.
     virtual void loadView();
     virtual void viewDidLoad() {}
     id representedObject() const { return m_representedObject; }
@@ -30,4 +40,7 @@ private:
     NSView* m_view = nullptr;
     id m_representedObject = nullptr;
     NSString* m_title = nullptr;
+    NSString* m_nibName = nullptr;
+    NSBundle* m_nibBundle = nullptr;   // the bundles live for the process
+    NSArray* m_topLevelObjects = nullptr;   // retained
 };

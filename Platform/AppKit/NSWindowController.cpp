@@ -1,16 +1,37 @@
 #include "Platform/AppKit/NSWindowController.h"
 
+#include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSWindow.h"
 
-NS_DEFINE_CLASS(NSWindowController, NSResponder)
+NS_DEFINE_CLASS(NSWindowController, NSResponder, NS_METHOD(NSWindowController, "setWindow:", setWindow))
 
 NSWindowController::NSWindowController(NSWindow* window)
 {
     setWindow(window);
 }
 
+NSWindowController::NSWindowController(const NSString* windowNibName, id owner)
+    : m_owner(owner ? owner : this),
+      m_windowNibName(windowNibName ? windowNibName->copy() : nullptr)
+{
+}
+
+NSWindowController* NSWindowController::initWithWindowNibPath(const NSString* windowNibPath, id owner)
+{
+    if (!windowNibPath)
+        return nullptr;
+    auto* controller = new NSWindowController(static_cast<NSWindow*>(nullptr));
+    controller->m_owner = owner ? owner : controller;
+    controller->m_windowNibPath = windowNibPath->copy();
+    controller->m_windowNibName = windowNibPath->lastPathComponent()->stringByDeletingPathExtension()->copy();
+    return controller;
+}
+
 NSWindowController::~NSWindowController()
 {
+    NSRelease(m_windowNibName);
+    NSRelease(m_windowNibPath);
+    NSRelease(m_topLevelObjects);
     if (m_window && m_window->windowController() == this)
         m_window->setWindowController(nullptr);
     NSRelease(m_window);
@@ -25,6 +46,19 @@ NSWindow* NSWindowController::window()
             windowDidLoad();
     }
     return m_window;
+}
+
+void NSWindowController::loadWindow()
+{
+    if (!m_windowNibName)
+        return;
+    NSArray* objects = nullptr;
+    id owner = m_owner ? m_owner : this;
+    if (m_windowNibPath ? NSBundleNibLoading::loadNibFile(m_windowNibPath, m_windowNibName, owner, &objects)
+                        : NSBundleNibLoading::loadNibNamed(nullptr, m_windowNibName, owner, &objects)) {
+        NSRelease(m_topLevelObjects);
+        m_topLevelObjects = NSRetain(objects);
+    }
 }
 
 void NSWindowController::setWindow(NSWindow* window)

@@ -1,11 +1,15 @@
 // NSWindowController: owns one window (retained), shows it and closes it.
 // It becomes the window's controller and, as on the platform, its next
 // responder; the window is not released when closed while a controller
-// holds it.
+// holds it. A controller made with the name of an interface file loads
+// its window from it (NSNib.h; the file connects the "window" outlet of its
+// owner, the controller unless another owner is given).
 #pragma once
 
 #include "Platform/AppKit/NSResponder.h"
 
+class NSArray;
+class NSString;
 class NSWindow;
 
 class NSWindowController : public NSResponder {
@@ -13,14 +17,23 @@ class NSWindowController : public NSResponder {
 public:
     // initWithWindow: (nil: none yet).
     explicit NSWindowController(NSWindow* window);
-    NSWindowController() : NSWindowController(nullptr) {}
+    NSWindowController() : NSWindowController(static_cast<NSWindow*>(nullptr)) {}
+    // initWithWindowNibName: and initWithWindowNibName:owner: (the main
+    // bundle's file; nil owner: the controller). The controller keeps the
+    // file's top-level objects.
+    explicit NSWindowController(const NSString* windowNibName, id owner = nullptr);
+    // initWithWindowNibPath:owner: (+1): the interface file at the path.
+    static NSWindowController* initWithWindowNibPath(const NSString* windowNibPath, id owner);
+    NSString* windowNibName() const { return m_windowNibName; }
+    NSString* windowNibPath() const { return m_windowNibPath; }
 
     // Loads the window first when there is none.
     NSWindow* window();
     void setWindow(NSWindow* window);
     BOOL isWindowLoaded() const { return m_window != nullptr; }
-    // Hooks: a subclass makes its window here when it has none.
-    virtual void loadWindow() {}
+    // Hooks: a subclass makes its window here when it has none; the base
+    // loads the interface file when the controller has one.
+    virtual void loadWindow();
     virtual void windowWillLoad() {}
     virtual void windowDidLoad() {}
     // Makes the window key and orders it front (orderFront for a window that
@@ -36,4 +49,7 @@ protected:
 private:
     NSWindow* m_window = nullptr;   // retained
     id m_owner = nullptr;
+    NSString* m_windowNibName = nullptr;
+    NSString* m_windowNibPath = nullptr;
+    NSArray* m_topLevelObjects = nullptr;   // retained
 };

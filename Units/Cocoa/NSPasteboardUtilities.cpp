@@ -95,6 +95,21 @@ NSString* urlString(const NSURL* url)
 
 NSString* const kPromisedContentType = "com.apple.pasteboard.promised-file-content-type"_ns;
 
+// Some item, in order, holds a pointer for the type to an object that passes the test.
+template <class Object, class Test>
+BOOL anyItemPoints(NSPasteboard* board, const ShortString& type, Test test)
+{
+    if (!board)
+        return NO;
+    for (id item : *board->pasteboardItems()) {
+        Object* object = nullptr;
+        if (NSPasteboardItemCommonTypes::getPointer(static_cast<NSPasteboardItem*>(item), &object, type) &&
+            test(object))
+            return YES;
+    }
+    return NO;
+}
+
 bool fileConforms(NSString* path, CFStringRef identifier)
 {
     return path && identifier && NSFileManager::defaultManager()->fileExistsAtPath(path) &&
@@ -112,45 +127,21 @@ BOOL NSPasteboardUtilities::containsType(NSPasteboard* self, const NSString* typ
 
 BOOL NSPasteboardUtilities::containsType(NSPasteboard* self, const ShortString& type, const TObjectClass& cls)
 {
-    if (!self)
-        return NO;
-    for (id item : *self->pasteboardItems()) {
-        TObject* object = nullptr;
-        if (NSPasteboardItemCommonTypes::getPointer(static_cast<NSPasteboardItem*>(item), &object, type) &&
-            object->IsMember(cls))
-            return YES;
-    }
-    return NO;
+    return anyItemPoints<TObject>(self, type, [&cls](TObject* object) { return object->IsMember(cls); });
 }
 
 BOOL NSPasteboardUtilities::containsType(NSPasteboard* self, const ShortString& type, Class cls)
 {
-    if (!self || !cls)
-        return NO;
-    for (id item : *self->pasteboardItems()) {
-        NSObject* object = nullptr;
-        if (NSPasteboardItemCommonTypes::getPointer(static_cast<NSPasteboardItem*>(item), &object, type) &&
-            object->isKindOfClass(cls))
-            return YES;
-    }
-    return NO;
+    return cls && anyItemPoints<NSObject>(self, type, [cls](NSObject* object) { return object->isKindOfClass(cls); });
 }
 
 BOOL NSPasteboardUtilities::containsTypeOfClassString(NSPasteboard* self, const ShortString& type,
                                                       const ShortString& className)
 {
-    if (!self)
-        return NO;
     // A platform class by that name, else one of the system's own.
     if (Class platformClass = NSClassFromString(NSStringShortStringUtilities::stringWithShortString(className)))
         return containsType(self, type, platformClass);
-    for (id item : *self->pasteboardItems()) {
-        TObject* object = nullptr;
-        if (NSPasteboardItemCommonTypes::getPointer(static_cast<NSPasteboardItem*>(item), &object, type) &&
-            object->IsMember(className))
-            return YES;
-    }
-    return NO;
+    return anyItemPoints<TObject>(self, type, [&className](TObject* object) { return object->IsMember(className); });
 }
 
 NSMutableArray* NSPasteboardUtilities::itemTypesAndStrings(NSPasteboard* self)

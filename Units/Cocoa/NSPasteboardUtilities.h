@@ -39,6 +39,31 @@ BOOL getPointer(NSPasteboardItem* self, TObject** address, const ShortString& ty
 BOOL getPointer(NSPasteboardItem* self, NSObject** address, const ShortString& type);
 }   // namespace NSPasteboardItemCommonTypes
 
+namespace NSPasteboardCommonTypes {
+BOOL getPointer(NSPasteboard* self, TObject** address, const ShortString& type);
+BOOL getPointer(NSPasteboard* self, NSObject** address, const ShortString& type);
+}   // namespace NSPasteboardCommonTypes
+
+namespace NSPasteboardUtilitiesDetail {
+// The pointer read as the variable's own class: NO for an object of another.
+template <class Receiver, class T>
+BOOL getTypedPointer(Receiver* self, T** address, const ShortString& type)
+{
+    using Base = std::conditional_t<std::is_base_of_v<TObject, T>, TObject, NSObject>;
+    Base* object = nullptr;
+    bool found = false;
+    if constexpr (std::is_same_v<Receiver, NSPasteboard>)
+        found = NSPasteboardCommonTypes::getPointer(self, &object, type);
+    else
+        found = NSPasteboardItemCommonTypes::getPointer(self, &object, type);
+    T* typed = found ? dynamic_cast<T*>(object) : nullptr;
+    if (!typed)
+        return NO;
+    *address = typed;
+    return YES;
+}
+}   // namespace NSPasteboardUtilitiesDetail
+
 namespace NSPasteboardUtilities {
 
 // availableTypeFromArray: with that one type is not nil.
@@ -68,22 +93,12 @@ void setFileURLType(NSPasteboard* self, const NSURL* url, id owner);
 // The object the variable at `address` holds, as a token (header comment).
 void setPointerAddress(NSPasteboard* self, TObject* const* address, const ShortString& type, id owner);
 void setPointerAddress(NSPasteboard* self, NSObject* const* address, const ShortString& type, id owner);
-// The first item's token read back into the variable; NO leaves it alone.
-BOOL getPointer(NSPasteboard* self, TObject** address, const ShortString& type);
-BOOL getPointer(NSPasteboard* self, NSObject** address, const ShortString& type);
-// For a variable of a subclass: also NO when the object is of another class.
+// The first item's token read back into the variable (declared above);
+// NO leaves it alone. For a variable of a subclass: also NO when the object is of another class.
 template <class T>
 BOOL getPointer(NSPasteboard* self, T** address, const ShortString& type)
 {
-    using Base = std::conditional_t<std::is_base_of_v<TObject, T>, TObject, NSObject>;
-    Base* object = nullptr;
-    if (!getPointer(self, &object, type))
-        return NO;
-    T* typed = dynamic_cast<T*>(object);
-    if (!typed)
-        return NO;
-    *address = typed;
-    return YES;
+    return NSPasteboardUtilitiesDetail::getTypedPointer(self, address, type);
 }
 BOOL conformsTo(NSPasteboard* self, const NSString* identifier);
 // The file-URL string names an existing file whose extension conforms.
@@ -106,15 +121,7 @@ NSPasteboardItem* itemWithFileURL(const NSURL* url);
 template <class T>
 BOOL getPointer(NSPasteboardItem* self, T** address, const ShortString& type)
 {
-    using Base = std::conditional_t<std::is_base_of_v<TObject, T>, TObject, NSObject>;
-    Base* object = nullptr;
-    if (!getPointer(self, &object, type))
-        return NO;
-    T* typed = dynamic_cast<T*>(object);
-    if (!typed)
-        return NO;
-    *address = typed;
-    return YES;
+    return NSPasteboardUtilitiesDetail::getTypedPointer(self, address, type);
 }
 BOOL conformsTo(NSPasteboardItem* self, const NSString* identifier);
 // The data of the item's first type conforming to the identifier; nil when none.

@@ -5,7 +5,9 @@
 
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/NSWindowController.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSBundle.h"
 
@@ -257,4 +259,42 @@ TEST_F(NSNibTest, TheRegistryFindsInheritedSettersAndLaterRegistrationsWin)
     NSNibClassRegistry::registerClass(
         NSNibClassDescription{"NibReplaced", [](const NSDictionary*) -> id { return new NSView; }, {}});
     EXPECT_NE(NSNibClassRegistry::lookup("NibReplaced")->create, nullptr);
+}
+
+TEST_F(NSNibTest, ControllersTakeTheirViewAndWindowFromTheirFiles)
+{
+    auto* viewController = new NSViewController("View"_ns, fixtureBundle());
+    NSView* view = viewController->view();
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->frame().size.width, 300);
+    EXPECT_EQ(viewController->view(), view);   // loaded once
+    viewController->release();
+
+    // A file that connects no view leaves the controller without one.
+    auto* empty = new NSViewController("Controlled"_ns, fixtureBundle());
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(empty->view(), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: the interface file \"Controlled\": object \"owner\" (NSViewController) has no outlet "
+              "\"window\".\n");
+    empty->release();
+
+    // The window controller's files come from the main bundle.
+    auto* windowController = new NSWindowController("Controlled"_ns);
+    testing::internal::CaptureStdout();
+    NSWindow* missing = windowController->window();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Warning: the interface file \"Controlled\" could not be read.\n");
+    EXPECT_EQ(missing, nullptr);
+    windowController->release();
+
+    NSString* path =
+        NSString::stringWithUTF8String(TestEnvironment::fixturePath("bundles/Nibs/Interface/Controlled.plist").c_str());
+    NSWindowController* byPath = NSWindowController::initWithWindowNibPath(path, nullptr);
+    EXPECT_EQ(std::string(byPath->windowNibName()->UTF8String()), "Controlled");
+    NSWindow* window = byPath->window();
+    ASSERT_TRUE(window);
+    EXPECT_EQ(std::string(window->title()->UTF8String()), "Controlled");
+    EXPECT_EQ(window->windowController(), byPath);
+    byPath->release();
 }

@@ -160,6 +160,13 @@ TEST_F(X11DragTest, ADragWithinOneWindowReachesTheDestinationWithTheSessionCallb
     QTimer driver;
     size_t next = 0;
     QObject::connect(&driver, &QTimer::timeout, [&] {
+        // A loaded machine may start the drag late: the button is let go
+        // only once the drag runs, over the destination.
+        const bool begun = std::find(log.begin(), log.end(), "will begin") != log.end();
+        if (next + 1 == steps.size() && !begun) {
+            motion(to);
+            return;
+        }
         if (next < steps.size())
             steps[next++]();
     });
