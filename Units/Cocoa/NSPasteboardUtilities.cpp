@@ -9,9 +9,8 @@
 #include "Units/TObjectUnit.h"
 #include "Units/Utilities/ToolboxAll.h"
 
-#include <QRandomGenerator>
-
 #include <cstring>
+#include <random>
 
 namespace {
 
@@ -28,7 +27,10 @@ static_assert(sizeof(Token) == 24, "the token is 24 bytes");
 
 UInt64 processNumber()
 {
-    static const UInt64 number = QRandomGenerator::system()->generate64() | 1;
+    static const UInt64 number = [] {
+        std::random_device device;
+        return ((UInt64(device()) << 32) | UInt64(device())) | 1;
+    }();
     return number;
 }
 
