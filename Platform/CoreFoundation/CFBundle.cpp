@@ -108,27 +108,6 @@ std::string joined(const std::vector<std::string>& names)
     return text;
 }
 
-// +1. The platform also takes string tables written as XML or binary property lists.
-NSDictionary* createStringTable(const NSData* bytes, std::string* error)
-{
-    std::string_view text(static_cast<const char*>(bytes->bytes()), bytes->length());
-    size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-    start = text.find_first_not_of(" \t\r\n", start);
-    bool xml =
-        start != std::string_view::npos && (text.substr(start, 5) == "<?xml" || text.substr(start, 6) == "<plist");
-    bool plist = xml || text.substr(0, 8) == "bplist00";
-    if (!plist)
-        return CFStringsFile::createTable(bytes->bytes(), bytes->length(), error);
-    auto plistValue = CFRef<CFPropertyListRef>::adopt(
-        CFPropertyListCreateWithData(nullptr, bytes, kCFPropertyListImmutable, nullptr, nullptr));
-    auto* table = dynamic_cast<const NSDictionary*>(plistValue.get());
-    if (!table) {
-        *error = "not a property-list dictionary";
-        return nullptr;
-    }
-    return const_cast<NSDictionary*>(NSRetain(table));
-}
-
 }   // namespace
 
 struct CFBundle::Caches {
@@ -216,7 +195,7 @@ NSString* CFBundle::copyLocalizedString(const NSString* key, const NSString* val
             NSDictionary* parsed = nullptr;
             if (NSData* bytes = path.empty() ? nullptr : NSData::dataWithContentsOfFile(toString(path))) {
                 std::string error;
-                parsed = createStringTable(bytes, &error);
+                parsed = CFStringsFile::createTableInAnyForm(bytes->bytes(), bytes->length(), &error);
                 if (!parsed) {
                     std::printf("Warning: the string table %s could not be read (%s).\n", path.c_str(), error.c_str());
                     std::fflush(stdout);

@@ -1,9 +1,10 @@
 // CFPropertyList: property lists to and from our CF objects.
 //
 // Reads XML (UTF-8, or UTF-16 with a byte-order mark) and binary property
-// lists, parsed by libplist, and writes XML with a writer of our own: libplist
-// 2.2's drops the sign of -0.0, takes dates as 32-bit seconds, and would need
-// its own tree built first.
+// lists with readers of our own (CFPropertyListXMLReader.h,
+// CFPropertyListBinaryReader.h), and writes XML with a writer of our own.
+// The readers never recurse, so no input can exhaust the stack, and every
+// malformed input answers nil with an error in the Cocoa domain.
 // The output is byte-stable: the standard header and DOCTYPE, tab indentation,
 // dictionary entries in the dictionary's own (insertion) order.
 //
@@ -13,17 +14,17 @@
 //    size, as on the platform. Unsigned 64-bit values above INT64_MAX (binary
 //    lists, or XML text past INT64_MAX) keep their 64 bits and so read as
 //    negative SInt64 numbers: our CFNumber has no unsigned 64-bit type.
-//    XML text beyond 64 bits saturates (libplist).
+//    XML text beyond 64 bits saturates.
 //  - Reals are Float64 and are written in the shortest text that reads back
 //    to the same bits ("0.1", "1e+300", "-0", "nan", "+infinity").
 //  - Dates are written as ISO 8601 UTC to the second ("2001-01-01T00:00:00Z"),
-//    the fraction dropped as the platform does. Binary dates keep
-//    microseconds between 1933 and 2069 (libplist's 32-bit seconds), whole
-//    seconds outside; within the second before the reference date they lose
-//    their sign (libplist hands the fraction over unsigned).
+//    the fraction dropped as the platform does; binary dates keep every bit.
 //  - UIDs of keyed archives (binary only) become {"CF$UID" = n}, their XML form.
+//  - Keys and strings may hold any character, U+0000 included.
 // Nesting deeper than kCFPropertyListMaxDepth levels is refused when reading
-// and writing rather than risking the stack.
+// and writing: the walks over a list (equality, copies, release) recurse.
+// A binary list may refer to one object from many places. Immutable objects
+// are then shared, as on the platform; mutable ones are made once per place.
 #pragma once
 
 #include "Platform/CoreFoundation/CFBase.h"
@@ -59,6 +60,12 @@ enum : CFIndex {
 };
 
 constexpr int kCFPropertyListMaxDepth = 4096;
+// A binary list whose references, each expanded into the value it names,
+// give more than this many values beyond the references the file spells out
+// is refused: a few hundred bytes of arrays that refer twice to the one below
+// them would otherwise stand for billions of values, which a mutable read
+// copies and every walk over the list visits.
+constexpr CFIndex kCFPropertyListMaxExpansion = 1 << 18;
 
 // XML data of the property list (+1); nullptr when it holds a value that a
 // property list cannot (see CFPropertyListIsValid).

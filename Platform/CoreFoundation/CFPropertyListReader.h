@@ -1,6 +1,7 @@
-// Reading property lists: XML (UTF-8, or UTF-16 with a byte-order mark) and
-// binary, parsed by libplist and converted to our objects. Private to the
-// framework; CFPropertyList.h gives the public calls and their contract.
+// Reading property lists: the format is told by the first bytes, then the XML
+// reader (CFPropertyListXMLReader.h) or the binary one
+// (CFPropertyListBinaryReader.h) makes the objects. Private to the framework;
+// CFPropertyList.h gives the public calls and their contract.
 #pragma once
 
 #include "Platform/CoreFoundation/CFPropertyList.h"

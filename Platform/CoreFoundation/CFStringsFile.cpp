@@ -1,12 +1,15 @@
 #include "Platform/CoreFoundation/CFStringsFile.h"
 
+#include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/HexDigits.h"
+#include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <QString>
 #include <QStringDecoder>
 #include <optional>
+#include <string_view>
 
 namespace CFStringsFile {
 
@@ -254,6 +257,27 @@ NSDictionary* createTable(const void* bytes, size_t length, std::string* error)
         return nullptr;
     }
     return Parser(*text).parse(error);
+}
+
+NSDictionary* createTableInAnyForm(const void* bytes, size_t length, std::string* error)
+{
+    std::string_view text(static_cast<const char*>(bytes), length);
+    size_t start = text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+    start = text.find_first_not_of(" \t\r\n", start);
+    bool xml =
+        start != std::string_view::npos && (text.substr(start, 5) == "<?xml" || text.substr(start, 6) == "<plist");
+    if (!xml && text.substr(0, 8) != "bplist00")
+        return createTable(bytes, length, error);
+    auto data = CFRef<CFDataRef>::adopt(new NSData(bytes, length));
+    auto plist = CFRef<CFPropertyListRef>::adopt(
+        CFPropertyListCreateWithData(nullptr, data, kCFPropertyListImmutable, nullptr, nullptr));
+    auto* table = dynamic_cast<const NSDictionary*>(plist.get());
+    if (!table) {
+        if (error)
+            *error = "not a property-list dictionary";
+        return nullptr;
+    }
+    return const_cast<NSDictionary*>(NSRetain(table));
 }
 
 }   // namespace CFStringsFile

@@ -24,4 +24,9 @@ namespace CFStringsFile {
 // says why and on which line.
 NSDictionary* createTable(const void* bytes, size_t length, std::string* error);
 
+// The same for a table in any of the forms the platform reads: the text
+// above, or an XML or binary property list whose root is a dictionary (its
+// values are then not checked to be strings).
+NSDictionary* createTableInAnyForm(const void* bytes, size_t length, std::string* error);
+
 }   // namespace CFStringsFile

@@ -12,6 +12,7 @@ class NSData : public NSObject {
 public:
     NSData() = default;
     NSData(const void* bytes, NSUInteger length);   // copies the bytes
+    explicit NSData(std::vector<UInt8> bytes) : m_bytes(std::move(bytes)) {}
 
     // Convenience factories: autoreleased.
     static NSData* data();
@@ -52,6 +53,7 @@ class NSMutableData : public NSData {
 public:
     NSMutableData() = default;
     NSMutableData(const void* bytes, NSUInteger length) : NSData(bytes, length) {}
+    explicit NSMutableData(std::vector<UInt8> bytes) : NSData(std::move(bytes)) {}
 
     static NSMutableData* data();
     static NSMutableData* dataWithCapacity(NSUInteger capacity);

@@ -4,7 +4,8 @@
 // the same bytes: plist_from_xml then plist_to_xml. Both run alternately in
 // each iteration; "ratio" is ours over libplist's time, the goal being under
 // 1.5. The parse and write halves are timed apart as well. Ours includes
-// releasing the objects it made, as libplist's includes plist_free.
+// releasing the objects it made, as libplist's includes plist_free. The
+// binary parse reads the same list as libplist writes it in binary form.
 #include "Platform/CoreFoundation/CFPropertyList.h"
 
 #include "Platform/CoreFoundation/CFDictionary.h"
@@ -186,5 +187,41 @@ void BM_PropertyListWrite(benchmark::State& state)
     CFRelease(plist);
 }
 BENCHMARK(BM_PropertyListWrite)->Unit(benchmark::kMillisecond);
+
+const CFRef<CFDataRef>& binaryDocument()
+{
+    static const CFRef<CFDataRef> data = [] {
+        plist_t tree = libplistParse(document());
+        char* bytes = nullptr;
+        uint32_t length = 0;
+        plist_to_bin(tree, &bytes, &length);
+        auto made = CFRef<CFDataRef>::adopt(new NSData(bytes, length));
+        plist_to_bin_free(bytes);
+        plist_free(tree);
+        return made;
+    }();
+    return data;
+}
+
+void BM_PropertyListParseBinary(benchmark::State& state)
+{
+    CFDataRef data = binaryDocument();
+    Timings timings;
+    for (auto _ : state) {
+        auto start = Clock::now();
+        CFPropertyListRef plist = oursParse(data);
+        CFRelease(plist);
+        auto middle = Clock::now();
+        plist_t tree = nullptr;
+        plist_from_bin(static_cast<const char*>(data->bytes()), static_cast<uint32_t>(data->length()), &tree);
+        plist_free(tree);
+        auto end = Clock::now();
+        timings.ours += middle - start;
+        timings.libplist += end - middle;
+    }
+    report(state, timings);
+    state.counters["doc_kB"] = static_cast<double>(data->length()) / 1024;
+}
+BENCHMARK(BM_PropertyListParseBinary)->Unit(benchmark::kMillisecond);
 
 }   // namespace
