@@ -5,6 +5,12 @@ JOBS ?= $(shell nproc)
 DEBUG := build/debug
 RELEASE := build/release
 TSAN := build/tsan
+FUZZ := build/fuzz
+# make fuzz: each fuzz target runs FUZZ_TIME seconds, FUZZ_PARALLEL at a time
+# (FUZZ_TARGETS names some; all by default).
+FUZZ_TIME ?= 60
+FUZZ_PARALLEL ?= 2
+FUZZ_TARGETS ?=
 CMAKE_FLAGS ?=
 # CI fails on any warning.
 ifeq ($(CI),true)
@@ -15,8 +21,8 @@ endif
 TSAN_TESTS := pf_corefoundation_tests pf_foundation_tests units_tests
 SOURCES = $(shell git ls-files '*.h' '*.cpp' '*.c')
 
-.PHONY: all deps run test test-tsan bench build-debug build-release build-tsan install-check format format-check \
-	tidy ci clean
+.PHONY: all deps run test test-tsan bench build-debug build-release build-tsan build-fuzz fuzz install-check \
+	format format-check tidy ci clean
 
 all: build-release
 
@@ -32,6 +38,13 @@ build-release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
 	@cmake --build $(RELEASE) -j $(JOBS) --target programs
 
+# Clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; only
+# the fuzz targets and the libraries they read with are built.
+build-fuzz: deps
+	@CC=clang CXX=clang++ cmake -S . -B $(FUZZ) -G Ninja -DPENDRELS_FUZZ=ON -DPENDRELS_SANITIZE=ON \
+		-DPENDRELS_TESTS=OFF -DPENDRELS_BENCH=OFF >/dev/null
+	@cmake --build $(FUZZ) -j $(JOBS) --target fuzzers
+
 run: build-release
 	@scripts/run $(RELEASE)
 
@@ -46,6 +59,9 @@ build-tsan: deps
 
 test-tsan: build-tsan
 	@scripts/run-tests $(TSAN) $(JOBS) -L '^($(subst $() ,|,$(TSAN_TESTS)))$$'
+
+fuzz: build-fuzz
+	@scripts/run-fuzz $(FUZZ) $(FUZZ_TIME) $(FUZZ_PARALLEL) $(FUZZ_TARGETS)
 
 bench: build-release
 	@cmake --build $(RELEASE) -j $(JOBS) --target benchmarks

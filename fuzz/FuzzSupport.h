@@ -1,0 +1,28 @@
+// What every fuzz target shares. A target is one file, fuzz/<folder>/<Name>.cpp,
+// where <folder> is the source folder of the layer it reads with (it links
+// that layer); it defines LLVMFuzzerTestOneInput and an LLVMFuzzerInitialize
+// that calls FuzzSupport::initialize. fuzz/README.md tells the rest.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace FuzzSupport {
+
+// Once per process: HOME, the XDG folders and TMPDIR point into a fresh
+// temporary folder (removed at exit), and a QCoreApplication exists, as the
+// code under test expects of a program.
+void initialize(int* argc, char*** argv);
+
+// The fresh folder.
+const std::string& root();
+// A new empty folder below root(); removeFolder takes it away with what it holds.
+std::string makeFolder();
+void removeFolder(const std::string& path);
+void writeFile(const std::string& path, const void* bytes, size_t size);
+
+// An invariant of the code under test: when it does not hold, the input is a
+// finding. Prints what failed and aborts, so libFuzzer keeps the input.
+void check(bool condition, const char* what);
+
+}   // namespace FuzzSupport

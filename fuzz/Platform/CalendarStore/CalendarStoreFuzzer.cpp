@@ -1,0 +1,90 @@
+// The calendar store over iCalendar text: the input is one calendar file, or,
+// when it holds zero bytes, the pieces between them are the files of one
+// calendar folder. Every calendar is listed over a fixed two months, with
+// every field of every event, and its uncompleted tasks.
+#include "fuzz/FuzzSupport.h"
+
+#include "Platform/CalendarStore/CalendarStore.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSURL.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <sys/stat.h>
+
+namespace {
+
+// 2024-01-01 and 2024-03-01, 00:00 UTC, in seconds since 2001.
+constexpr CFAbsoluteTime kStart = 725846400;
+constexpr CFAbsoluteTime kEnd = 730944000;
+
+void touch(const NSObject* object)
+{
+    if (object)
+        CFRelease(CFCopyDescription(object));
+}
+
+}   // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzSupport::initialize(argc, argv);
+    setenv("TZ", "Europe/Berlin", 1);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
+{
+    NSAutoreleaseScope pool;
+    // A new folder each time: the store reads its folder again when the path changes.
+    std::string folder = FuzzSupport::makeFolder();
+    const char* text = reinterpret_cast<const char*>(bytes);
+    if (!std::memchr(text, 0, size)) {
+        FuzzSupport::writeFile(folder + "/fuzz.ics", text, size);
+    } else {
+        std::string collection = folder + "/collection";
+        mkdir(collection.c_str(), 0700);
+        size_t start = 0;
+        for (int n = 0; start <= size; ++n) {
+            const char* zero = static_cast<const char*>(std::memchr(text + start, 0, size - start));
+            size_t end = zero ? static_cast<size_t>(zero - text) : size;
+            FuzzSupport::writeFile(collection + "/" + std::to_string(n) + ".ics", text + start, end - start);
+            start = end + 1;
+        }
+    }
+    setenv("AGENDRIX_CALENDARS", folder.c_str(), 1);
+
+    CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+    NSArray* calendars = store->calendars();
+    for (id calendar : *calendars)
+        touch(static_cast<CalCalendar*>(calendar)->title());
+    NSDate* start = NSDate::dateWithTimeIntervalSinceReferenceDate(kStart);
+    NSDate* end = NSDate::dateWithTimeIntervalSinceReferenceDate(kEnd);
+    NSArray* events = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(start, end, calendars));
+    for (id item : *events) {
+        auto* event = static_cast<CalEvent*>(item);
+        touch(event->title());
+        touch(event->calendar());
+        touch(event->startDate());
+        touch(event->endDate());
+        touch(event->location());
+        touch(event->attendees());
+        touch(event->url());
+        touch(event->notes());
+        FuzzSupport::check(!event->startDate() || !event->endDate() ||
+                               event->endDate()->timeIntervalSinceReferenceDate() >= kStart,
+                           "a listed event ends after the range starts");
+    }
+    NSArray* tasks = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithUncompletedTasks(calendars));
+    for (id item : *tasks) {
+        auto* task = static_cast<CalTask*>(item);
+        touch(task->title());
+        touch(task->dueDate());
+        touch(task->notes());
+        touch(task->url());
+        FuzzSupport::check(!task->isCompleted(), "only uncompleted tasks are listed");
+    }
+    FuzzSupport::removeFolder(folder);
+    return 0;
+}
