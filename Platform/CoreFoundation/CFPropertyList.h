@@ -60,12 +60,13 @@ enum : CFIndex {
 };
 
 constexpr int kCFPropertyListMaxDepth = 4096;
-// A binary list whose references, each expanded into the value it names,
-// give more than this many values beyond the references the file spells out
-// is refused: a few hundred bytes of arrays that refer twice to the one below
-// them would otherwise stand for billions of values, which a mutable read
-// copies and every walk over the list visits.
-constexpr CFIndex kCFPropertyListMaxExpansion = 1 << 18;
+// A binary list may refer to one array or dictionary from many places, and
+// read, each reference is a value of its own: a few hundred bytes could stand
+// for billions of values, which a mutable read copies and every walk over the
+// list visits. So the values a binary list stands for beyond the references it
+// spells out are limited to this many per byte of the list (counting at least
+// 1 KB); a list past that is refused.
+constexpr CFIndex kCFPropertyListMaxExpansionPerByte = 8;
 
 // XML data of the property list (+1); nullptr when it holds a value that a
 // property list cannot (see CFPropertyListIsValid).

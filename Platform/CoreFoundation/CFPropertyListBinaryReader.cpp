@@ -291,7 +291,8 @@ bool BinaryReader::analyse()
     }
     if (height[m_top] > kCFPropertyListMaxDepth)
         return fail("too many nested arrays or dictionaries");
-    if (expanded[m_top] > spelledOut + static_cast<uint64_t>(kCFPropertyListMaxExpansion))
+    uint64_t expansion = std::max<uint64_t>(m_size, 1024) * kCFPropertyListMaxExpansionPerByte;
+    if (expanded[m_top] > spelledOut + expansion)
         return fail("too many references to shared arrays or dictionaries");
     return true;
 }

@@ -2,7 +2,7 @@
 // file is a table of objects that refer to each other by number, so one
 // object may stand in many places: a first pass walks the references without
 // recursing, refusing cycles, nesting past kCFPropertyListMaxDepth and lists
-// that expand past kCFPropertyListMaxExpansion; the second makes the objects.
+// that expand past kCFPropertyListMaxExpansionPerByte; the second makes the objects.
 // An object that stays immutable is made once and shared wherever it is
 // referred to (as the platform does); a mutable one is made afresh for each
 // place. Private to the framework.

@@ -4,6 +4,7 @@
 #include "Platform/CoreFoundation/CFPropertyListDates.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>

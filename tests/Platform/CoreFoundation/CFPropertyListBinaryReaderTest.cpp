@@ -162,8 +162,23 @@ TEST(CFPropertyListBinaryReaderTest, NestingPastTheLimitIsRefused)
     }
 }
 
+// `levels` arrays, each [x, x] of the one below, over a string: 2^(levels + 1) - 1 values expanded.
+std::string doubling(int levels)
+{
+    BinaryList list;
+    size_t inner = list.ascii("leaf");
+    for (int i = 0; i < levels; ++i)
+        inner = list.array({inner, inner});
+    return list.bytes(inner);
+}
+
 TEST(CFPropertyListBinaryReaderTest, ReferencesThatExpandTooFarAreRefused)
 {
+    // Under 1 KB a list may stand for 8,192 values beyond the references it spells out.
+    ASSERT_LT(doubling(13).size(), 1024u);
+    EXPECT_TRUE(read(doubling(12), kCFPropertyListMutableContainers).value);
+    EXPECT_FALSE(read(doubling(13), kCFPropertyListMutableContainers).value);
+
     // 131 bytes: 22 arrays, each [x, x] of the one below: four million values expanded.
     std::string bytes = TestEnvironment::readFile(TestEnvironment::fixturePath("plist/shared-references.bplist"));
     ASSERT_EQ(bytes.size(), 131u);
@@ -177,13 +192,8 @@ TEST(CFPropertyListBinaryReaderTest, ReferencesThatExpandTooFarAreRefused)
 
 TEST(CFPropertyListBinaryReaderTest, RepeatedObjectsAreSharedWhileImmutable)
 {
-    // Ten levels of [x, x] over a string: 2,047 values expanded, well within the limit.
-    BinaryList list;
-    size_t leaf = list.ascii("leaf");
-    size_t inner = leaf;
-    for (int i = 0; i < 10; ++i)
-        inner = list.array({inner, inner});
-    std::string bytes = list.bytes(inner);
+    // Ten levels of [x, x] over a string: 2,047 values expanded.
+    std::string bytes = doubling(10);
 
     auto pair = [](CFTypeRef array) {
         auto* items = static_cast<const NSArray*>(array);
