@@ -18,7 +18,8 @@ function(_pendrels_folder_owner out folder)
 endfunction()
 
 function(pendrels_fuzzers)
-  add_library(fuzz_support STATIC ${CMAKE_SOURCE_DIR}/fuzz/FuzzSupport.cpp)
+  # An object library, so every target gets its LLVMFuzzerInitialize.
+  add_library(fuzz_support OBJECT ${CMAKE_SOURCE_DIR}/fuzz/FuzzSupport.cpp)
   target_link_libraries(fuzz_support PUBLIC pf_corefoundation Qt6::Core)
   _pendrels_register(fuzz_support fuzz pf_corefoundation)
   add_custom_target(fuzzers)

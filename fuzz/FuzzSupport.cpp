@@ -21,8 +21,6 @@ int removeEntry(const char* path, const struct stat*, int, struct FTW*)
     return 0;
 }
 
-}   // namespace
-
 void initialize(int* argc, char*** argv)
 {
     const char* base = std::getenv("TMPDIR");
@@ -36,6 +34,8 @@ void initialize(int* argc, char*** argv)
         setenv(name, makeFolder().c_str(), 1);
     static QCoreApplication application(*argc, *argv);
 }
+
+}   // namespace
 
 const std::string& root()
 {
@@ -74,3 +74,11 @@ void check(bool condition, const char* what)
 }
 
 }   // namespace FuzzSupport
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+{
+    FuzzSupport::initialize(argc, argv);
+    if (FuzzSupport::setUp)
+        FuzzSupport::setUp();
+    return 0;
+}

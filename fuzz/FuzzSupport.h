@@ -9,10 +9,11 @@
 
 namespace FuzzSupport {
 
-// Once per process: HOME, the XDG folders and TMPDIR point into a fresh
-// temporary folder (removed at exit), and a QCoreApplication exists, as the
-// code under test expects of a program.
-void initialize(int* argc, char*** argv);
+// Before the first input (from LLVMFuzzerInitialize, which this defines):
+// HOME, the XDG folders and TMPDIR point into a fresh temporary folder
+// (removed at exit), and a QCoreApplication exists, as the code under test
+// expects of a program. Then setUp runs when the target defines it.
+[[gnu::weak]] void setUp();
 
 // The fresh folder.
 const std::string& root();

@@ -50,11 +50,9 @@ void askEveryGetter(const TArchiver* archiver, const ShortString& key)
 
 }   // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+void FuzzSupport::setUp()
 {
-    FuzzSupport::initialize(argc, argv);
     FoundationLibrary::Initialize();
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)

@@ -124,25 +124,40 @@ void libplistWrite(plist_t tree)
     plist_to_xml_free(xml);
 }
 
-void BM_PropertyListParseAndWrite(benchmark::State& state)
+// Runs ours, then libplist's, in every iteration, timing each.
+template <class Ours, class Theirs>
+Timings alternately(benchmark::State& state, Ours ours, Theirs theirs)
 {
-    CFDataRef data = document();
     Timings timings;
     for (auto _ : state) {
         auto start = Clock::now();
-        CFPropertyListRef plist = oursParse(data);
-        CFDataRef written = CFPropertyListCreateXMLData(nullptr, plist);
-        benchmark::DoNotOptimize(written);
-        CFRelease(written);
-        CFRelease(plist);
+        ours();
         auto middle = Clock::now();
-        plist_t tree = libplistParse(data);
-        libplistWrite(tree);
-        plist_free(tree);
+        theirs();
         auto end = Clock::now();
         timings.ours += middle - start;
         timings.libplist += end - middle;
     }
+    return timings;
+}
+
+void BM_PropertyListParseAndWrite(benchmark::State& state)
+{
+    CFDataRef data = document();
+    Timings timings = alternately(
+        state,
+        [&] {
+            CFPropertyListRef plist = oursParse(data);
+            CFDataRef written = CFPropertyListCreateXMLData(nullptr, plist);
+            benchmark::DoNotOptimize(written);
+            CFRelease(written);
+            CFRelease(plist);
+        },
+        [&] {
+            plist_t tree = libplistParse(data);
+            libplistWrite(tree);
+            plist_free(tree);
+        });
     report(state, timings);
 }
 BENCHMARK(BM_PropertyListParseAndWrite)->Unit(benchmark::kMillisecond);
@@ -150,17 +165,8 @@ BENCHMARK(BM_PropertyListParseAndWrite)->Unit(benchmark::kMillisecond);
 void BM_PropertyListParse(benchmark::State& state)
 {
     CFDataRef data = document();
-    Timings timings;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        CFPropertyListRef plist = oursParse(data);
-        CFRelease(plist);
-        auto middle = Clock::now();
-        plist_free(libplistParse(data));
-        auto end = Clock::now();
-        timings.ours += middle - start;
-        timings.libplist += end - middle;
-    }
+    Timings timings = alternately(
+        state, [&] { CFRelease(oursParse(data)); }, [&] { plist_free(libplistParse(data)); });
     report(state, timings);
 }
 BENCHMARK(BM_PropertyListParse)->Unit(benchmark::kMillisecond);
@@ -170,18 +176,14 @@ void BM_PropertyListWrite(benchmark::State& state)
     CFDataRef data = document();
     CFPropertyListRef plist = oursParse(data);
     plist_t tree = libplistParse(data);
-    Timings timings;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        CFDataRef written = CFPropertyListCreateXMLData(nullptr, plist);
-        benchmark::DoNotOptimize(written);
-        CFRelease(written);
-        auto middle = Clock::now();
-        libplistWrite(tree);
-        auto end = Clock::now();
-        timings.ours += middle - start;
-        timings.libplist += end - middle;
-    }
+    Timings timings = alternately(
+        state,
+        [&] {
+            CFDataRef written = CFPropertyListCreateXMLData(nullptr, plist);
+            benchmark::DoNotOptimize(written);
+            CFRelease(written);
+        },
+        [&] { libplistWrite(tree); });
     report(state, timings);
     plist_free(tree);
     CFRelease(plist);
@@ -206,19 +208,13 @@ const CFRef<CFDataRef>& binaryDocument()
 void BM_PropertyListParseBinary(benchmark::State& state)
 {
     CFDataRef data = binaryDocument();
-    Timings timings;
-    for (auto _ : state) {
-        auto start = Clock::now();
-        CFPropertyListRef plist = oursParse(data);
-        CFRelease(plist);
-        auto middle = Clock::now();
-        plist_t tree = nullptr;
-        plist_from_bin(static_cast<const char*>(data->bytes()), static_cast<uint32_t>(data->length()), &tree);
-        plist_free(tree);
-        auto end = Clock::now();
-        timings.ours += middle - start;
-        timings.libplist += end - middle;
-    }
+    Timings timings = alternately(
+        state, [&] { CFRelease(oursParse(data)); },
+        [&] {
+            plist_t tree = nullptr;
+            plist_from_bin(static_cast<const char*>(data->bytes()), static_cast<uint32_t>(data->length()), &tree);
+            plist_free(tree);
+        });
     report(state, timings);
     state.counters["doc_kB"] = static_cast<double>(data->length()) / 1024;
 }

@@ -27,11 +27,9 @@ void touch(const NSObject* object)
 
 }   // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
+void FuzzSupport::setUp()
 {
-    FuzzSupport::initialize(argc, argv);
     setenv("TZ", "Europe/Berlin", 1);
-    return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)

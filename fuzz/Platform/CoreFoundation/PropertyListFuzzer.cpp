@@ -33,12 +33,6 @@ bool sameBytes(CFDataRef a, CFDataRef b)
 
 }   // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzSupport::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     NSAutoreleaseScope pool;

@@ -62,12 +62,6 @@ void convert(CFStringRef string, CFStringEncoding encoding, UInt8 lossByte, bool
 
 }   // namespace
 
-extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv)
-{
-    FuzzSupport::initialize(argc, argv);
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     if (size == 0)
