@@ -13,6 +13,22 @@ const UInt32 TPCRERegex::kDefaultOptions = PCRE2_CASELESS | PCRE2_UTF;
 
 namespace {
 
+// PCRE2 allows ten million backtracking steps a match by default: a pattern of
+// nested quantified groups then takes a tenth of a second a match, seconds for
+// repeated matching over a line. A tenth of that is still far beyond what a
+// pattern that can match needs; past it the match fails as if nothing matched.
+constexpr uint32_t kMatchLimit = 1000000;
+
+pcre2_match_context_8* matchContext()
+{
+    static pcre2_match_context_8* const context = [] {
+        pcre2_match_context_8* made = pcre2_match_context_create(nullptr);
+        pcre2_set_match_limit(made, kMatchLimit);
+        return made;
+    }();
+    return context;
+}
+
 bool isUTF8(CFStringEncoding encoding)
 {
     return encoding == kCFStringEncodingUTF8;
@@ -189,8 +205,8 @@ bool TPCRERegex::MatchWithSubject(CFStringRef subject)
     AllocateVectors();
     if (!m_matchData)
         return false;
-    const int rc =
-        pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, 0, 0, m_matchData, nullptr);
+    const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, 0, 0, m_matchData,
+                               matchContext());
     return rc >= 0;
 }
 
@@ -200,15 +216,21 @@ CFIndex TPCRERegex::CharacterIndex(size_t byteOffset) const
         return -1;
     const auto* bytes = reinterpret_cast<const unsigned char*>(m_subjectBytes);
     if (isUTF8(m_encoding)) {
-        if (byteOffset < m_subjectLength && (bytes[byteOffset] & 0xC0) == 0x80)
-            return -1;
-        CFIndex units = 0;
-        for (size_t i = 0; i < byteOffset; ++i) {
-            const unsigned char b = bytes[i];
-            if ((b & 0xC0) != 0x80)
-                units += b >= 0xF0 ? 2 : 1;   // four-byte sequences are surrogate pairs in UTF-16
+        // One table per subject, so a match with many groups, or many matches,
+        // costs no walk over the subject each.
+        if (m_unitIndex.empty()) {
+            m_unitIndex.resize(m_subjectLength + 1);
+            CFIndex units = 0;
+            for (size_t i = 0; i < m_subjectLength; ++i) {
+                const unsigned char b = bytes[i];
+                const bool continuation = (b & 0xC0) == 0x80;
+                m_unitIndex[i] = continuation ? -1 : units;
+                if (!continuation)
+                    units += b >= 0xF0 ? 2 : 1;   // four-byte sequences are surrogate pairs in UTF-16
+            }
+            m_unitIndex[m_subjectLength] = units;
         }
-        return units;
+        return m_unitIndex[byteOffset];
     }
     if (isSingleByte(m_encoding))
         return static_cast<CFIndex>(byteOffset);
@@ -260,7 +282,7 @@ bool TPCRERegex::MatchWithSubject(CFStringRef subject, PCREMatchesArray& matches
     uint32_t options = 0;
     while (start <= m_subjectLength) {
         const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, start,
-                                   options, m_matchData, nullptr);
+                                   options, m_matchData, matchContext());
         if (rc == PCRE2_ERROR_NOMATCH && options != 0 && start < m_subjectLength) {
             // After an empty match, retry one character further on (as pcre2demo does).
             options = 0;
@@ -327,6 +349,7 @@ void TPCRERegex::ReleaseSubject()
     std::free(m_subjectBytes);
     m_subjectBytes = nullptr;
     m_subjectLength = 0;
+    m_unitIndex.clear();
 }
 
 void TPCRERegex::ShowVectors(SInt16 count)

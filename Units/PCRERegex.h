@@ -5,7 +5,9 @@
 // their bytes in the encoding field (UTF-8 unless SetEncoding says otherwise).
 // The default options are caseless and UTF. Byte offsets are PCRE2_SIZE, so
 // any subject length is supported; ranges handed back count UTF-16 units of
-// the subject, like every CFRange.
+// the subject, like every CFRange. A match that needs more than a million
+// backtracking steps (PCRE2 allows ten million) fails as if nothing matched, so a
+// pattern from a file cannot hold the main loop for long.
 //
 // A capture array (PCREMatchesArray) always has one element per capture group
 // of the pattern plus element 0: element 0 stays empty (text empty, range 0/0)
@@ -116,6 +118,9 @@ private:
     CFStringRef m_subject = nullptr;
     char* m_subjectBytes = nullptr;   // malloc'd, zero-terminated
     size_t m_subjectLength = 0;   // bytes, without the terminator
+    // The UTF-16 index of each byte offset of a UTF-8 subject (-1 inside a
+    // character), made on first use.
+    mutable std::vector<CFIndex> m_unitIndex;
     pcre2_real_match_data_8* m_matchData = nullptr;
     bool m_reuseSubject = false;
     CFStringEncoding m_encoding = kCFStringEncodingUTF8;

@@ -187,6 +187,23 @@ TEST(PCRERegexTest, RepeatCollectsEveryMatch)
     regex->Release();
 }
 
+TEST(PCRERegexTest, MatchesThatNeedTooManyStepsFail)
+{
+    // (a?){n}a{n} against n a's tries up to 2^n ways: for 5 that is quick,
+    // for 22 it takes millions of steps, which PCRE2's own limit would allow.
+    for (bool repeat : {false, true}) {
+        SCOPED_TRACE(repeat);
+        TPCRERegex* regex = TPCRERegex::Create(ShortString("^(a?){5}a{5}$"));
+        regex->SetRepeat(repeat);
+        PCREMatchesArray matches;
+        EXPECT_TRUE(regex->MatchWithSubject(makeString(repeated("a", 5)), matches));
+        regex->SetExpression("^(a?){22}a{22}$");
+        EXPECT_FALSE(regex->MatchWithSubject(makeString(repeated("a", 22)), matches));
+        EXPECT_EQ(matches.size(), 1u);
+        regex->Release();
+    }
+}
+
 TEST(PCRERegexTest, CopyStringsReleaseAndShow)
 {
     CFStringRef subject = "tel 12-345"_cf;
