@@ -25,18 +25,27 @@ void touch(const NSObject* object)
         CFRelease(CFCopyDescription(object));
 }
 
+// The store reads its folder again when the path changes, so it looks at
+// the input's folder and between inputs at an empty one. Two fixed paths:
+// glibc keeps every value ever set in the environment.
+std::string g_inputFolder;
+std::string g_emptyFolder;
+
 }   // namespace
 
 void FuzzSupport::setUp()
 {
     setenv("TZ", "Europe/Berlin", 1);
+    g_inputFolder = FuzzSupport::makeFolder();
+    g_emptyFolder = FuzzSupport::makeFolder();
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     NSAutoreleaseScope pool;
-    // A new folder each time: the store reads its folder again when the path changes.
-    std::string folder = FuzzSupport::makeFolder();
+    const std::string& folder = g_inputFolder;
+    FuzzSupport::removeFolder(folder);
+    mkdir(folder.c_str(), 0700);
     const char* text = reinterpret_cast<const char*>(bytes);
     if (!std::memchr(text, 0, size)) {
         FuzzSupport::writeFile(folder + "/fuzz.ics", text, size);
@@ -83,6 +92,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         touch(task->url());
         FuzzSupport::check(!task->isCompleted(), "only uncompleted tasks are listed");
     }
-    FuzzSupport::removeFolder(folder);
+    // Pointed at the empty folder, the store lets this input's calendars go,
+    // so every input frees what it made (libFuzzer looks for leaks after an
+    // input that does not, which costs a hundred times the input).
+    setenv("AGENDRIX_CALENDARS", g_emptyFolder.c_str(), 1);
+    store->calendars();
     return 0;
 }
