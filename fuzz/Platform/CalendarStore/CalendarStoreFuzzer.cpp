@@ -4,6 +4,7 @@
 // every field of every event, and its uncompleted tasks.
 #include "fuzz/FuzzSupport.h"
 
+#include "Platform/CalendarStore/CalQueryLimits.h"
 #include "Platform/CalendarStore/CalendarStore.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSURL.h"
@@ -18,6 +19,7 @@ namespace {
 // 2024-01-01 and 2024-03-01, 00:00 UTC, in seconds since 2001.
 constexpr CFAbsoluteTime kStart = 725846400;
 constexpr CFAbsoluteTime kEnd = 730944000;
+constexpr size_t kMostDescribed = 1000;
 
 void touch(const NSObject* object)
 {
@@ -69,8 +71,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     NSDate* start = NSDate::dateWithTimeIntervalSinceReferenceDate(kStart);
     NSDate* end = NSDate::dateWithTimeIntervalSinceReferenceDate(kEnd);
     NSArray* events = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(start, end, calendars));
+    FuzzSupport::check(events->count() <= CalQueryLimits::kMaxInstancesPerQuery, "a listing is bounded");
+    // Every event is checked; the fields of the first ones are read too.
+    size_t listed = 0;
     for (id item : *events) {
         auto* event = static_cast<CalEvent*>(item);
+        FuzzSupport::check(!event->endDate() || event->endDate()->timeIntervalSinceReferenceDate() >= kStart,
+                           "a listed event ends after the range starts");
+        if (++listed > kMostDescribed)
+            continue;
         touch(event->title());
         touch(event->calendar());
         touch(event->startDate());
@@ -79,9 +88,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
         touch(event->attendees());
         touch(event->url());
         touch(event->notes());
-        FuzzSupport::check(!event->startDate() || !event->endDate() ||
-                               event->endDate()->timeIntervalSinceReferenceDate() >= kStart,
-                           "a listed event ends after the range starts");
     }
     NSArray* tasks = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithUncompletedTasks(calendars));
     for (id item : *tasks) {
