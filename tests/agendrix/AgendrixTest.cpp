@@ -376,15 +376,17 @@ TEST_F(AgendrixTest, BinaryRunsEndToEnd)
         {"-events 30", 0, std::nullopt},
         {"-events 3x", 217, std::string("\"3x\" is an invalid integer\n")},
     };
+    const std::string out = folder + "/out";
+    const std::string err = folder + "/err";
+    auto run = [&](const std::string& calendars, const char* arguments) {
+        const std::string command = "env TZ=Europe/Berlin LANG=en_US.UTF-8 LC_ALL= LC_TIME= AGENDRIX_CALENDARS='" +
+            calendars + "' '" + binary + "' " + arguments + " >'" + out + "' 2>'" + err + "'";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments);
-        const std::string out = folder + "/out";
-        const std::string err = folder + "/err";
-        const std::string command = "env TZ=Europe/Berlin LANG=en_US.UTF-8 LC_ALL= LC_TIME= AGENDRIX_CALENDARS='" +
-            fixture("calendars/basic") + "' '" + binary + "' " + c.arguments + " >'" + out + "' 2>'" + err + "'";
-        const int status = std::system(command.c_str());
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), c.status);
+        EXPECT_EQ(run(fixture("calendars/basic"), c.arguments), c.status);
         const std::string printed = readFile(out);
         if (c.out) {
             EXPECT_EQ(printed, *c.out);
@@ -395,4 +397,10 @@ TEST_F(AgendrixTest, BinaryRunsEndToEnd)
         }
         EXPECT_EQ(readFile(err), "") << "nothing goes to standard error, not even for the broken files";
     }
+
+    // A file libical warns about on standard error when it reads it.
+    const std::string strayEnd = TestEnvironment::makeTemporaryFolder("stray-end");
+    TestEnvironment::writeFile(strayEnd + "/stray.ics", "BEGIN:VCALENDAR\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    EXPECT_EQ(run(strayEnd, "-events 3"), 0);
+    EXPECT_EQ(readFile(err), "");
 }

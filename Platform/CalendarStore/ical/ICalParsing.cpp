@@ -1,6 +1,7 @@
 #include "Platform/CalendarStore/ical/ICalParsing.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <strings.h>
@@ -91,6 +92,36 @@ std::optional<std::string> keptText(const char* value)
     return out;
 }
 
+// libical's parser prints some warnings on standard error ("Encountered END
+// before BEGIN"), with no switch to turn them off, and the calendar tool
+// writes nothing there: the parse runs with standard error on /dev/null.
+class QuietStandardError {
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int m_saved = -1;
+};
+
 }   // namespace
 
 void prepareLibical()
@@ -135,7 +166,11 @@ icalcomponent* parseText(std::string& text)
 {
     prepareLibical();
     keepTrailingBlanks(text);
-    icalcomponent* root = icalparser_parse_string(text.c_str());
+    icalcomponent* root;
+    {
+        QuietStandardError quiet;
+        root = icalparser_parse_string(text.c_str());
+    }
     if (!root)
         return nullptr;
     const icalcomponent_kind kind = icalcomponent_isa(root);
