@@ -1,9 +1,11 @@
 // Byte encodings: the input's first byte picks an encoding and the form, the
 // rest is text in it. What decodes converts to every encoding, whole or in
-// pieces, measured or written; single-byte tables round-trip exactly.
+// pieces, measured or written; single-byte tables round-trip exactly; the
+// lenient decoder of outside text reads the same in pieces as whole.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/CoreFoundation/CFString.h"
+#include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/MacRoman.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSData.h"
@@ -88,10 +90,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
     for (size_t i = 0; i < size; ++i)
         FuzzSupport::check(MacRoman::fromUnicode(MacRoman::toUnicode(bytes[i])) == bytes[i], "the Mac Roman table");
+
+    CFIndex piece = 1 + (choice >> 3 & 7);
+    LenientUTF8Decoder decoder;
+    QString pieces;
+    for (size_t at = 0; at < size; at += static_cast<size_t>(piece)) {
+        decoder.decode(bytes + at, std::min(size - at, static_cast<size_t>(piece)), pieces);
+        FuzzSupport::check(decoder.pendingLength() <= 3, "at most a character waits");
+    }
+    decoder.finish(pieces);
+    FuzzSupport::check(pieces == LenientUTF8Decoder::decodeAll(bytes, size), "outside text reads the same in pieces");
     if (!string)
         return 0;
 
-    CFIndex piece = 1 + (choice >> 3 & 7);
     for (CFStringEncoding target : kEncodings) {
         convert(string, target, 0, false, piece);
         convert(string, target, '?', external, piece);
