@@ -149,8 +149,17 @@ TEST(CFPropertyListBinaryReaderTest, KeysHoldingNulRead)
 
 TEST(CFPropertyListBinaryReaderTest, NestingPastTheLimitIsRefused)
 {
-    // At the limit the list reads; one level more and 90,000 levels are refused alike.
-    EXPECT_TRUE(read(tower(kCFPropertyListMaxDepth)).value);
+    // At the limit the list reads, and every walk over it works (they recurse);
+    // one level more and 90,000 levels are refused alike.
+    Read deepest = read(tower(kCFPropertyListMaxDepth), kCFPropertyListMutableContainersAndLeaves);
+    ASSERT_TRUE(deepest.value);
+    auto xml = CFRef<CFDataRef>::adopt(CFPropertyListCreateXMLData(nullptr, deepest.value));
+    ASSERT_TRUE(xml);
+    auto back = CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateWithData(nullptr, xml, 0, nullptr, nullptr));
+    EXPECT_TRUE(CFEqual(back, deepest.value));
+    auto copy = CFRef<CFPropertyListRef>::adopt(CFPropertyListCreateDeepCopy(nullptr, back, 0));
+    EXPECT_EQ(CFHash(copy), CFHash(deepest.value));
+    CFRelease(CFCopyDescription(copy));
     for (int levels : {kCFPropertyListMaxDepth + 1, 90000}) {
         SCOPED_TRACE(levels);
         std::string bytes = tower(levels);
