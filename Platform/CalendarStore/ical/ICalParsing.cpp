@@ -100,12 +100,12 @@ public:
     QuietStandardError()
     {
         std::fflush(stderr);
+        static const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (null < 0)
+            return;
         m_saved = ::fcntl(STDERR_FILENO, F_DUPFD_CLOEXEC, 3);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && null >= 0)
+        if (m_saved >= 0)
             ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
     }
     ~QuietStandardError()
     {
