@@ -3,10 +3,13 @@
 #define PCRE2_CODE_UNIT_WIDTH 8
 #include <pcre2.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <iterator>
 #include <mutex>
 
 const UInt32 TPCRERegex::kDefaultOptions = PCRE2_CASELESS | PCRE2_UTF;
@@ -14,19 +17,50 @@ const UInt32 TPCRERegex::kDefaultOptions = PCRE2_CASELESS | PCRE2_UTF;
 namespace {
 
 // PCRE2 allows ten million backtracking steps a match by default: a pattern of
-// nested quantified groups then takes a tenth of a second a match, seconds for
-// repeated matching over a line. A tenth of that is still far beyond what a
-// pattern that can match needs; past it the match fails as if nothing matched.
+// nested quantified groups then takes a tenth of a second a match. A tenth of
+// that is still far beyond what a pattern that can match needs; past it the
+// match fails as if nothing matched.
 constexpr uint32_t kMatchLimit = 1000000;
+// Repeated matching shares one budget of steps, so a pattern that needs many
+// steps at every position cannot make a line cost seconds: four full matches'
+// worth, or 1,000 a byte of the subject when that is more. Each attempt runs under the
+// smallest of these limits that suffices and is charged every limit it ran
+// under, so the matches of a pattern that can match, which take few steps,
+// cost the budget little.
+constexpr uint32_t kStepTiers[] = {100, 3200, 102400, kMatchLimit};
+constexpr uint64_t kRepeatStepsPerByte = 1000;
 
-pcre2_match_context_8* matchContext()
+pcre2_match_context_8* matchContext(size_t tier)
 {
-    static pcre2_match_context_8* const context = [] {
-        pcre2_match_context_8* made = pcre2_match_context_create(nullptr);
-        pcre2_set_match_limit(made, kMatchLimit);
+    using Contexts = std::array<pcre2_match_context_8*, std::size(kStepTiers)>;
+    static const Contexts contexts = [] {
+        Contexts made{};
+        for (size_t i = 0; i < made.size(); ++i) {
+            made[i] = pcre2_match_context_create(nullptr);
+            pcre2_set_match_limit(made[i], kStepTiers[i]);
+        }
         return made;
     }();
-    return context;
+    return contexts[tier];
+}
+
+pcre2_match_context_8* fullMatchContext()
+{
+    return matchContext(std::size(kStepTiers) - 1);
+}
+
+// One attempt of a repeated match; PCRE2_ERROR_MATCHLIMIT also when the budget is spent.
+int matchWithinBudget(const pcre2_code_8* code, PCRE2_SPTR subject, size_t length, size_t start, uint32_t options,
+                      pcre2_match_data_8* data, uint64_t& budget)
+{
+    int rc = PCRE2_ERROR_MATCHLIMIT;
+    for (size_t tier = 0; tier < std::size(kStepTiers) && rc == PCRE2_ERROR_MATCHLIMIT; ++tier) {
+        if (budget < kStepTiers[tier])
+            break;
+        budget -= kStepTiers[tier];
+        rc = pcre2_match(code, subject, length, start, options, data, matchContext(tier));
+    }
+    return rc;
 }
 
 bool isUTF8(CFStringEncoding encoding)
@@ -206,7 +240,7 @@ bool TPCRERegex::MatchWithSubject(CFStringRef subject)
     if (!m_matchData)
         return false;
     const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, 0, 0, m_matchData,
-                               matchContext());
+                               fullMatchContext());
     return rc >= 0;
 }
 
@@ -280,9 +314,12 @@ bool TPCRERegex::MatchWithSubject(CFStringRef subject, PCREMatchesArray& matches
     bool result = false;
     size_t start = 0;
     uint32_t options = 0;
+    const auto* bytes = reinterpret_cast<PCRE2_SPTR>(m_subjectBytes);
+    uint64_t budget = std::max<uint64_t>(uint64_t(4) * kMatchLimit, kRepeatStepsPerByte * (m_subjectLength + 1));
     while (start <= m_subjectLength) {
-        const int rc = pcre2_match(m_code, reinterpret_cast<PCRE2_SPTR>(m_subjectBytes), m_subjectLength, start,
-                                   options, m_matchData, matchContext());
+        const int rc = m_repeat
+            ? matchWithinBudget(m_code, bytes, m_subjectLength, start, options, m_matchData, budget)
+            : pcre2_match(m_code, bytes, m_subjectLength, start, options, m_matchData, fullMatchContext());
         if (rc == PCRE2_ERROR_NOMATCH && options != 0 && start < m_subjectLength) {
             // After an empty match, retry one character further on (as pcre2demo does).
             options = 0;

@@ -6,7 +6,9 @@
 // The default options are caseless and UTF. Byte offsets are PCRE2_SIZE, so
 // any subject length is supported; ranges handed back count UTF-16 units of
 // the subject, like every CFRange. A match that needs more than a million
-// backtracking steps (PCRE2 allows ten million) fails as if nothing matched, so a
+// backtracking steps (PCRE2 allows ten million) fails as if nothing matched,
+// and repeated matching stops, keeping what it found, when the steps of all
+// its matches pass a budget in proportion to the subject (PCRERegex.cpp): a
 // pattern from a file cannot hold the main loop for long.
 //
 // A capture array (PCREMatchesArray) always has one element per capture group

@@ -204,6 +204,23 @@ TEST(PCRERegexTest, MatchesThatNeedTooManyStepsFail)
     }
 }
 
+TEST(PCRERegexTest, RepeatedMatchingStopsWhenItsStepsAreSpent)
+{
+    TPCRERegex* regex = TPCRERegex::Create(ShortString("(\\d)"));
+    regex->SetRepeat(true);
+    PCREMatchesArray matches;
+    // Matches that take few steps are all found, even over a long subject.
+    EXPECT_TRUE(regex->MatchWithSubject(makeString(repeated("1a", 20000)), matches));
+    EXPECT_EQ(matches.size(), 20001u);
+    // 8,192 steps for each of a thousand matches: the budget of the 13 KB
+    // subject is spent after about a hundred of them, which are kept.
+    regex->SetExpression("(a?){12}a{12}");
+    EXPECT_TRUE(regex->MatchWithSubject(makeString(repeated(repeated("a", 12) + "b", 1000)), matches));
+    EXPECT_GT(matches.size(), 50u);
+    EXPECT_LT(matches.size(), 1001u);   // element 0 and one group a match
+    regex->Release();
+}
+
 TEST(PCRERegexTest, CopyStringsReleaseAndShow)
 {
     CFStringRef subject = "tel 12-345"_cf;
