@@ -2,12 +2,68 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <unordered_set>
 
 namespace ICalBackend {
 
+namespace {
+
+// libical works out a zone's changes up to the year 2582 and, for any later
+// time, works them all out again at every call (some 20 ms): a small file
+// whose instances end centuries ahead took minutes, and gave winter time all
+// year there. Later times are taken back by whole 400-year cycles, after which
+// the calendar repeats exactly (weekdays and leap years), and moved forward
+// again by the days of those cycles.
+constexpr int kLastExpandedYear = 2582;
+constexpr int kCycleYears = 400;
+
+// Up to 2582, libical works out twenty years past what it was last asked, and
+// each time from the zone's first change on: a series that walks year by year
+// into the future would have it start again every twenty years. The first
+// time a zone meets a year past this, its changes are worked out to 2582 at once.
+constexpr int kWorkedOutAheadYear = 2050;
+
+bool pastExpandedYears(int year, icaltimezone* zone)
+{
+    return year > kLastExpandedYear && zone && zone != icaltimezone_get_utc_timezone();
+}
+
+void workOutAhead(int year, icaltimezone* zone)
+{
+    if (year <= kWorkedOutAheadYear || !zone || zone == icaltimezone_get_utc_timezone())
+        return;
+    // A zone freed and made again at the same address only loses its head start.
+    static std::mutex lock;
+    static std::unordered_set<const icaltimezone*> done;
+    std::lock_guard<std::mutex> hold(lock);
+    if (!done.insert(zone).second)
+        return;
+    icaltimetype last = icaltime_null_time();
+    last.year = kLastExpandedYear;
+    last.month = 12;
+    last.day = 31;
+    icaltime_as_timet_with_zone(last, zone);
+}
+
+// The year in 2183-2582 that `year` is taken back to.
+int expandedYear(int year)
+{
+    return year - kCycleYears * ((year - kLastExpandedYear + kCycleYears - 1) / kCycleYears);
+}
+
+}   // namespace
+
 double absolute(const icaltimetype& t, icaltimezone* zone)
 {
-    return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+    workOutAhead(t.year, zone);
+    if (!pastExpandedYears(t.year, zone))
+        return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
+    icaltimetype earlier = t;
+    earlier.year = expandedYear(t.year);
+    const int64_t days = CalendarStoreDetail::daysFromCivil(t.year, t.month, t.day) -
+        CalendarStoreDetail::daysFromCivil(earlier.year, t.month, t.day);
+    return static_cast<double>(icaltime_as_timet_with_zone(earlier, zone)) + static_cast<double>(days) * 86400.0;
 }
 
 WallTime wallTimeOf(const icaltimetype& t)
@@ -64,8 +120,16 @@ icaltimezone* ZoneResolver::zoneOf(icalcomponent* calendar, icalproperty* prop, 
 
 WallTime ZoneResolver::wallTimeAt(double instant, icaltimezone* zone) const
 {
-    instant = std::clamp(instant, kFirstInstant, kLastInstant);
-    return wallTimeOf(icaltime_from_timet_with_zone(static_cast<time_t>(std::floor(instant)), 0, zone));
+    auto seconds = static_cast<int64_t>(std::floor(std::clamp(instant, kFirstInstant, kLastInstant)));
+    const int64_t day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
+    int year, month, dayOfMonth;
+    CalendarStoreDetail::civilFromDays(day, year, month, dayOfMonth);
+    workOutAhead(year, zone);
+    if (!pastExpandedYears(year, zone))
+        return wallTimeOf(icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, zone));
+    // As in absolute(): the same instant of an earlier cycle, moved forward again.
+    const int64_t shift = (day - CalendarStoreDetail::daysFromCivil(expandedYear(year), month, dayOfMonth)) * 86400;
+    return wallTimeOf(icaltime_from_timet_with_zone(static_cast<time_t>(seconds - shift), 0, zone)) + shift;
 }
 
 int64_t ZoneResolver::meantDay(const icaltimetype& t) const

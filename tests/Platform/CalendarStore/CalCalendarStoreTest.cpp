@@ -225,6 +225,34 @@ TEST_F(CalCalendarStoreTest, TimesInTheirZones)
               }));
 }
 
+TEST_F(CalCalendarStoreTest, TimesPastTheYearsLibicalWorksOutKeepSummerTime)
+{
+    // libical works out the changes of a zone up to 2582 (and gave winter time after).
+    const std::string eastern =
+        "BEGIN:VTIMEZONE\r\nTZID:Custom Eastern\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19701101T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    writeCalendar("a.ics",
+                  eastern +
+                      event("UID:berlin\r\nDTSTART;TZID=Europe/Berlin:26000701T100000\r\n"
+                            "DTEND;TZID=Europe/Berlin:26000701T110000\r\nRRULE:FREQ=WEEKLY;COUNT=2\r\n"
+                            "SUMMARY:Berlin\r\n") +
+                      event("UID:day\r\nDTSTART;VALUE=DATE:26000701\r\nSUMMARY:Day\r\n") +
+                      event("UID:eastern\r\nDTSTART;TZID=Custom Eastern:26000701T100000\r\n"
+                            "DTEND;TZID=Custom Eastern:26000701T110000\r\nSUMMARY:Eastern\r\n"),
+                  "A");
+    const double july2600 = 19896566400;   // 2600-07-01 08:00 UTC
+    EXPECT_EQ(describe(events(july2600 - kDay, july2600 + 10 * kDay)),
+              (std::vector<std::string>{
+                  "Day" + at(19896530400, 19896616800) + " allday",   // from midnight in Berlin, 22:00 UTC
+                  "Berlin" + at(19896566400, 19896570000),   // 10:00 in summer time
+                  "Eastern" + at(19896588000, 19896591600),   // 10:00 EDT
+                  "Berlin" + at(19897171200, 19897174800),
+              }));
+}
+
 TEST_F(CalCalendarStoreTest, RecurrencesWithExceptionsAdditionsAndOverrides)
 {
     writeCalendar(
