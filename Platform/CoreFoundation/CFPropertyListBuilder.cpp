@@ -11,6 +11,17 @@
 
 namespace CFPropertyListDetail {
 
+QString textOfUTF8(std::string_view utf8)
+{
+    constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    if (!utf8.starts_with(kByteOrderMark))
+        return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    utf8.remove_prefix(kByteOrderMark.size());
+    QString text(QChar(0xFEFF));
+    text += QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    return text;
+}
+
 ValueBuilder::~ValueBuilder()
 {
     unwind(0);
@@ -70,7 +81,7 @@ NSString* ValueBuilder::intern(std::string_view utf8)
 {
     auto found = m_keys.find(utf8);
     if (found == m_keys.end()) {
-        auto* string = new NSString(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())));
+        auto* string = new NSString(textOfUTF8(utf8));
         found = m_keys.emplace(std::string(utf8), string).first;
     }
     return found->second;

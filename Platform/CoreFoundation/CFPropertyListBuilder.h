@@ -17,6 +17,10 @@ class NSString;
 
 namespace CFPropertyListDetail {
 
+// Text of a list's UTF-8, a leading U+FEFF kept: it is a character of the
+// value there, not a byte-order mark (QString::fromUtf8 drops it).
+QString textOfUTF8(std::string_view utf8);
+
 class ValueBuilder {
 public:
     explicit ValueBuilder(CFOptionFlags mutability) : m_mutability(mutability) {}

@@ -597,7 +597,7 @@ bool XMLReader::openTag()
         std::string_view content;
         if (!empty && !text(name, content))
             return false;
-        return deliver(m_builder.makeString(QString::fromUtf8(content.data(), static_cast<qsizetype>(content.size()))));
+        return deliver(m_builder.makeString(textOfUTF8(content)));
     }
     case Tag::yes:
     case Tag::no:

@@ -123,6 +123,25 @@ TEST(CFPropertyListXMLReaderTest, MarkupAroundTheValueIsSkipped)
     EXPECT_EQ(value("yes"), kCFBooleanTrue);
 }
 
+TEST(CFPropertyListXMLReaderTest, TextThatBeginsWithUFEFFKeepsIt)
+{
+    // Inside a list U+FEFF is a character like any other, in keys and values,
+    // spelled out or as an entity; written again it reads back the same.
+    auto plist = read("<plist><dict><key>\xEF\xBB\xBF"
+                      "k</key><string>\xEF\xBB\xBF"
+                      "v</string>"
+                      "<key>entity</key><string>&#xFEFF;</string></dict></plist>");
+    ASSERT_TRUE(plist);
+    auto* dictionary = static_cast<const NSDictionary*>(plist.get());
+    const QString mark(QChar(0xFEFF));
+    EXPECT_TRUE(CFEqual(dictionary->objectForKey(NSString::stringWithQString(mark + "k")),
+                        NSString::stringWithQString(mark + "v")));
+    EXPECT_TRUE(CFEqual(dictionary->objectForKey(ns("entity")), NSString::stringWithQString(mark)));
+    auto xml = CFRef<CFDataRef>::adopt(CFPropertyListCreateXMLData(nullptr, plist));
+    ASSERT_TRUE(xml);
+    EXPECT_TRUE(CFEqual(read(std::string(static_cast<const char*>(xml->bytes()), xml->length())), plist));
+}
+
 TEST(CFPropertyListXMLReaderTest, MalformedMarkupGivesNil)
 {
     const std::pair<const char*, std::string> cases[] = {
