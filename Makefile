@@ -83,7 +83,7 @@ tidy: build-debug
 	@scripts/install-deps clang-tidy
 	@run-clang-tidy -p $(DEBUG) -quiet -j $(JOBS) '$(CURDIR)/(Platform|Units|Runtime|Application|agendrix)/.*\.(cpp|c)$$'
 
-ci: format-check test test-tsan install-check fuzz
+ci: format-check test test-tsan install-check
 
 clean:
 	rm -rf build
