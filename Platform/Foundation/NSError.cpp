@@ -1,5 +1,6 @@
 #include "Platform/Foundation/NSError.h"
 
+#include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
@@ -14,6 +15,9 @@ NSString* const NSCocoaErrorDomain = "NSCocoaErrorDomain"_ns;
 NSString* const NSLocalizedDescriptionKey = "NSLocalizedDescription"_ns;
 NSString* const NSUnderlyingErrorKey = "NSUnderlyingError"_ns;
 NSString* const NSFilePathErrorKey = "NSFilePath"_ns;
+NSString* const NSLocalizedFailureReasonErrorKey = "NSLocalizedFailureReason"_ns;
+NSString* const NSLocalizedRecoverySuggestionErrorKey = "NSLocalizedRecoverySuggestion"_ns;
+NSString* const NSLocalizedRecoveryOptionsErrorKey = "NSLocalizedRecoveryOptions"_ns;
 
 NSError::NSError(const NSString* domain, NSInteger code, const NSDictionary* userInfo)
     : m_domain(domain ? domain->copy() : NSString::string()->copy()),
@@ -43,6 +47,21 @@ NSString* NSError::localizedDescription() const
         return underlying->localizedDescription();
     return NSString::stringWithFormat("The operation couldn\u2019t be completed. (%s error %ld.)",
                                       m_domain->UTF8String(), m_code);
+}
+
+NSString* NSError::localizedFailureReason() const
+{
+    return dynamic_cast<NSString*>(m_userInfo->objectForKey(NSLocalizedFailureReasonErrorKey));
+}
+
+NSString* NSError::localizedRecoverySuggestion() const
+{
+    return dynamic_cast<NSString*>(m_userInfo->objectForKey(NSLocalizedRecoverySuggestionErrorKey));
+}
+
+NSArray* NSError::localizedRecoveryOptions() const
+{
+    return dynamic_cast<NSArray*>(m_userInfo->objectForKey(NSLocalizedRecoveryOptionsErrorKey));
 }
 
 BOOL NSError::isEqual(const NSObject* other) const

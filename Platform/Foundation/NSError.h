@@ -4,6 +4,7 @@
 
 #include "Platform/CoreFoundation/CFBase.h"
 
+class NSArray;
 class NSDictionary;
 
 using NSErrorDomain = NSString*;
@@ -14,6 +15,9 @@ extern NSString* const NSCocoaErrorDomain;   // codes below
 extern NSString* const NSLocalizedDescriptionKey;
 extern NSString* const NSUnderlyingErrorKey;
 extern NSString* const NSFilePathErrorKey;
+extern NSString* const NSLocalizedFailureReasonErrorKey;
+extern NSString* const NSLocalizedRecoverySuggestionErrorKey;
+extern NSString* const NSLocalizedRecoveryOptionsErrorKey;   // NSArray of button titles
 
 // The platform's Cocoa file-error codes.
 enum : NSInteger {
@@ -49,6 +53,10 @@ public:
     // otherwise the platform's generic "The operation couldn’t be completed."
     // sentence. Autoreleased.
     NSString* localizedDescription() const;
+    // The user-info entries of those keys; nil when absent (not retained).
+    NSString* localizedFailureReason() const;
+    NSString* localizedRecoverySuggestion() const;
+    NSArray* localizedRecoveryOptions() const;
 
     BOOL isEqual(const NSObject* other) const override;   // same domain and code
     NSUInteger hash() const override;

@@ -1,12 +1,12 @@
 #include "Platform/AppKit/Qt/UserNotificationPresenterQt.h"
 
+#include "Platform/AppKit/Qt/DialogButtonOrderQt.h"
 #include "Platform/AppKit/UserNotificationPresenter.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QMessageBox>
 #include <QPixmap>
-#include <QProxyStyle>
 #include <QPushButton>
 #include <QUrl>
 
@@ -15,22 +15,6 @@ using namespace CFUserNotificationDetail;
 namespace AppKitDetail {
 
 namespace {
-
-// The platform puts the default button on the right, the alternate to its
-// left and the other button apart at the far left, whatever the desktop's
-// own dialog layout: QDialogButtonBox's Mac layout does exactly that with
-// Accept, Reject and Action roles.
-class PlatformButtonOrder final : public QProxyStyle {
-public:
-    using QProxyStyle::QProxyStyle;
-    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
-                  QStyleHintReturn* returnData) const override
-    {
-        if (hint == SH_DialogButtonLayout)
-            return QDialogButtonBox::MacLayout;
-        return QProxyStyle::styleHint(hint, option, widget, returnData);
-    }
-};
 
 QString text(const std::string& utf8)
 {
