@@ -12,6 +12,7 @@
 #include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/TextDocumentLayout.h"
+#include "Platform/AppKit/Qt/TextFormatQt.h"
 #include "Platform/AppKit/Qt/TextLayoutQt.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
@@ -35,6 +36,10 @@ T* value(const NSDictionary* attributes, NSString* name)
 {
     return dynamic_cast<T*>(attributes->objectForKey(name));
 }
+
+}   // namespace
+
+namespace TextFormatQt {
 
 // The string drawing's format, and links as anchors.
 QTextCharFormat charFormat(const NSDictionary* attributes)
@@ -84,6 +89,13 @@ QTextBlockFormat blockFormat(const NSDictionary* attributes, qreal width)
         format.setLineHeight(style->lineSpacing(), QTextBlockFormat::LineDistanceHeight);
     return format;
 }
+
+}   // namespace TextFormatQt
+
+namespace {
+
+using TextFormatQt::blockFormat;
+using TextFormatQt::charFormat;
 
 QRectF toQt(NSRect rect)
 {

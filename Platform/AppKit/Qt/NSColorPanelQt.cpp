@@ -1,0 +1,113 @@
+#include "Platform/AppKit/NSColorPanel.h"
+
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/PanelPresenter.h"
+#include "Platform/AppKit/Qt/PanelEmbedQt.h"
+
+#include <QColorDialog>
+#include <QPointer>
+#include <algorithm>
+
+NS_DEFINE_CLASS(NSColorPanel, NSPanel)
+
+struct NSColorPanel::Impl {
+    QPointer<QColorDialog> dialog;
+    bool settingColor = false;
+};
+
+namespace {
+
+NSColorPanel* g_shared = nullptr;
+
+QColor qColor(const NSColor* color)
+{
+    CGFloat rgba[4] = {0, 0, 0, 1};
+    if (color)
+        color->getDrawingRGBA(rgba);
+    auto unit = [](CGFloat v) { return std::clamp<double>(v, 0, 1); };
+    return QColor::fromRgbF(float(unit(rgba[0])), float(unit(rgba[1])), float(unit(rgba[2])), float(unit(rgba[3])));
+}
+
+}   // namespace
+
+NSColorPanel::NSColorPanel()
+    : NSPanel(NSMakeRect(0, 0, 300, 400),
+              NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskUtilityWindow,
+              NSBackingStoreBuffered, NO),
+      m_color(NSRetain(NSColor::whiteColor())),
+      m_impl(std::make_unique<Impl>())
+{
+    setTitle("Colors"_ns);
+    setFloatingPanel(YES);
+    setContentView(NSView::view());
+    auto* dialog = new QColorDialog;
+    dialog->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+    dialog->setCurrentColor(qColor(m_color));
+    m_impl->dialog = dialog;
+    QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [this](const QColor& picked) {
+        if (m_impl->settingColor || picked == qColor(m_color))
+            return;
+        userChoseColor(NSColor::colorWithCalibratedRed(CGFloat(picked.redF()), CGFloat(picked.greenF()),
+                                                       CGFloat(picked.blueF()), CGFloat(picked.alphaF())));
+    });
+    AppKitDetail::embedDialog(this, dialog);
+}
+
+NSColorPanel::~NSColorPanel()
+{
+    NSRelease(m_color);
+}
+
+NSColorPanel* NSColorPanel::sharedColorPanel()
+{
+    if (!g_shared)
+        g_shared = new NSColorPanel;   // kept for the life of the process
+    return g_shared;
+}
+
+BOOL NSColorPanel::sharedColorPanelExists()
+{
+    return g_shared != nullptr;
+}
+
+void NSColorPanel::setColor(NSColor* color)
+{
+    if (!color)
+        return;
+    NSRetain(color);
+    NSRelease(m_color);
+    m_color = color;
+    if (m_impl->dialog) {
+        m_impl->settingColor = true;
+        m_impl->dialog->setCurrentColor(qColor(color));
+        m_impl->settingColor = false;
+    }
+}
+
+void NSColorPanel::setShowsAlpha(BOOL flag)
+{
+    m_showsAlpha = flag;
+    if (m_impl->dialog)
+        m_impl->dialog->setOption(QColorDialog::ShowAlphaChannel, flag);
+}
+
+void NSColorPanel::userChoseColor(NSColor* color)
+{
+    setColor(color);
+    m_changedSinceAction = true;
+    if (m_continuous)
+        sendAction();
+}
+
+void NSColorPanel::sendAction()
+{
+    m_changedSinceAction = false;
+    AppKitDetail::sendPanelAction(m_action, m_target, this);
+}
+
+void NSColorPanel::close()
+{
+    if (!m_continuous && m_changedSinceAction)
+        sendAction();
+    NSPanel::close();
+}
