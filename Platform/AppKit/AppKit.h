@@ -20,6 +20,10 @@
 // - Delegates and actions go by selector name through the classes' method
 //   tables; the few delegate methods whose arguments are not objects are C++
 //   interfaces found with dynamic_cast (NSWindowDelegate).
+// - Text views edit their text storage on a QTextEdit (NSTextView.h).
+// - Alerts and file panels go through a presenter (PanelPresenter.h): Qt's
+//   dialogs with a QApplication, else a headless one that tests program;
+//   the shared colour and font panels hold Qt's dialogs.
 // - Animations run on QuartzCore's player (Qt's animation timer); animator
 //   proxies change the real property through the values between.
 //
@@ -35,23 +39,30 @@
 // Main thread only.
 #pragma once
 
+#include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSAnimationContext.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSColorPanel.h"
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSDragging.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSFontManager.h"
+#include "Platform/AppKit/NSFontPanel.h"
 #include "Platform/AppKit/NSGeometry.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/AppKit/NSPanel.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSResponder.h"
 #include "Platform/AppKit/NSRunningApplication.h"
+#include "Platform/AppKit/NSSavePanel.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/NSTextView.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSValue.h"
 #include "Platform/AppKit/NSView.h"

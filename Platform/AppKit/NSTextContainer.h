@@ -7,6 +7,7 @@
 #include "Platform/CoreFoundation/CFBase.h"
 
 class NSLayoutManager;
+class NSTextView;
 
 class NSTextContainer : public NSObject {
     NS_DECLARE_CLASS(NSTextContainer, NSObject)
@@ -22,6 +23,9 @@ public:
     BOOL heightTracksTextView() const { return m_heightTracks; }
     void setHeightTracksTextView(BOOL tracks) { m_heightTracks = tracks; }
     NSLayoutManager* layoutManager() const { return m_layoutManager; }   // not retained
+    // The view that shows the container (not retained; the view sets it).
+    NSTextView* textView() const { return m_textView; }
+    void setTextView(NSTextView* view) { m_textView = view; }
 
 private:
     friend class NSLayoutManager;
@@ -32,4 +36,5 @@ private:
     BOOL m_widthTracks = NO;
     BOOL m_heightTracks = NO;
     NSLayoutManager* m_layoutManager = nullptr;
+    NSTextView* m_textView = nullptr;
 };
