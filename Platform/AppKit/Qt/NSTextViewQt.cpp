@@ -74,6 +74,8 @@ struct NSText::Impl {
     bool editing = false;   // between textDidBeginEditing: and textDidEndEditing:
     QMetaObject::Connection contents, selection;   // to the view, cut when it goes
     QPointer<QObject> events;   // the editor's event filter, gone with the view
+    QMargins margins;   // last applied, so that an unchanged geometry costs no relayout
+    int wrapWidth = -2;
 
     void endEditing(NSText* view)
     {
@@ -218,13 +220,29 @@ void NSText::applyGeometry()
         return;
     const int padding = int(std::lround(m_container->lineFragmentPadding()));
     const int insetX = int(std::lround(m_inset.width)), insetY = int(std::lround(m_inset.height));
-    editor->setViewportMargins(insetX + padding, insetY, insetX + padding, insetY);
-    if (m_container->widthTracksTextView()) {
-        editor->setLineWrapMode(QTextEdit::WidgetWidth);
-    } else {
+    const QMargins margins(insetX + padding, insetY, insetX + padding, insetY);
+    if (margins != m_text->margins) {
+        m_text->margins = margins;
+        editor->setViewportMargins(margins.left(), margins.top(), margins.right(), margins.bottom());
+    }
+    // -1: wrap at the view's width; 0: no wrapping; else the container's width.
+    int wrapWidth = -1;
+    if (!m_container->widthTracksTextView()) {
         const NSSize size = m_container->containerSize();
-        editor->setLineWrapMode(size.width >= CGFLOAT_MAX_VALUE / 2 ? QTextEdit::NoWrap : QTextEdit::FixedPixelWidth);
-        editor->setLineWrapColumnOrWidth(int(std::lround(std::max<CGFloat>(1, size.width - 2 * padding))));
+        wrapWidth = size.width >= CGFLOAT_MAX_VALUE / 2
+            ? 0
+            : int(std::lround(std::max<CGFloat>(1, size.width - 2 * m_container->lineFragmentPadding())));
+    }
+    if (wrapWidth == m_text->wrapWidth)
+        return;
+    m_text->wrapWidth = wrapWidth;
+    if (wrapWidth < 0) {
+        editor->setLineWrapMode(QTextEdit::WidgetWidth);
+    } else if (wrapWidth == 0) {
+        editor->setLineWrapMode(QTextEdit::NoWrap);
+    } else {
+        editor->setLineWrapMode(QTextEdit::FixedPixelWidth);
+        editor->setLineWrapColumnOrWidth(wrapWidth);
     }
 }
 
@@ -244,11 +262,17 @@ void NSText::setVerticallyResizable(BOOL flag)
 
 void NSText::sizeToFit()
 {
+    // The container's padding and tracking may have been changed directly.
+    applyGeometry();
     QTextEdit* editor = m_text->editor;
     if (!m_verticallyResizable || !editor)
         return;
-    editor->document()->setTextWidth(editor->viewport()->width() > 0 ? editor->viewport()->width()
-                                                                     : frame().size.width);
+    if (m_text->wrapWidth < 0) {
+        const int width = editor->viewport()->width() > 0
+            ? editor->viewport()->width()
+            : int(frame().size.width) - m_text->margins.left() - m_text->margins.right();
+        editor->document()->setTextWidth(std::max(1, width));
+    }
     const CGFloat textHeight = CGFloat(std::ceil(editor->document()->size().height())) + 2 * m_inset.height;
     const CGFloat height = std::clamp(textHeight, m_minSize.height, std::max(m_minSize.height, m_maxSize.height));
     if (std::abs(height - frame().size.height) >= 0.5)

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSAlert.h"
 
 #include "AppKitTestSupport.h"
+#include "DialogTestSupport.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -33,29 +34,12 @@ std::vector<std::string> titles(NSAlert* alert)
 
 QMessageBox* openBox()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* box = qobject_cast<QMessageBox*>(widget); box && box->isVisible())
-            return box;
-    }
-    return nullptr;
+    return DialogTest::openDialog<QMessageBox>();
 }
 
-// Acts on the message box once it is up, from inside runModal's wait.
 void whenShown(std::function<void(QMessageBox*)> act)
 {
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ticks, act] {
-        QMessageBox* box = openBox();
-        if (!box && ++*ticks < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (box)
-            act(box);
-    });
-    timer->start();
+    DialogTest::whenShown<QMessageBox>(std::move(act));
 }
 
 QAbstractButton* buttonTitled(QMessageBox* box, const QString& title)

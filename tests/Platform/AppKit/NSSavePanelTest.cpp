@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSSavePanel.h"
 
 #include "AppKitTestSupport.h"
+#include "DialogTestSupport.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/Foundation/NSFileManager.h"
 
@@ -25,28 +26,12 @@ NSString* ns(const std::string& text)
 
 QFileDialog* openDialog()
 {
-    for (QWidget* widget : QApplication::topLevelWidgets()) {
-        if (auto* dialog = qobject_cast<QFileDialog*>(widget); dialog && dialog->isVisible())
-            return dialog;
-    }
-    return nullptr;
+    return DialogTest::openDialog<QFileDialog>();
 }
 
 void whenShown(std::function<void(QFileDialog*)> act)
 {
-    auto* timer = new QTimer;
-    auto ticks = std::make_shared<int>(0);
-    timer->setInterval(10);
-    QObject::connect(timer, &QTimer::timeout, [timer, ticks, act] {
-        QFileDialog* dialog = openDialog();
-        if (!dialog && ++*ticks < 500)
-            return;
-        timer->stop();
-        timer->deleteLater();
-        if (dialog)
-            act(dialog);
-    });
-    timer->start();
+    DialogTest::whenShown<QFileDialog>(std::move(act));
 }
 
 // The names the dialog lists in its folder, once the folder has been read.
