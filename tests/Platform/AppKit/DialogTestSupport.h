@@ -21,8 +21,9 @@ Dialog* openDialog()
     return nullptr;
 }
 
-// Acts on the dialog once it is up; gives up after five seconds (the test's
-// modal run then waits on, and its time-out fails it).
+// Acts on the dialog once it is up; gives up after thirty seconds (a file
+// dialog's first showing can take seconds on a loaded machine under the
+// sanitizers), and the test's modal run then waits on until its time-out.
 template <class Dialog>
 void whenShown(std::function<void(Dialog*)> act)
 {
@@ -31,7 +32,7 @@ void whenShown(std::function<void(Dialog*)> act)
     timer->setInterval(10);
     QObject::connect(timer, &QTimer::timeout, [timer, ticks, act] {
         Dialog* dialog = openDialog<Dialog>();
-        if (!dialog && ++*ticks < 500)
+        if (!dialog && ++*ticks < 3000)
             return;
         timer->stop();
         timer->deleteLater();

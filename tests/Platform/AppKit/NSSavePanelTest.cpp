@@ -49,7 +49,7 @@ QStringList listed(QFileDialog* dialog)
                 names << list->model()->index(row, 0, root).data().toString();
             return names.size() >= 3;
         },
-        3);
+        10);
     names.sort();
     return names;
 }
@@ -167,6 +167,11 @@ TEST(NSSavePanelDialogTest, ShowsWhatThePanelAllowsAndAsksTheDelegate)
         names = listed(dialog);
         dialog->selectFile(QString::fromStdString(folder + "/notes.txt"));
         QMetaObject::invokeMethod(dialog, "accept");
+        // Fail rather than wait for ever when the choice was not taken.
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take the choice";
+            dialog->reject();
+        }
     });
     EXPECT_EQ(panel->runModal(), NSModalResponseOK);
     panel->setDelegate(nullptr);
@@ -186,6 +191,10 @@ TEST(NSSavePanelDialogTest, AFolderCanBeChosenWhereFilesAndFoldersAre)
     whenShown([&](QFileDialog* dialog) {
         dialog->selectFile(QString::fromStdString(folder + "/sub"));
         QMetaObject::invokeMethod(dialog, "accept");
+        if (dialog->isVisible()) {
+            ADD_FAILURE() << "the dialog did not take the folder";
+            dialog->reject();
+        }
     });
     EXPECT_EQ(panel->runModal(), NSModalResponseOK);
     ASSERT_NE(panel->URL(), nullptr);

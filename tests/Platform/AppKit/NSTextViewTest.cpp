@@ -3,11 +3,13 @@
 #include "AppKitTestSupport.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/Foundation/NSNotification.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFile>
 #include <QTextCursor>
 #include <QTextEdit>
@@ -247,4 +249,65 @@ TEST_F(TextViewTest, DrawsItsBackgroundWhenAskedAndGrowsWithItsText)
     EXPECT_GT(view->frame().size.height, 200);
     view->setString("short"_ns);
     EXPECT_EQ(view->frame().size.height, 200);
+}
+
+TEST_F(TextViewTest, AViewOfTextOnlyShowsItFromItsEdge)
+{
+    // As an output view sets itself up: not editable, not selectable, no
+    // background, no inset and no padding.
+    view->setEditable(NO);
+    view->setSelectable(NO);
+    view->setDrawsBackground(NO);
+    view->setTextContainerInset(NSMakeSize(0, 0));
+    view->textContainer()->setLineFragmentPadding(0);
+    view->setFont(NSFont::fontWithName("DejaVuSans"_ns, 16));
+    view->setString("Edge"_ns);
+    EXPECT_EQ(editor->focusPolicy(), Qt::NoFocus);
+    window->orderFront(nullptr);
+    auto image = CFRef<CGImageRef>::adopt(view->copyRenderedImage());
+    ASSERT_TRUE(image);
+    auto context = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+    size_t firstInk = 300;
+    for (size_t x = 0; x < 40 && firstInk == 300; ++x)
+        for (size_t y = 0; y < 24; ++y)
+            if (PixelTest::pixel(context, x, 199 - y).a > 128)
+                firstInk = std::min(firstInk, x);
+    EXPECT_LE(firstInk, 3u) << "the text starts at the view's left edge";
+}
+
+TEST(NSTextStorageTest, TheDelegateHearsOfEachEditOnce)
+{
+    struct Delegate : NSObject {
+        std::vector<std::string> log;
+        void will(NSNotification* n)
+        {
+            auto* storage = static_cast<NSTextStorage*>(n->object());
+            log.push_back("will " + std::to_string(storage->editedRange().location) + "," +
+                          std::to_string(storage->editedRange().length) + " " +
+                          std::to_string(storage->changeInLength()));
+        }
+        void did(NSNotification*) { log.push_back("did"); }
+        Class getClass() const override
+        {
+            static const NSClass cls("StorageDelegate", NSObject::classObject(),
+                                     {NS_METHOD(Delegate, "textStorageWillProcessEditing:", will),
+                                      NS_METHOD(Delegate, "textStorageDidProcessEditing:", did)});
+            return &cls;
+        }
+    };
+    auto* storage = new NSTextStorage("Hello"_ns);
+    auto* delegate = new Delegate;
+    storage->setDelegate(delegate);
+    storage->replaceCharactersInRange(NSMakeRange(5, 0), ", world"_ns);
+    EXPECT_EQ(delegate->log, (std::vector<std::string>{"will 5,7 7", "did"}));
+    delegate->log.clear();
+    storage->beginEditing();
+    storage->deleteCharactersInRange(NSMakeRange(0, 7));
+    storage->addAttribute(NSForegroundColorAttributeName, NSColor::redColor(), NSMakeRange(0, 2));
+    EXPECT_TRUE(delegate->log.empty()) << "nothing while the edits are grouped";
+    storage->endEditing();
+    EXPECT_EQ(delegate->log.size(), 2u) << "one edit for the group";
+    storage->setDelegate(nullptr);
+    delegate->release();
+    storage->release();
 }
