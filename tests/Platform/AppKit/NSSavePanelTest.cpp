@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QListView>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -165,7 +166,12 @@ TEST(NSSavePanelDialogTest, ShowsWhatThePanelAllowsAndAsksTheDelegate)
         EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
         EXPECT_EQ(dialog->directory().absolutePath().toStdString(), folder);
         names = listed(dialog);
-        dialog->selectFile(QString::fromStdString(folder + "/notes.txt"));
+        // As the user types it: the list's own selection may still move
+        // while the folder's entries come in.
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText("notes.txt");
+        else
+            dialog->selectFile(QString::fromStdString(folder + "/notes.txt"));
         QMetaObject::invokeMethod(dialog, "accept");
         // Fail rather than wait for ever when the choice was not taken.
         if (dialog->isVisible()) {
@@ -189,7 +195,10 @@ TEST(NSSavePanelDialogTest, AFolderCanBeChosenWhereFilesAndFoldersAre)
     panel->setCanChooseDirectories(YES);
     panel->setDirectoryURL(NSURL::fileURLWithPath(ns(folder)));
     whenShown([&](QFileDialog* dialog) {
-        dialog->selectFile(QString::fromStdString(folder + "/sub"));
+        if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+            name->setText("sub");
+        else
+            dialog->selectFile(QString::fromStdString(folder + "/sub"));
         QMetaObject::invokeMethod(dialog, "accept");
         if (dialog->isVisible()) {
             ADD_FAILURE() << "the dialog did not take the folder";
