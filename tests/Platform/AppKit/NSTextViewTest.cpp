@@ -9,10 +9,10 @@
 #include "Platform/Foundation/NSNotification.h"
 
 #include <QDir>
-#include <algorithm>
 #include <QFile>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
