@@ -24,6 +24,9 @@
 // - Alerts and file panels go through a presenter (PanelPresenter.h): Qt's
 //   dialogs with a QApplication, else a headless one that tests program;
 //   the shared colour and font panels hold Qt's dialogs.
+// - Controls draw through their cells (NSCell.h), tables through their
+//   columns' cells and the delegate's views (NSTableView.h); bezels and
+//   knobs come from the desktop style (ControlDrawing.h).
 // - Animations run on QuartzCore's player (Qt's animation timer); animator
 //   proxies change the real property through the values between.
 //
@@ -70,3 +73,32 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/AppKit/NSWorkspace.h"
+// Controls and cells, tables, scroll views.
+#include "Platform/AppKit/NSBox.h"
+#include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSButtonCell.h"
+#include "Platform/AppKit/NSCell.h"
+#include "Platform/AppKit/NSClipView.h"
+#include "Platform/AppKit/NSControl.h"
+#include "Platform/AppKit/NSImageCell.h"
+#include "Platform/AppKit/NSImageView.h"
+#include "Platform/AppKit/NSPopUpButton.h"
+#include "Platform/AppKit/NSPopUpButtonCell.h"
+#include "Platform/AppKit/NSProgressIndicator.h"
+#include "Platform/AppKit/NSRulerView.h"
+#include "Platform/AppKit/NSScrollView.h"
+#include "Platform/AppKit/NSScroller.h"
+#include "Platform/AppKit/NSSegmentedControl.h"
+#include "Platform/AppKit/NSSlider.h"
+#include "Platform/AppKit/NSSliderCell.h"
+#include "Platform/AppKit/NSSplitView.h"
+#include "Platform/AppKit/NSStepper.h"
+#include "Platform/AppKit/NSStepperCell.h"
+#include "Platform/AppKit/NSTabView.h"
+#include "Platform/AppKit/NSTabViewItem.h"
+#include "Platform/AppKit/NSTableColumn.h"
+#include "Platform/AppKit/NSTableRowView.h"
+#include "Platform/AppKit/NSTableView.h"
+#include "Platform/AppKit/NSTextField.h"
+#include "Platform/AppKit/NSTextFieldCell.h"
+#include "Platform/AppKit/NSTokenField.h"

@@ -37,6 +37,7 @@ class NSGraphicsContext;
 class NSImage;
 class NSPasteboard;
 class NSScreen;
+class NSScrollView;
 class NSTrackingArea;
 class NSWindow;
 class NSView;
@@ -165,6 +166,15 @@ public:
     NSRect convertRectToView(NSRect rect, const NSView* to) const;   // convertRect:toView:
     NSSize convertSize(NSSize size, const NSView* from) const;
     NSSize convertSizeToView(NSSize size, const NSView* to) const;
+
+    // --- Scrolling (NSScrollView.cpp)
+    // The nearest scroll view above the receiver, or nil.
+    NSScrollView* enclosingScrollView() const;
+    // Scrolls the nearest clip view above as little as needed to show the
+    // rectangle (of the receiver's bounds); NO when nothing moved.
+    BOOL scrollRectToVisible(NSRect rect);
+    // Scrolls the nearest clip view above so the point is at its origin.
+    void scrollPoint(NSPoint point);
 
     // --- Events
     // The deepest subview (or the receiver) that contains the point, given

@@ -1,0 +1,409 @@
+#include "Platform/AppKit/NSTextField.h"
+
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSFontQt.h"
+#include "Platform/AppKit/Qt/NSViewQt.h"
+#include "Platform/Foundation/NSNotification.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+
+#include <QFocusEvent>
+#include <QLineEdit>
+#include <QPointer>
+
+#include <cmath>
+
+NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText))
+NS_DEFINE_CLASS(NSSecureTextField, NSTextField)
+
+namespace {
+
+// The line editor of a field: tells the field when the user begins,
+// changes and ends an edit.
+class FieldLineEdit : public QLineEdit {
+public:
+    explicit FieldLineEdit(NSTextField::Editor* editor, QWidget* parent) : QLineEdit(parent), m_editor(editor) {}
+
+protected:
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    NSTextField::Editor* m_editor;
+};
+
+}   // namespace
+
+struct NSTextField::Editor {
+    NSTextField* field = nullptr;
+    QPointer<FieldLineEdit> line;
+    bool updating = false;   // the field sets the text; no change to report
+};
+
+namespace {
+
+void FieldLineEdit::focusInEvent(QFocusEvent* event)
+{
+    QLineEdit::focusInEvent(event);
+    NSTextField* field = m_editor->field;
+    NSWindow* window = field->window();
+    if (window && window->firstResponder() != field)
+        window->makeFirstResponder(field);
+}
+
+void FieldLineEdit::focusOutEvent(QFocusEvent* event)
+{
+    QLineEdit::focusOutEvent(event);
+    // Focus that moves to another window or a popup leaves the edit open.
+    if (event->reason() == Qt::ActiveWindowFocusReason || event->reason() == Qt::PopupFocusReason)
+        return;
+    NSTextField* field = m_editor->field;
+    NSWindow* window = field->window();
+    if (window && window->firstResponder() == field)
+        window->makeFirstResponder(nullptr);
+}
+
+}   // namespace
+
+// --- Construction
+
+NSTextField::NSTextField() : NSTextField(NSZeroRect) {}
+
+NSTextField::NSTextField(NSRect frame) : NSControl(frame), m_editor(std::make_unique<Editor>())
+{
+    m_editor->field = this;
+    auto* cell = new NSTextFieldCell;
+    cell->setEditable(YES);
+    cell->setBezeled(YES);
+    cell->setDrawsBackground(YES);
+    cell->setBackgroundColor(NSColor::textBackgroundColor());
+    cell->setScrollable(YES);
+    adoptCell(cell);
+    updateEditor();
+}
+
+NSTextField::~NSTextField()
+{
+    delete m_editor->line.data();
+}
+
+NSTextField* NSTextField::labelWithString(const NSString* string)
+{
+    auto* field = NSAutorelease(new NSTextField);
+    field->setEditable(NO);
+    field->setSelectable(NO);
+    field->setBezeled(NO);
+    field->setDrawsBackground(NO);
+    field->setStringValue(string);
+    field->sizeToFit();
+    return field;
+}
+
+NSTextField* NSTextField::textFieldWithString(const NSString* string)
+{
+    auto* field = NSAutorelease(new NSTextField);
+    field->setStringValue(string);
+    field->sizeToFit();
+    return field;
+}
+
+NSSecureTextField::NSSecureTextField() : NSSecureTextField(NSZeroRect) {}
+
+NSSecureTextField::NSSecureTextField(NSRect frame) : NSTextField(frame)
+{
+    auto* cell = new NSSecureTextFieldCell;
+    cell->setEditable(YES);
+    cell->setBezeled(YES);
+    cell->setDrawsBackground(YES);
+    cell->setBackgroundColor(NSColor::textBackgroundColor());
+    adoptCell(cell);
+    updateEditor();
+}
+
+// --- The editor
+
+void NSTextField::updateEditor()
+{
+    const bool wanted = cell()->isEditable() || cell()->isSelectable();
+    if (!wanted) {
+        delete m_editor->line.data();
+        setNeedsDisplay(YES);
+        return;
+    }
+    FieldLineEdit* line = m_editor->line;
+    if (!line) {
+        line = new FieldLineEdit(m_editor.get(), impl()->widget);
+        m_editor->line = line;
+        QObject::connect(line, &QLineEdit::textEdited, line, [editor = m_editor.get()] {
+            if (!editor->updating)
+                editor->field->editorChanged();
+        });
+        QObject::connect(line, &QLineEdit::returnPressed, line,
+                         [editor = m_editor.get()] { editor->field->editorEnded(true); });
+        line->show();
+    }
+    m_editor->updating = true;
+    line->setEchoMode(isSecure() ? QLineEdit::Password : QLineEdit::Normal);
+    line->setReadOnly(!cell()->isEditable());
+    line->setEnabled(cell()->isEnabled());
+    line->setFrame(cell()->isBezeled() || cell()->isBordered());
+    // Text at one pixel per point, as the views draw theirs.
+    QFont font = NSFontQt::qFont(cell()->font());
+    font.setPixelSize(std::max(1, int(std::lround(cell()->font()->pointSize()))));
+    line->setFont(font);
+    QPalette palette = line->palette();
+    NSTextFieldCell* textCell = textFieldCell();
+    if (!textCell->drawsBackground())
+        palette.setColor(QPalette::Base, Qt::transparent);
+    else if (textCell->backgroundColor())
+        palette.setColor(QPalette::Base, AppKitQt::toQColor(textCell->backgroundColor()));
+    if (textCell->textColor())
+        palette.setColor(QPalette::Text, AppKitQt::toQColor(textCell->textColor()));
+    line->setPalette(palette);
+    line->setAlignment(cell()->alignment() == NSCenterTextAlignment      ? Qt::AlignCenter
+                           : cell()->alignment() == NSRightTextAlignment ? Qt::AlignRight | Qt::AlignVCenter
+                                                                         : Qt::AlignLeft | Qt::AlignVCenter);
+    line->setPlaceholderText(textCell->placeholderString() ? textCell->placeholderString()->qString() : QString());
+    const QString text = editorTextForValue()->qString();
+    if (line->text() != text)
+        line->setText(text);
+    line->setGeometry(0, 0, int(std::lround(bounds().size.width)), int(std::lround(bounds().size.height)));
+    m_editor->updating = false;
+}
+
+NSString* NSTextField::editorTextForValue() const
+{
+    return cell()->stringValue();
+}
+
+void NSTextField::takeValueFromEditorText(const NSString* text)
+{
+    cell()->setStringValue(text);
+}
+
+void NSTextField::editorBegan()
+{
+    if (m_editingBegun)
+        return;
+    m_editingBegun = YES;
+    m_changedSinceBegin = NO;
+    tellDelegate("controlTextDidBeginEditing:", NSControlTextDidBeginEditingNotification);
+}
+
+void NSTextField::editorChanged()
+{
+    editorBegan();
+    m_changedSinceBegin = YES;
+    takeValueFromEditorText(NSString::stringWithQString(m_editor->line->text()));
+    tellDelegate("controlTextDidChange:", NSControlTextDidChangeNotification);
+}
+
+void NSTextField::editorEnded(bool returnPressed)
+{
+    if (m_editor->line)
+        takeValueFromEditorText(NSString::stringWithQString(m_editor->line->text()));
+    const BOOL changed = m_changedSinceBegin;
+    const BOOL begun = m_editingBegun;
+    m_editingBegun = NO;
+    m_changedSinceBegin = NO;
+    NSRetain(this);
+    if (begun || returnPressed)
+        tellDelegate("controlTextDidEndEditing:", NSControlTextDidEndEditingNotification);
+    if (returnPressed || (changed && m_sendsActionOnEndEditing))
+        sendAction(action(), target());
+    NSRelease(this);
+}
+
+void NSTextField::tellDelegate(const char* selector, NSString* notificationName)
+{
+    NSNotification* notification = NSNotification::notificationWithName(notificationName, this);
+    SEL sel = sel_registerName(selector);
+    if (m_delegate && m_delegate->respondsToSelector(sel))
+        m_delegate->performSelector(sel, notification);
+    NSNotificationCenter::defaultCenter()->postNotificationName(notificationName, this);
+}
+
+// --- Settings
+
+void NSTextField::setEditable(BOOL flag)
+{
+    cell()->setEditable(flag);
+    updateEditor();
+}
+
+void NSTextField::setSelectable(BOOL flag)
+{
+    cell()->setSelectable(flag);
+    updateEditor();
+}
+
+void NSTextField::setBezeled(BOOL flag)
+{
+    cell()->setBezeled(flag);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setBordered(BOOL flag)
+{
+    cell()->setBordered(flag);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setDrawsBackground(BOOL flag)
+{
+    textFieldCell()->setDrawsBackground(flag);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setBackgroundColor(NSColor* color)
+{
+    textFieldCell()->setBackgroundColor(color);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setTextColor(NSColor* color)
+{
+    textFieldCell()->setTextColor(color);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setPlaceholderString(const NSString* placeholder)
+{
+    textFieldCell()->setPlaceholderString(placeholder);
+    updateEditor();
+    setNeedsDisplay(YES);
+}
+
+void NSTextField::setEnabled(BOOL flag)
+{
+    NSControl::setEnabled(flag);
+    updateEditor();
+}
+
+// --- Value
+
+id NSTextField::objectValue() const
+{
+    return NSControl::objectValue();
+}
+
+NSString* NSTextField::stringValue() const
+{
+    return NSControl::stringValue();
+}
+
+void NSTextField::setObjectValue(id value)
+{
+    NSControl::setObjectValue(value);
+    updateEditor();
+}
+
+void NSTextField::setStringValue(const NSString* string)
+{
+    NSControl::setStringValue(string);
+    updateEditor();
+}
+
+NSInteger NSTextField::integerValue() const
+{
+    return NSControl::integerValue();
+}
+
+double NSTextField::doubleValue() const
+{
+    return NSControl::doubleValue();
+}
+
+void NSTextField::setIntegerValue(NSInteger value)
+{
+    NSControl::setIntegerValue(value);
+    updateEditor();
+}
+
+void NSTextField::setDoubleValue(double value)
+{
+    NSControl::setDoubleValue(value);
+    updateEditor();
+}
+
+// --- Editing
+
+void NSTextField::selectText(id sender)
+{
+    (void)sender;
+    if (!m_editor->line)
+        return;
+    if (window() && window()->firstResponder() != this)
+        window()->makeFirstResponder(this);
+    m_editor->line->selectAll();
+}
+
+BOOL NSTextField::isEditing() const
+{
+    return m_editor->line && window() && window()->firstResponder() == this;
+}
+
+void NSTextField::endEditing()
+{
+    if (isEditing())
+        window()->makeFirstResponder(nullptr);
+}
+
+NSRange NSTextField::selectedRange() const
+{
+    if (!isEditing())
+        return NSMakeRange(0, 0);
+    FieldLineEdit* line = m_editor->line;
+    if (!line->hasSelectedText())
+        return NSMakeRange(NSUInteger(line->cursorPosition()), 0);
+    return NSMakeRange(NSUInteger(line->selectionStart()), NSUInteger(line->selectedText().size()));
+}
+
+void NSTextField::setSelectedRange(NSRange range)
+{
+    if (m_editor->line)
+        m_editor->line->setSelection(int(range.location), int(range.length));
+}
+
+BOOL NSTextField::acceptsFirstResponder() const
+{
+    return m_editor->line && cell()->isEnabled();
+}
+
+BOOL NSTextField::becomeFirstResponder()
+{
+    if (!m_editor->line)
+        return NO;
+    if (!m_editor->line->hasFocus())
+        m_editor->line->setFocus(Qt::OtherFocusReason);
+    return YES;
+}
+
+BOOL NSTextField::resignFirstResponder()
+{
+    if (m_editingBegun)
+        editorEnded(false);
+    return YES;
+}
+
+void NSTextField::setFrame(NSRect frame)
+{
+    NSControl::setFrame(frame);
+    if (m_editor && m_editor->line)
+        m_editor->line->setGeometry(0, 0, int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
+}
+
+void NSTextField::drawRect(NSRect dirtyRect)
+{
+    // The line editor draws an editable or selectable field itself.
+    if (m_editor->line)
+        return;
+    NSControl::drawRect(dirtyRect);
+}
