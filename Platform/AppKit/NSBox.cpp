@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSStringDrawing.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreGraphics/CGPath.h"
 
 #include <algorithm>
@@ -52,9 +53,7 @@ void NSBox::setContentView(NSView* view)
 
 void NSBox::setTitle(const NSString* title)
 {
-    NSString* copy = NSRetain(NSString::stringWithString(title ? title : NSString::string()));
-    NSRelease(m_title);
-    m_title = copy;
+    assignCopied(m_title, title, true);
     placeContent();
     setNeedsDisplay(YES);
 }
@@ -67,9 +66,7 @@ NSFont* NSBox::titleFont() const
 
 void NSBox::setTitleFont(NSFont* font)
 {
-    NSRetain(font);
-    NSRelease(m_titleFont);
-    m_titleFont = font;
+    assignRetained(m_titleFont, font);
     placeContent();
     setNeedsDisplay(YES);
 }
@@ -102,17 +99,13 @@ void NSBox::setContentViewMargins(NSSize margins)
 
 void NSBox::setFillColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_fillColor);
-    m_fillColor = color;
+    assignRetained(m_fillColor, color);
     setNeedsDisplay(YES);
 }
 
 void NSBox::setBorderColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_borderColor);
-    m_borderColor = color;
+    assignRetained(m_borderColor, color);
     setNeedsDisplay(YES);
 }
 

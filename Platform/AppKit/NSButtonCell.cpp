@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 
 #include <algorithm>
@@ -57,30 +58,22 @@ void NSButtonCell::copySettingsTo(NSCell* other) const
 
 void NSButtonCell::setTitle(const NSString* title)
 {
-    NSString* copy = NSRetain(NSString::stringWithString(title ? title : NSString::string()));
-    NSRelease(m_title);
-    m_title = copy;
+    assignCopied(m_title, title, true);
 }
 
 void NSButtonCell::setAlternateTitle(const NSString* title)
 {
-    NSString* copy = title ? NSRetain(NSString::stringWithString(title)) : nullptr;
-    NSRelease(m_alternateTitle);
-    m_alternateTitle = copy;
+    assignCopied(m_alternateTitle, title);
 }
 
 void NSButtonCell::setAlternateImage(NSImage* image)
 {
-    NSRetain(image);
-    NSRelease(m_alternateImage);
-    m_alternateImage = image;
+    assignRetained(m_alternateImage, image);
 }
 
 void NSButtonCell::setKeyEquivalent(const NSString* key)
 {
-    NSString* copy = key ? NSRetain(NSString::stringWithString(key)) : nullptr;
-    NSRelease(m_keyEquivalent);
-    m_keyEquivalent = copy;
+    assignCopied(m_keyEquivalent, key);
 }
 
 void NSButtonCell::setButtonType(NSButtonType type)

@@ -10,6 +10,7 @@
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 
 #include <cmath>
@@ -78,9 +79,7 @@ void NSCell::setObjectValue(id value)
 {
     if (value == m_objectValue)
         return;
-    NSRetain(value);
-    NSRelease(m_objectValue);
-    m_objectValue = value;
+    assignRetained(m_objectValue, value);
 }
 
 NSString* NSCell::stringValue() const
@@ -142,9 +141,7 @@ void NSCell::setImage(NSImage* image)
 {
     if (image == m_image)
         return;
-    NSRetain(image);
-    NSRelease(m_image);
-    m_image = image;
+    assignRetained(m_image, image);
 }
 
 NSFont* NSCell::font() const
@@ -162,27 +159,21 @@ void NSCell::setFont(NSFont* font)
 {
     if (font == m_font)
         return;
-    NSRetain(font);
-    NSRelease(m_font);
-    m_font = font;
+    assignRetained(m_font, font);
 }
 
 void NSCell::setRepresentedObject(id object)
 {
     if (object == m_representedObject)
         return;
-    NSRetain(object);
-    NSRelease(m_representedObject);
-    m_representedObject = object;
+    assignRetained(m_representedObject, object);
 }
 
 void NSCell::setMenu(NSMenu* menu)
 {
     if (menu == m_menu)
         return;
-    NSRetain(menu);
-    NSRelease(m_menu);
-    m_menu = menu;
+    assignRetained(m_menu, menu);
 }
 
 void NSCell::setEditable(BOOL flag)

@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSScrollView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <algorithm>
@@ -85,9 +86,7 @@ BOOL NSClipView::isFlipped() const
 
 void NSClipView::setBackgroundColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_backgroundColor);
-    m_backgroundColor = color;
+    assignRetained(m_backgroundColor, color);
     setNeedsDisplay(YES);
 }
 

@@ -3,6 +3,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSRulerView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -92,9 +93,7 @@ void NSScrollView::setVerticalScroller(NSScroller* scroller)
         return;
     if (m_verticalScroller)
         m_verticalScroller->removeFromSuperview();
-    NSRetain(scroller);
-    NSRelease(m_verticalScroller);
-    m_verticalScroller = scroller;
+    assignRetained(m_verticalScroller, scroller);
     if (scroller) {
         scroller->setTarget(this);
         scroller->setAction(sel_registerName("scrollerMoved:"));
@@ -108,9 +107,7 @@ void NSScrollView::setHorizontalScroller(NSScroller* scroller)
         return;
     if (m_horizontalScroller)
         m_horizontalScroller->removeFromSuperview();
-    NSRetain(scroller);
-    NSRelease(m_horizontalScroller);
-    m_horizontalScroller = scroller;
+    assignRetained(m_horizontalScroller, scroller);
     if (scroller) {
         scroller->setTarget(this);
         scroller->setAction(sel_registerName("scrollerMoved:"));
@@ -159,9 +156,7 @@ void NSScrollView::setVerticalRulerView(NSRulerView* ruler)
         return;
     if (m_verticalRuler)
         m_verticalRuler->removeFromSuperview();
-    NSRetain(ruler);
-    NSRelease(m_verticalRuler);
-    m_verticalRuler = ruler;
+    assignRetained(m_verticalRuler, ruler);
     if (ruler) {
         ruler->setScrollView(this);
         ruler->setOrientation(NSVerticalRuler);
@@ -175,9 +170,7 @@ void NSScrollView::setHorizontalRulerView(NSRulerView* ruler)
         return;
     if (m_horizontalRuler)
         m_horizontalRuler->removeFromSuperview();
-    NSRetain(ruler);
-    NSRelease(m_horizontalRuler);
-    m_horizontalRuler = ruler;
+    assignRetained(m_horizontalRuler, ruler);
     if (ruler) {
         ruler->setScrollView(this);
         ruler->setOrientation(NSHorizontalRuler);

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSStringDrawing.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,19 +95,11 @@ BOOL NSSegmentedControl::isSelectedForSegment(NSInteger segment) const
     return segment >= 0 && segment < segmentCount() && m_segments[size_t(segment)].selected;
 }
 
-template <class T>
-static void replace(T*& slot, T* value)
-{
-    NSRetain(value);
-    NSRelease(slot);
-    slot = value;
-}
-
 void NSSegmentedControl::setLabel(const NSString* label, NSInteger segment)
 {
     if (segment < 0 || segment >= segmentCount())
         return;
-    replace(m_segments[size_t(segment)].label, label ? NSString::stringWithString(label) : nullptr);
+    assignRetained(m_segments[size_t(segment)].label, label ? NSString::stringWithString(label) : nullptr);
     setNeedsDisplay(YES);
 }
 
@@ -119,7 +112,7 @@ void NSSegmentedControl::setImage(NSImage* image, NSInteger segment)
 {
     if (segment < 0 || segment >= segmentCount())
         return;
-    replace(m_segments[size_t(segment)].image, image);
+    assignRetained(m_segments[size_t(segment)].image, image);
     setNeedsDisplay(YES);
 }
 
@@ -157,13 +150,13 @@ BOOL NSSegmentedControl::isEnabledForSegment(NSInteger segment) const
 void NSSegmentedControl::setToolTip(const NSString* toolTip, NSInteger segment)
 {
     if (segment >= 0 && segment < segmentCount())
-        replace(m_segments[size_t(segment)].toolTip, toolTip ? NSString::stringWithString(toolTip) : nullptr);
+        assignRetained(m_segments[size_t(segment)].toolTip, toolTip ? NSString::stringWithString(toolTip) : nullptr);
 }
 
 void NSSegmentedControl::setMenu(NSMenu* menu, NSInteger segment)
 {
     if (segment >= 0 && segment < segmentCount())
-        replace(m_segments[size_t(segment)].menu, menu);
+        assignRetained(m_segments[size_t(segment)].menu, menu);
 }
 
 void NSSegmentedControl::setTag(NSInteger tag, NSInteger segment)

@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSStringDrawing.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,9 +46,7 @@ NSFont* NSTabView::font() const
 
 void NSTabView::setFont(NSFont* font)
 {
-    NSRetain(font);
-    NSRelease(m_font);
-    m_font = font;
+    assignRetained(m_font, font);
     setNeedsDisplay(YES);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSTabView.h"
 #include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 NS_DEFINE_CLASS(NSTabViewItem, NSObject)
 
@@ -20,25 +21,19 @@ NSTabViewItem::~NSTabViewItem()
 
 void NSTabViewItem::setIdentifier(id identifier)
 {
-    NSRetain(identifier);
-    NSRelease(m_identifier);
-    m_identifier = identifier;
+    assignRetained(m_identifier, identifier);
 }
 
 void NSTabViewItem::setLabel(const NSString* label)
 {
-    NSString* copy = NSRetain(NSString::stringWithString(label ? label : NSString::string()));
-    NSRelease(m_label);
-    m_label = copy;
+    assignCopied(m_label, label, true);
     if (m_tabView)
         m_tabView->setNeedsDisplay(YES);
 }
 
 void NSTabViewItem::setToolTip(const NSString* toolTip)
 {
-    NSString* copy = toolTip ? NSRetain(NSString::stringWithString(toolTip)) : nullptr;
-    NSRelease(m_toolTip);
-    m_toolTip = copy;
+    assignCopied(m_toolTip, toolTip);
 }
 
 void NSTabViewItem::setView(NSView* view)
@@ -48,9 +43,7 @@ void NSTabViewItem::setView(NSView* view)
     const bool shown = m_tabView && m_tabView->selectedTabViewItem() == this;
     if (shown && m_view)
         m_view->removeFromSuperview();
-    NSRetain(view);
-    NSRelease(m_view);
-    m_view = view;
+    assignRetained(m_view, view);
     if (shown && view) {
         view->setFrame(m_tabView->contentRect());
         m_tabView->addSubview(view);

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 #include <algorithm>
 
@@ -25,9 +26,7 @@ NSTableColumn::~NSTableColumn()
 
 void NSTableColumn::setIdentifier(const NSString* identifier)
 {
-    NSString* copy = identifier ? NSRetain(NSString::stringWithString(identifier)) : nullptr;
-    NSRelease(m_identifier);
-    m_identifier = copy;
+    assignCopied(m_identifier, identifier);
 }
 
 void NSTableColumn::setWidth(CGFloat width)
@@ -65,9 +64,7 @@ void NSTableColumn::setHeaderCell(NSCell* cell)
 {
     if (!cell || cell == m_headerCell)
         return;
-    NSRetain(cell);
-    NSRelease(m_headerCell);
-    m_headerCell = cell;
+    assignRetained(m_headerCell, cell);
 }
 
 NSString* NSTableColumn::title() const
@@ -84,9 +81,7 @@ void NSTableColumn::setDataCell(NSCell* cell)
 {
     if (!cell || cell == m_dataCell)
         return;
-    NSRetain(cell);
-    NSRelease(m_dataCell);
-    m_dataCell = cell;
+    assignRetained(m_dataCell, cell);
     if (m_tableView)
         m_tableView->setNeedsDisplay(YES);
 }

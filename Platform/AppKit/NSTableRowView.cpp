@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTableView.h"
+#include "Platform/AppKit/RetainedSlot.h"
 
 NS_DEFINE_CLASS(NSTableRowView, NSView)
 
@@ -33,9 +34,7 @@ void NSTableRowView::setEmphasized(BOOL flag)
 
 void NSTableRowView::setBackgroundColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_backgroundColor);
-    m_backgroundColor = color;
+    assignRetained(m_backgroundColor, color);
     setNeedsDisplay(YES);
 }
 

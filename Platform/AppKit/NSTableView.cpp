@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -311,17 +312,13 @@ void NSTableView::setGridStyleMask(NSTableViewGridLineStyle mask)
 
 void NSTableView::setGridColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_gridColor);
-    m_gridColor = color;
+    assignRetained(m_gridColor, color);
     setNeedsDisplay(YES);
 }
 
 void NSTableView::setBackgroundColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_backgroundColor);
-    m_backgroundColor = color;
+    assignRetained(m_backgroundColor, color);
     setNeedsDisplay(YES);
 }
 
@@ -1027,8 +1024,11 @@ void NSTableView::mouseDown(NSEvent* event)
     if (column < 0 || (rowHasViews(row) && viewAtColumn(column, row, NO)))
         return;
     NSCell* cell = preparedCellAtColumn(column, row);
-    // A button cell (a check box) is clicked in place.
-    if (cell && cell->tracksMouse() && cell->isEnabled() && event->clickCount() == 1) {
+    // The cell sees the click first (cells that open a panel do so here);
+    // one that tracks the mouse (a check box) is then clicked in place.
+    const NSCellHitResult hit =
+        cell ? cell->hitTestForEvent(event, frameOfCellAtColumn(column, row), this) : NSCellHitNone;
+    if ((hit & NSCellHitTrackableArea) && event->clickCount() == 1) {
         m_trackedRow = row;
         m_trackedColumn = column;
         setNeedsDisplayInRect(frameOfCellAtColumn(column, row));

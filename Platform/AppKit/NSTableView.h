@@ -11,6 +11,10 @@
 // notifications go to the delegate by selector, and the selection change is
 // also posted to the default centre.
 //
+// A click in a cell-drawn column goes to the cell's hitTestForEvent: first;
+// a cell that answers a trackable area (a check box) is clicked in place and
+// its next state stored through the data source.
+//
 // Editing: a double click in an editable column whose cell is editable (or
 // editColumn:row:withEvent:select:) opens a text field over the cell; Return
 // or leaving it stores the text through the data source's set-object-value

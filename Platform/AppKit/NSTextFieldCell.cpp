@@ -3,6 +3,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreGraphics/CGContext.h"
 
 NS_DEFINE_CLASS(NSTextFieldCell, NSActionCell)
@@ -39,23 +40,17 @@ void NSTextFieldCell::copySettingsTo(NSCell* other) const
 
 void NSTextFieldCell::setTextColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_textColor);
-    m_textColor = color;
+    assignRetained(m_textColor, color);
 }
 
 void NSTextFieldCell::setBackgroundColor(NSColor* color)
 {
-    NSRetain(color);
-    NSRelease(m_backgroundColor);
-    m_backgroundColor = color;
+    assignRetained(m_backgroundColor, color);
 }
 
 void NSTextFieldCell::setPlaceholderString(const NSString* placeholder)
 {
-    NSString* copy = placeholder ? NSRetain(NSString::stringWithString(placeholder)) : nullptr;
-    NSRelease(m_placeholder);
-    m_placeholder = copy;
+    assignCopied(m_placeholder, placeholder);
 }
 
 NSColor* NSTextFieldCell::drawingTextColor() const
