@@ -15,8 +15,9 @@ foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
 endforeach()
 # Tests that need a real X server and window manager have binaries of their own.
 list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11)
-# The desktop-window benchmark starts child processes with a main of its own.
-list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows)
+# Benchmarks with a main of their own (the desktop windows start child processes;
+# the tables need a widgets application).
+list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables)
 
 function(_pendrels_sources out folders)
   set(found)
