@@ -180,6 +180,6 @@ constexpr EventParamType typeCFArrayRef = CarbonFourCC("cfar");
 // process as an open-documents event at the next pass of the main loop;
 // with an executable file, it is started with the items' paths as
 // arguments. kLSApplicationNotFoundErr for another application URL,
-// paramErr for a nil specification or item list. outLaunchedURL (may be
+// paramErr for a nil launch request or item list. outLaunchedURL (may be
 // nil) gets the application URL, +1.
 OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLaunchedURL);
