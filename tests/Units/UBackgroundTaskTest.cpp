@@ -513,11 +513,13 @@ TEST(UBackgroundTaskTest, ScriptThatLeavesItsGroupEndsAndIsReportedOnce)
         task->setLaunchPath("/usr/bin/perl"_ns);
         task->setArguments(strings({"-e", kGroupLeaver, c.ignoresTerm}));
         task->setDelegate(delegate.delegate);
-        task->setTimeout(c.byTimeout ? 0.3 : 0);
+        // Long enough for perl to start and print on a loaded machine.
+        constexpr double kSettle = 1.5;
+        task->setTimeout(c.byTimeout ? kSettle : 0);
         if (!c.byTimeout) {
             NSRetain(task);
             task->launch();
-            CFRunLoopRunUntil([] { return false; }, 0.3);
+            CFRunLoopRunUntil([] { return false; }, kSettle);
             task->terminate();
             task->release();
         }
