@@ -52,12 +52,27 @@ function(_pendrels_register name folders)
   set_property(GLOBAL PROPERTY PENDRELS_DEPS_${name} "${deps}")
 endfunction()
 
+# The outside headers nearly every file parses (the standard library, QString
+# through NSString.h; GoogleTest in tests), precompiled once per target: most of
+# a file's compile time goes to parsing them.
+set(PENDRELS_PCH_HEADERS
+  <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
+  <optional> <string> <unordered_map> <utility> <vector> <QString>)
+set(PENDRELS_TEST_PCH_HEADERS ${PENDRELS_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
+
+function(_pendrels_precompile name)
+  if(PENDRELS_PCH)
+    target_precompile_headers(${name} PRIVATE ${ARGN})
+  endif()
+endfunction()
+
 function(_pendrels_add_library name srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
     target_include_directories(${name} PUBLIC ${CMAKE_SOURCE_DIR})
     target_link_libraries(${name} PUBLIC ${ARGN})
     add_dependencies(${name} pendrels_layers)
+    _pendrels_precompile(${name} ${PENDRELS_PCH_HEADERS})
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})
@@ -120,6 +135,7 @@ function(pendrels_tests name folders)
   # sanitizers' million pointers need no relocation at each start.
   set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
   target_link_libraries(${name} PRIVATE test_support ${arg_UNPARSED_ARGUMENTS})
+  _pendrels_precompile(${name} ${PENDRELS_TEST_PCH_HEADERS})
   target_compile_definitions(${name} PRIVATE
     PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
   add_dependencies(${name} pendrels_layers)
