@@ -67,9 +67,11 @@ bench: build-release
 	@cmake --build $(RELEASE) -j $(JOBS) --target benchmarks
 	@scripts/run-bench $(RELEASE)
 
-# Installs the programs into a fresh prefix and runs them from there.
-install-check: build-release
-	@scripts/check-install $(RELEASE)
+# Installs the programs into a fresh prefix and runs them from there. The
+# programs come from the sanitizer build `make test` has made: a release build
+# would compile every library a second time for the same check.
+install-check: build-debug
+	@scripts/check-install $(DEBUG)
 
 format:
 	@clang-format -i $(SOURCES)
