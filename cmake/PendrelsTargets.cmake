@@ -52,12 +52,13 @@ function(_pendrels_register name folders)
   set_property(GLOBAL PROPERTY PENDRELS_DEPS_${name} "${deps}")
 endfunction()
 
-# The outside headers nearly every file parses (the standard library, QString
-# through NSString.h; GoogleTest in tests), precompiled once per target: most of
-# a file's compile time goes to parsing them.
+# The outside headers nearly every file parses (the standard library; GoogleTest
+# in tests), precompiled once per target: most of a file's compile time goes to
+# parsing them. No Qt header: those define emit, signals and slots for every
+# file, also the ones that use the words as names.
 set(PENDRELS_PCH_HEADERS
   <algorithm> <atomic> <chrono> <cmath> <cstdint> <cstdlib> <cstring> <functional> <map> <memory> <mutex>
-  <optional> <string> <unordered_map> <utility> <vector> <QString>)
+  <optional> <string> <unordered_map> <utility> <vector>)
 set(PENDRELS_TEST_PCH_HEADERS ${PENDRELS_PCH_HEADERS} <gtest/gtest.h> <gmock/gmock.h>)
 
 function(_pendrels_precompile name)
