@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 #include "Platform/QuartzCore/CALayer.h"
 
@@ -29,6 +30,9 @@ ViewWidget::ViewWidget(NSView* view) : m_view(view)
 
 void ViewWidget::paintEvent(QPaintEvent* event)
 {
+    // Qt delivers paints from its own loop, outside any pass of ours: what
+    // drawing autoreleases (the graphics context among it) goes with the paint.
+    NSAutoreleaseScope pool;
     QPainter painter(this);
     CGContextRef context = CGContextCreateWithQPainter(&painter, height());
     if (!context)

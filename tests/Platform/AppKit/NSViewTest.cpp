@@ -1,10 +1,17 @@
 #include "Platform/AppKit/NSView.h"
 
 #include "AppKitTestSupport.h"
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -231,6 +238,87 @@ TEST(NSViewTest, NeedsDisplayReachesDrawRectOnTheNextPass)
     ASSERT_TRUE(AppKitTest::runUntil([view, before] { return view->draws > before; }));
     EXPECT_LE(view->lastDirty.size.width, 60);
     EXPECT_TRUE(CGRectContainsRect(view->lastDirty, NSMakeRect(0, 0, 10, 10)));
+    window->orderOut(nullptr);
+    view->release();
+    window->release();
+}
+
+namespace {
+
+class Freed : public NSObject {
+public:
+    explicit Freed(bool* flag) : m_flag(flag) {}
+    ~Freed() override { *m_flag = true; }
+
+private:
+    bool* m_flag;
+};
+
+// The window's backing widget: the visible top-level of the frame's size.
+QWidget* backingWidget(QSize size)
+{
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (widget->isVisible() && widget->size() == size)
+            return widget;
+    return nullptr;
+}
+
+}   // namespace
+
+TEST(NSViewTest, APaintReleasesWhatItsDrawingAutoreleased)
+{
+    NSAutoreleaseScope outer;
+    NSWindow* window = AppKitTest::makeWindow(NSMakeRect(0, 0, 60, 40));
+    auto* view = new RecordingView(NSMakeRect(0, 0, 60, 40), nullptr, "v");
+    bool freed = false;
+    bool autorelease = false;
+    view->drawing = [&](NSView*, NSRect) {
+        if (autorelease)
+            NSAutorelease(new Freed(&freed));
+    };
+    window->contentView()->addSubview(view);
+    window->orderFront(nullptr);
+    ASSERT_TRUE(AppKitTest::runUntil([view] { return view->draws > 0; }));
+    // Painted straight from Qt, outside a pass of the loop: still freed with the paint,
+    // not left for the outer pool.
+    autorelease = true;
+    view->display();
+    EXPECT_TRUE(freed);
+    window->orderOut(nullptr);
+    view->release();
+    window->release();
+}
+
+// A clear window shows only what its views draw now: what an earlier paint
+// drew elsewhere is gone from the screen.
+TEST(NSViewTest, ClearWindowsKeepNothingOfAnEarlierPaint)
+{
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        GTEST_SKIP() << "reads the window's pixels from the offscreen platform";
+    NSWindow* window = AppKitTest::makeWindow(NSMakeRect(0, 0, 37, 23), NSWindowStyleMaskBorderless);
+    window->setOpaque(NO);
+    window->setBackgroundColor(NSColor::clearColor());
+    auto* view = new RecordingView(NSMakeRect(0, 0, 37, 23), nullptr, "v");
+    CGFloat left = 0;
+    view->drawing = [&left](NSView*, NSRect) {
+        CGContextRef port = NSGraphicsContext::currentContext()->graphicsPort();
+        CGContextSetRGBFillColor(port, 0, 0, 1, 1);
+        CGContextFillRect(port, CGRectMake(left, 0, 10, 23));
+    };
+    window->setContentView(view);
+    window->orderFront(nullptr);
+    ASSERT_TRUE(AppKitTest::runUntil([view] { return view->draws > 0; }));
+    left = 20;
+    const int before = view->draws;
+    view->setNeedsDisplay(YES);
+    ASSERT_TRUE(AppKitTest::runUntil([view, before] { return view->draws > before; }));
+    QWidget* widget = backingWidget(QSize(37, 23));
+    ASSERT_NE(widget, nullptr);
+    const QImage shown = QGuiApplication::primaryScreen()->grabWindow(widget->winId()).toImage();
+    ASSERT_EQ(shown.size(), QSize(37, 23));
+    // (The offscreen backing store has no alpha: cleared reads as black there.)
+    EXPECT_EQ(qBlue(shown.pixel(5, 10)), 0) << "the first paint's bar is cleared";
+    EXPECT_EQ(qBlue(shown.pixel(25, 10)), 255);
     window->orderOut(nullptr);
     view->release();
     window->release();

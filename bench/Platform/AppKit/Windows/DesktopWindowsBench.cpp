@@ -5,24 +5,23 @@
 // peak resident size of the whole process, the windows' own share of it
 // (peak less the size before any window), and processor time over the run.
 //
-// The view draws its text as the glyph outlines filled through Core
-// Graphics (this layer has no text drawing of its own yet); the baseline
-// draws glyphs with QPainter::drawText.
+// The view draws its text with NSString's drawing (as the controls do); the
+// baseline with QPainter::drawText.
 //
 // Usage: bench_appkit_windows [--seconds=N] (20 by default). Runs on Qt's offscreen
 // platform unless QT_QPA_PLATFORM says otherwise.
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
-#include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
-#include "Platform/CoreGraphics/CGPath.h"
 
 #include <QApplication>
 #include <QFont>
 #include <QPainter>
-#include <QPainterPath>
 #include <QTimer>
 #include <QWidget>
 
@@ -42,9 +41,11 @@ constexpr int kWidth = 260;
 constexpr int kHeight = 40;
 const char* const kText = "Disk: 42% used, 118 GB free";
 
+const char* const kFamily = "DejaVu Sans";
+
 QFont textFont()
 {
-    QFont font(QStringLiteral("Sans"));
+    QFont font(QString::fromUtf8(kFamily));
     font.setPixelSize(14);
     return font;
 }
@@ -68,50 +69,46 @@ double processorSeconds()
         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// --- Our side: a view that fills the text's outlines, in a borderless window.
-
-CGMutablePathRef textPath()
-{
-    QPainterPath outline;
-    // y-up: the baseline 14 points above the view's bottom edge.
-    outline.addText(QPointF(8, 0), textFont(), QString::fromUtf8(kText));
-    CGMutablePathRef path = CGPathCreateMutable();
-    const CGAffineTransform flip = CGAffineTransformMake(1, 0, 0, -1, 0, 14);
-    for (int i = 0; i < outline.elementCount(); ++i) {
-        const QPainterPath::Element e = outline.elementAt(i);
-        if (e.isMoveTo()) {
-            CGPathMoveToPoint(path, &flip, CGFloat(e.x), CGFloat(e.y));
-        } else if (e.isLineTo()) {
-            CGPathAddLineToPoint(path, &flip, CGFloat(e.x), CGFloat(e.y));
-        } else if (e.isCurveTo()) {
-            const QPainterPath::Element c2 = outline.elementAt(i + 1), end = outline.elementAt(i + 2);
-            CGPathAddCurveToPoint(path, &flip, CGFloat(e.x), CGFloat(e.y), CGFloat(c2.x), CGFloat(c2.y), CGFloat(end.x),
-                                  CGFloat(end.y));
-            i += 2;
-        }
-    }
-    return path;
-}
+// --- Our side: a view that draws its text with the string drawing a
+// control would use, in a borderless window.
 
 class TextView : public NSView {
 public:
-    TextView(NSRect frame, CGPathRef path) : NSView(frame), m_path(path) {}
+    TextView(NSRect frame, NSDictionary* attributes)
+        : NSView(frame),
+          m_text(NSRetain(NSString::stringWithUTF8String(kText))),
+          m_attributes(NSRetain(attributes))
+    {
+    }
+    ~TextView() override
+    {
+        NSRelease(m_text);
+        NSRelease(m_attributes);
+    }
     void drawRect(NSRect) override
     {
-        CGContextRef port = NSGraphicsContext::currentContext()->graphicsPort();
-        CGContextSetRGBFillColor(port, 1, 1, 1, 0.9f);
-        CGContextAddPath(port, m_path);
-        CGContextFillPath(port);
+        // Unflipped: the text's lower left corner, its baseline about 14 points above the view's bottom.
+        NSStringDrawing::drawAtPoint(m_text, NSMakePoint(8, 10), m_attributes);
     }
 
 private:
-    CGPathRef m_path;
+    NSString* m_text;
+    NSDictionary* m_attributes;
 };
+
+NSDictionary* textAttributes()
+{
+    NSFont* font = NSFont::fontWithName(NSString::stringWithUTF8String(kFamily), 14);
+    if (!font)
+        font = NSFont::systemFontOfSize(14);
+    return NSDictionary::dictionary(
+        {{NSFontAttributeName, font}, {NSForegroundColorAttributeName, NSColor::colorWithCalibratedWhite(1, 0.9f)}});
+}
 
 void runOurs(double seconds)
 {
     NSApplication::sharedApplication();
-    CGMutablePathRef path = textPath();
+    NSDictionary* attributes = textAttributes();
     std::vector<NSWindow*> windows;
     for (int i = 0; i < kWindows; ++i) {
         auto* window =
@@ -120,7 +117,7 @@ void runOurs(double seconds)
         window->setOpaque(NO);
         window->setBackgroundColor(NSColor::colorWithCalibratedWhite(0, 0));
         window->setHasShadow(NO);
-        auto* view = new TextView(NSMakeRect(0, 0, kWidth, kHeight), path);
+        auto* view = new TextView(NSMakeRect(0, 0, kWidth, kHeight), attributes);
         window->setContentView(view);
         view->release();
         window->orderFront(nullptr);
