@@ -49,11 +49,27 @@ QString truncated(const QString& text, const QFont& font, qreal width, NSLineBre
     return QFontMetricsF(font, NSFontQt::pointDevice()).elidedText(text, elide, width);
 }
 
-// Only a font and a colour.
-bool isPlain(const QTextCharFormat& format)
+QFont fontOf(const NSDictionary* attributes)
 {
-    return !format.hasProperty(QTextFormat::BackgroundBrush) && !format.fontUnderline() && !format.fontStrikeOut() &&
-        format.verticalAlignment() == QTextCharFormat::AlignNormal;
+    QFont font = NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName));
+    if (auto* kern = value<NSNumber>(attributes, NSKernAttributeName))
+        font.setLetterSpacing(QFont::AbsoluteSpacing, kern->doubleValue());
+    return font;
+}
+
+bool isSet(const NSDictionary* attributes, NSString* name)
+{
+    auto* number = value<NSNumber>(attributes, name);
+    return number && number->intValue();
+}
+
+// Only a font and a colour, told from the attributes themselves:
+// such a run needs no format built.
+bool isPlain(const NSDictionary* attributes)
+{
+    return !value<NSColor>(attributes, NSBackgroundColorAttributeName) &&
+        !isSet(attributes, NSUnderlineStyleAttributeName) && !isSet(attributes, NSStrikethroughStyleAttributeName) &&
+        !isSet(attributes, NSSuperscriptAttributeName);
 }
 
 }   // namespace
@@ -61,10 +77,7 @@ bool isPlain(const QTextCharFormat& format)
 QTextCharFormat charFormat(const NSDictionary* attributes)
 {
     QTextCharFormat format;
-    QFont font = NSFontQt::qFont(value<NSFont>(attributes, NSFontAttributeName));
-    if (auto* kern = value<NSNumber>(attributes, NSKernAttributeName))
-        font.setLetterSpacing(QFont::AbsoluteSpacing, kern->doubleValue());
-    format.setFont(font, QTextCharFormat::FontPropertiesAll);
+    format.setFont(fontOf(attributes), QTextCharFormat::FontPropertiesAll);
     format.setForeground(NSColorQt::qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black));
     if (auto* background = value<NSColor>(attributes, NSBackgroundColorAttributeName))
         format.setBackground(NSColorQt::qColor(background, Qt::transparent));
@@ -124,17 +137,27 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
         const NSParagraphStyle* style = styleOf(paragraphAttributes);
         QString paragraphText = text.mid(start, end - start);
         QList<QTextLayout::FormatRange> formats;
+        // One plain run (the common case) is drawn with the layout's font and
+        // the pen's colour: no formats to build and read back.
+        QColor plainColour;
+        QFont baseFont;
         {
             int position = start;
             while (position < end) {
                 const NSDictionary* attributes = attributesAt(position);
                 const int runEnd = std::min(end, spanEnd);
+                if (position == start && runEnd == end && isPlain(attributes)) {
+                    baseFont = fontOf(attributes);
+                    plainColour =
+                        NSColorQt::qColor(value<NSColor>(attributes, NSForegroundColorAttributeName), Qt::black);
+                    break;
+                }
                 formats.append({position - start, runEnd - position, charFormat(attributes)});
                 position = runEnd;
             }
         }
-        const QFont baseFont =
-            formats.isEmpty() ? charFormat(paragraphAttributes).font() : formats.first().format.font();
+        if (!plainColour.isValid())
+            baseFont = formats.isEmpty() ? fontOf(paragraphAttributes) : formats.first().format.font();
         const NSLineBreakMode mode = style->lineBreakMode();
         const bool truncates = mode >= NSLineBreakByTruncatingHead;
         const qreal head = style->headIndent(), firstHead = style->firstLineHeadIndent();
@@ -161,14 +184,7 @@ Layout layout(const QString& text, const std::vector<Span>& spans, const Options
         if (alignment == NSJustifiedTextAlignment && bounded)
             option.setAlignment(Qt::AlignJustify);
         paragraph->setTextOption(option);
-        // One run of plain text needs no formats: the font is the layout's
-        // and the colour the pen's, which spares the layout its format pass.
-        QColor plainColour;
-        const bool plain = formats.size() == 1 && formats.first().start == 0 &&
-            formats.first().length == paragraphText.size() && isPlain(formats.first().format);
-        if (plain)
-            plainColour = formats.first().format.foreground().color();
-        else
+        if (!plainColour.isValid())
             paragraph->setFormats(formats);
         paragraph->setCacheEnabled(true);
 
