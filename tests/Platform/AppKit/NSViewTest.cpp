@@ -4,6 +4,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/DyingObject.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
@@ -245,15 +246,6 @@ TEST(NSViewTest, NeedsDisplayReachesDrawRectOnTheNextPass)
 
 namespace {
 
-class Freed : public NSObject {
-public:
-    explicit Freed(bool* flag) : m_flag(flag) {}
-    ~Freed() override { *m_flag = true; }
-
-private:
-    bool* m_flag;
-};
-
 // The window's backing widget: the visible top-level of the frame's size.
 QWidget* backingWidget(QSize size)
 {
@@ -274,7 +266,7 @@ TEST(NSViewTest, APaintReleasesWhatItsDrawingAutoreleased)
     bool autorelease = false;
     view->drawing = [&](NSView*, NSRect) {
         if (autorelease)
-            NSAutorelease(new Freed(&freed));
+            NSAutorelease(new Dying(&freed));
     };
     window->contentView()->addSubview(view);
     window->orderFront(nullptr);
