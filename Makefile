@@ -51,10 +51,11 @@ run: build-release
 test: build-debug
 	@scripts/run-tests $(DEBUG) $(JOBS)
 
-# ThreadSanitizer wants some optimisation to run at a bearable speed.
+# ThreadSanitizer wants some optimisation to run at a bearable speed. Warnings
+# fail the sanitizer build; at -O1 GCC adds false ones, so here they only print.
 build-tsan: deps
 	@cmake -S . -B $(TSAN) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DPENDRELS_TSAN=ON \
-		-DPENDRELS_BENCH=OFF $(CMAKE_FLAGS) >/dev/null
+		-DPENDRELS_BENCH=OFF $(CMAKE_FLAGS) -DPENDRELS_WERROR=OFF >/dev/null
 	@cmake --build $(TSAN) -j $(JOBS) --target $(TSAN_TESTS)
 
 test-tsan: build-tsan
