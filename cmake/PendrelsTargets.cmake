@@ -14,7 +14,7 @@ foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
   list(APPEND PENDRELS_TARGET_FOLDERS tests/${_f} bench/${_f})
 endforeach()
 # Tests that need a real X server and window manager have binaries of their own.
-list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11)
+list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/Controls/X11)
 # Benchmarks with a main of their own (the desktop windows start child processes;
 # the tables need a widgets application).
 list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables)

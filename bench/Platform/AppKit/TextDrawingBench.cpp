@@ -11,9 +11,9 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSStringDrawing.h"
-#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
+#include "bench/GuiBenchMain.h"
 
 #include <QFontMetricsF>
 #include <QGuiApplication>
@@ -154,16 +154,5 @@ BENCHMARK(BM_SizeWithAttributesAgainstQFontMetrics)->Unit(benchmark::kMillisecon
 // Fonts need a GUI application: Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    {
-        NSAutoreleaseScope pool;
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<QGuiApplication>(argc, argv);
 }

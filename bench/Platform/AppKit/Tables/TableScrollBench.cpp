@@ -10,8 +10,8 @@
 #include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGImage.h"
+#include "bench/GuiBenchMain.h"
 
 #include <QAbstractTableModel>
 #include <QApplication>
@@ -222,17 +222,5 @@ BENCHMARK(BM_TableScrolledTopToBottomAgainstQTableView)->Unit(benchmark::kMillis
 // Widgets need a QApplication: Qt's offscreen platform unless told otherwise.
 int main(int argc, char** argv)
 {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    {
-        NSAutoreleaseScope pool;
-        NSApplication::sharedApplication();
-        benchmark::RunSpecifiedBenchmarks();
-    }
-    benchmark::Shutdown();
-    return 0;
+    return runGuiBenchmarks<QApplication>(argc, argv, [] { NSApplication::sharedApplication(); });
 }
