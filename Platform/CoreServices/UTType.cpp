@@ -31,6 +31,10 @@ const CFStringRef kUTTypeJPEG = "public.jpeg"_cf;
 const CFStringRef kUTTypeTIFF = "public.tiff"_cf;
 const CFStringRef kUTTypeGIF = "com.compuserve.gif"_cf;
 const CFStringRef kUTTypePDF = "com.adobe.pdf"_cf;
+const CFStringRef kUTTypeRTF = "public.rtf"_cf;
+const CFStringRef kUTTypeRTFD = "com.apple.rtfd"_cf;
+const CFStringRef kUTTypeMovie = "public.movie"_cf;
+const CFStringRef kUTTypeVideo = "public.video"_cf;
 const CFStringRef kUTTypeURL = "public.url"_cf;
 const CFStringRef kUTTypeFileURL = "public.file-url"_cf;
 
@@ -80,6 +84,8 @@ const std::vector<Declaration>& declarations()
         {"public.xml", {"public.text"}, {"xml"}, {"application/xml", "text/xml"}},
         {"public.json", {"public.text"}, {"json"}, {"application/json"}},
         {"public.rtf", {"public.text"}, {"rtf"}, {"text/rtf"}},
+        {"com.apple.rtfd", {"com.apple.package"}, {"rtfd"}, {}},
+        {"com.apple.applescript.text", {"public.script"}, {"applescript"}, {}},
         {"com.apple.property-list", {"public.data"}, {"plist"}, {"application/x-plist"}},
         {"com.apple.ical.ics", {"public.data", "public.content"}, {"ics"}, {"text/calendar"}},
         {"public.image", {"public.data", "public.content"}, {}, {}},
@@ -94,6 +100,7 @@ const std::vector<Declaration>& declarations()
         {"public.audiovisual-content", {"public.data", "public.content"}, {}, {}},
         {"public.audio", {"public.audiovisual-content"}, {}, {}},
         {"public.movie", {"public.audiovisual-content"}, {}, {}},
+        {"public.video", {"public.movie"}, {}, {}},
         {"public.archive", {"public.data"}, {}, {}},
         {"public.zip-archive", {"public.archive"}, {"zip"}, {"application/zip"}},
         {"org.gnu.gnu-zip-archive", {"public.archive"}, {"gz", "gzip"}, {"application/gzip"}},
