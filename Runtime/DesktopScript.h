@@ -1,0 +1,157 @@
+// DesktopScript: the widget model, a TScript that knows every widget setting
+// of its bundle, the widget's parameters, the per-instance style overrides
+// ("customProperties") and the widget window's position on each display.
+//
+// Every setting is a key of the script's property dictionary; accessors read
+// a missing key as its documented default (0, false, nil). The parameter and
+// configuration lists live as objects while the model does and go into the
+// properties, as archives, when it is serialised. Main thread only.
+#pragma once
+
+#include "Platform/AppKit/NSGeometry.h"
+#include "Runtime/Script.h"
+#include "Runtime/ScriptParameters.h"
+#include "Runtime/UScreenFrameConfiguration.h"
+
+class NSImage;
+class NSScreen;
+class NSWindow;
+
+class TDesktopScript : public TScript {
+    T_CLASS(TDesktopScript, TScript)
+public:
+    // Output kinds of "output".
+    static constexpr SInt32 kHTMLOutput = 1;
+    static constexpr SInt32 kTextOutput = 2;
+    static constexpr SInt32 kFileOutput = 3;
+
+    // --- Overrides
+    // An empty parameter list when there is none.
+    void Initialize() override;
+    // Releases the lists, deletes the last standard styles sheet.
+    void Deallocate() override;
+    // Copies of the parameter and configuration lists. The transparency is
+    // kept: a placed instance works on a copy, and a reset would lose it.
+    void CopyInstanceVariables(TObject* source) override;
+    // Stores, then records the key as a custom property while recording is on.
+    void SetProperty(id value, const ShortString& key) override;
+    // Re-reads the bundle, keeping parameter values and custom properties.
+    void Reload() override;
+    // The bundle's "info.plist", then the parameter and configuration lists
+    // from their archives when present.
+    void LoadBundle() override;
+    void RestoreDefaults() override;
+    // Archives the configurations and the parameters into the properties.
+    void HandleWillSerializeData() override;
+
+    // --- Settings
+    NSString* GetDescription() const;
+    void SetDescription(NSString* description);
+    SInt32 GetOutput() const { return GetIntegerProperty("output"); }
+    void SetOutput(SInt32 kind);
+    bool IsHTML() const { return GetOutput() == kHTMLOutput; }
+    bool IsText() const { return GetOutput() == kTextOutput; }
+    bool IsFile() const { return GetOutput() == kFileOutput; }
+    SInt32 GetRefreshRate() const { return GetIntegerProperty("refresh"); }
+    void SetRefreshRate(SInt32 seconds);
+    SInt32 GetRefreshKind() const { return GetIntegerProperty("refreshKind"); }
+    void SetRefreshKind(SInt32 kind);
+    // With expand, "$1" of a file widget becomes its file, and "$" followed by
+    // a parameter's key that parameter's string value.
+    NSString* GetRefreshPath(bool expand);
+    void SetRefreshPath(NSString* path);
+    NSString* GetRefreshNotification() const;
+    void SetRefreshNotification(NSString* name);
+    SInt32 GetBarKind() const { return GetIntegerProperty("barKind"); }
+    void SetBarKind(SInt32 kind);
+    SInt32 GetInactivityHideDelay() const { return GetIntegerProperty("inactivityHideDelay"); }
+    void SetInactivityHideDelay(SInt32 seconds);
+    bool GetRequiresInternetConnection() const { return GetBooleanProperty("requiresInternetConnection"); }
+    void SetRequiresInternetConnection(bool flag);
+    bool GetDrawerUserInteractionEnabled() const { return GetBooleanProperty("drawerUserInteractionEnabled"); }
+    void SetDrawerUserInteractionEnabled(bool flag);
+    bool IsSandboxIncompatible() const { return GetBooleanProperty("sandboxIncompatible"); }
+    void SetSandboxIncompatible(bool flag);
+    bool GetTemplateEnabled() const { return GetBooleanProperty("templateEnabled"); }
+    void SetTemplateEnabled(bool flag);
+    bool GetDefaultFont() const { return GetBooleanProperty("defaultFont"); }
+    void SetDefaultFont(bool flag);
+    bool AreParametersLocked() const { return GetBooleanProperty("parametersLocked"); }
+    void SetParametersLocked(bool flag);
+    bool IsHidden() const { return GetBooleanProperty("hidden"); }
+    // Always recorded as a custom property; recording is off afterwards.
+    void SetHidden(bool flag);
+    NSString* GetAboutPath(bool expand) const;
+    bool IsAboutAvailable() const { return GetProperty("about") != nullptr; }
+    void SetAboutPath(NSString* path);
+    // "????" when missing.
+    NSString* GetUUID() const;
+    void SetUUID(NSString* uuid);
+    // "windowFrame" with the origin of the window's display's configuration.
+    NSRect GetWindowFrame(NSWindow* window);
+    // Stores the frame, and its origin as the position on the window's
+    // display (with no window: the display that holds the frame's centre,
+    // else the main one).
+    void SetWindowFrame(NSRect frame, NSWindow* window = nullptr);
+
+    // --- Derived
+    bool IsTemplateAvailable() const { return IsHTML() && GetTemplateEnabled(); }
+    bool IsStyleEditable();
+    // The first parameter's string value for a file widget; nil otherwise.
+    NSString* GetFileOutputPath();
+    NSString* GetDisplayName();
+    NSImage* GetDisplayImage(NSSize size);
+    NSRect GetDefaultFrame() const { return NSMakeRect(0, 0, 200, 200); }
+    bool HasCustomProperties() const;
+
+    // --- Parameters
+    TObjectArray* GetParameters() const { return m_parameters; }
+    TScriptParameter* GetParameter(SInt32 index) const;
+    TScriptParameter* GetParameter(const ShortString& uuid) const;
+    TScriptParameter* AddParameter(TScriptParameter* parameter);
+    TScriptParameter* InsertParameter(TScriptParameter* parameter, SInt32 index);
+    void RemoveParameter(TScriptParameter* parameter);
+    void SetParameters(TObjectArray* list);
+    // From "parameters"; an empty list when it is missing or does not decode.
+    void LoadParameters();
+    void SaveParameters();
+
+    // --- Screen configurations
+    TObjectArray* GetConfigurations() const { return m_configurations; }
+    void LoadConfigurations();
+    void SaveConfigurations();
+    NSScreen* GetConfigurationScreen() const;
+
+    // --- Custom properties
+    void SetCustomPropertySetters(bool flag) { m_customPropertySetters = flag; }
+    bool GetCustomPropertySetters() const { return m_customPropertySetters; }
+    void SetCustomInstanceProperty(const ShortString& key);
+    // Drops every override and reloads; parameter values stay.
+    void RestoreBundleProperties();
+
+    // The path of the last standard styles sheet written; nil when none.
+    NSString* GetStyleSheetPath() const { return m_styleSheetPath; }
+    void SetStyleSheetPath(NSString* path);
+
+private:
+    // A new list (+1) of the archive's objects of the class; nil when the
+    // archive is missing or does not decode.
+    TObjectArray* DecodeList(const ShortString& key, const TObjectClass& element);
+    void StoreList(TObjectArray* list, const ShortString& key);
+    void SetNumber(const ShortString& key, SInt32 value);
+    void SetFlag(const ShortString& key, bool flag);
+
+    bool m_customPropertySetters = false;
+    bool m_inCustomSetter = false;
+    TObjectArray* m_parameters = nullptr;
+    TObjectArray* m_configurations = nullptr;
+    NSString* m_styleSheetPath = nullptr;
+};
+
+namespace DesktopScriptUnit {
+
+// Start-up of the bundle, parameter and configuration modules, in that
+// order: the shared-support folders, then the classes archives name.
+void Initialize();
+
+}   // namespace DesktopScriptUnit

@@ -1,0 +1,574 @@
+#include "Runtime/Script.h"
+
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/NSPropertyListSerialization.h"
+#include "Platform/CoreServices/UTType.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/NSTimeZone.h"
+#include "Units/Cocoa/NSColorUtilities.h"
+#include "Units/Cocoa/NSFileManagerUtilities.h"
+#include "Units/Cocoa/NSFontUtilities.h"
+#include "Units/Cocoa/NSStringFileObjectUtilities.h"
+#include "Units/Cocoa/NSStringPathUtilities.h"
+#include "Units/Cocoa/NSStringShortStringUtilities.h"
+#include "Units/PCRERegex.h"
+
+#include <cstdio>
+#include <sys/stat.h>
+
+using NSStringShortStringUtilities::constantString;
+using NSStringShortStringUtilities::shortUTF8String;
+
+namespace {
+
+NSString* g_toolsPath = nullptr;
+NSString* g_scriptsPath = nullptr;
+NSString* g_appleScriptRunner = nullptr;
+
+template <class T>
+void replace(T*& slot, T* value)   // value is owned (+1) or nil
+{
+    T* old = slot;
+    slot = value;
+    if (old)
+        old->release();
+}
+
+template <class T>
+void clear(T*& slot)
+{
+    replace(slot, static_cast<T*>(nullptr));
+}
+
+NSString* copyOf(const NSString* text)
+{
+    return text ? text->copy() : nullptr;
+}
+
+NSString* sharedSupportFolder(const char* name)
+{
+    NSString* support = NSBundle::mainBundle()->sharedSupportPath();
+    if (!support)
+        return nullptr;
+    return support->stringByAppendingPathComponent(NSString::stringWithUTF8String(name));
+}
+
+// The value as a number, for values of the types a property list can hold:
+// numbers and Booleans as they are, strings by their leading number.
+double numberValue(id value)
+{
+    if (auto* number = dynamic_cast<NSNumber*>(value))
+        return number->doubleValue();
+    if (auto* text = dynamic_cast<NSString*>(value))
+        return text->doubleValue();
+    return 0;
+}
+
+bool isTextFile(NSString* path)
+{
+    return NSStringFileObjectUtilities::conformsToUTIdentifier(path, kUTTypeText);
+}
+
+}   // namespace
+
+// --- Module ----------------------------------------------------------------------------------
+
+NSString* ScriptUnit::ToolsPath()
+{
+    return g_toolsPath;
+}
+
+NSString* ScriptUnit::ScriptsPath()
+{
+    return g_scriptsPath;
+}
+
+void ScriptUnit::Initialize()
+{
+    if (!g_toolsPath)
+        g_toolsPath = copyOf(sharedSupportFolder("Tools"));
+    if (!g_scriptsPath)
+        g_scriptsPath = copyOf(sharedSupportFolder("Scripts"));
+}
+
+NSString* ScriptDetail::AppleScriptRunner()
+{
+    return g_appleScriptRunner ? g_appleScriptRunner : "/usr/bin/osascript"_ns;
+}
+
+void ScriptDetail::SetAppleScriptRunnerForTesting(NSString* path)
+{
+    replace(g_appleScriptRunner, copyOf(path));
+}
+
+// --- Life ------------------------------------------------------------------------------------
+
+void TScript::Construct(NSString* bundle)
+{
+    replace(m_bundle, copyOf(bundle));
+    Initialize();
+    LoadBundle();
+}
+
+void TScript::Construct(const NSDictionary* properties)
+{
+    if (properties)
+        m_properties = properties->mutableCopy();
+    Initialize();
+}
+
+void TScript::Initialize()
+{
+    inherited::Initialize();
+    if (!m_properties) {
+        m_properties = new NSMutableDictionary;
+        RestoreDefaults();
+    }
+    replace(m_environment, new NSMutableDictionary);
+    SetEnvironmentVariable("QV_TOOLS", ScriptUnit::ToolsPath() ? ScriptUnit::ToolsPath() : NSString::string());
+    SetEnvironmentVariable("QV_SCRIPTS", ScriptUnit::ScriptsPath() ? ScriptUnit::ScriptsPath() : NSString::string());
+    SetEnvironmentVariable("QV_TEMP_DIR", NSTemporaryDirectory());
+    NSTimeZone* zone = NSTimeZone::systemTimeZone();
+    SetEnvironmentVariable("QV_TIME_ZONE", zone && zone->name() ? zone->name() : "UTC"_ns);
+}
+
+void TScript::Deallocate()
+{
+    clear(m_properties);
+    ClearCaches();
+    clear(m_bundle);
+    clear(m_environment);
+    inherited::Deallocate();
+}
+
+void TScript::ClearCaches()
+{
+    clear(m_commandString);
+    clear(m_scriptPath);
+    clear(m_bundleContents);
+    clear(m_name);
+    clear(m_typedPath);
+}
+
+void TScript::CopyInstanceVariables(TObject* source)
+{
+    inherited::CopyInstanceVariables(source);
+    auto* other = dynamic_cast<TScript*>(source);
+    if (!other)
+        return;
+    replace(m_bundle, copyOf(other->m_bundle));
+    replace(m_properties, other->m_properties ? other->m_properties->mutableCopy() : nullptr);
+    replace(m_environment, other->m_environment ? other->m_environment->mutableCopy() : nullptr);
+    replace(m_commandString, copyOf(other->m_commandString));
+    replace(m_scriptPath, copyOf(other->m_scriptPath));
+    replace(m_name, copyOf(other->m_name));
+    replace(m_bundleContents, other->m_bundleContents ? other->m_bundleContents->copy() : nullptr);
+    m_propertiesModified = other->m_propertiesModified;
+}
+
+void TScript::Show()
+{
+    std::printf("%s\n", ClassRef().Name());
+    std::fflush(stdout);
+    if (m_properties)
+        CFShow(m_properties);
+    else
+        std::fprintf(stderr, "(no properties)\n");
+}
+
+// --- Properties ------------------------------------------------------------------------------
+
+void TScript::SetProperty(id value, const ShortString& key)
+{
+    if (!m_properties)
+        return;
+    NSString* name = constantString(key);
+    if (value)
+        m_properties->setObject(value, name);
+    else
+        m_properties->removeObjectForKey(name);
+    m_propertiesModified = true;
+}
+
+void TScript::SetProperties(const NSDictionary* properties)
+{
+    NSMutableDictionary* kept = nullptr;
+    if (properties) {
+        if (properties->getClass() == NSMutableDictionary::classObject()) {
+            kept = const_cast<NSMutableDictionary*>(static_cast<const NSMutableDictionary*>(properties));
+            kept->retain();
+        } else {
+            kept = properties->mutableCopy();
+        }
+    }
+    replace(m_properties, kept);
+    m_propertiesModified = true;
+}
+
+void TScript::AddProperties(const NSDictionary* properties)
+{
+    if (!properties)
+        return;
+    NSArray* keys = properties->allKeys();
+    for (NSUInteger i = 0; i < keys->count(); ++i) {
+        auto* key = dynamic_cast<NSString*>(keys->objectAtIndex(i));
+        if (key)
+            SetProperty(properties->objectForKey(key), shortUTF8String(key));
+    }
+}
+
+id TScript::GetProperty(const ShortString& key) const
+{
+    return m_properties ? m_properties->objectForKey(constantString(key)) : nullptr;
+}
+
+bool TScript::GetBooleanProperty(const ShortString& key) const
+{
+    id value = GetProperty(key);
+    if (auto* number = dynamic_cast<NSNumber*>(value))
+        return number->boolValue();
+    if (auto* text = dynamic_cast<NSString*>(value))
+        return text->boolValue();
+    return false;
+}
+
+SInt32 TScript::GetIntegerProperty(const ShortString& key) const
+{
+    id value = GetProperty(key);
+    if (auto* number = dynamic_cast<NSNumber*>(value))
+        return number->intValue();
+    if (auto* text = dynamic_cast<NSString*>(value))
+        return text->intValue();
+    return 0;
+}
+
+float TScript::GetFloatProperty(const ShortString& key) const
+{
+    return static_cast<float>(numberValue(GetProperty(key)));
+}
+
+NSColor* TScript::GetColorProperty(const ShortString& key) const
+{
+    NSColor* color = ColorUtilities::colorWithComponents(dynamic_cast<NSArray*>(GetProperty(key)));
+    return color ? color : NSColor::clearColor();
+}
+
+NSFont* TScript::GetFontProperty(const ShortString& key) const
+{
+    // A value that is no dictionary reads as a missing one, not as nil (which
+    // fontWithInfo takes for the system font anyway).
+    NSFont* font = nullptr;
+    if (auto* info = dynamic_cast<NSDictionary*>(GetProperty(key)))
+        font = NSFontUtilities::fontWithInfo(info);
+    return font ? font : NSFont::systemFontOfSize(12);
+}
+
+void TScript::SetScriptPath(NSString* path)
+{
+    SetProperty(path, "script");
+}
+
+void TScript::SetTemplatePath(NSString* path)
+{
+    SetProperty(path, "template");
+}
+
+void TScript::SetTimeoutDelay(double seconds)
+{
+    SetProperty(NSNumber::numberWithFloat(static_cast<float>(seconds)), "timeout");
+}
+
+void TScript::SetArguments(NSArray* arguments)
+{
+    SetProperty(arguments, "arguments");
+}
+
+void TScript::SetName(NSString* name)
+{
+    SetProperty(name, "name");
+}
+
+void TScript::SetCommand(NSString* command)
+{
+    SetProperty(command, "command");
+}
+
+void TScript::SetBundle(NSString* path)
+{
+    // What was cached came from the old folder: after a save-as a stale
+    // script path would run the old bundle's script. The new folder's
+    // script is another file, whose mode this object has not set yet.
+    ClearCaches();
+    m_executableBitSet = false;
+    replace(m_bundle, copyOf(path));
+}
+
+double TScript::GetTimeoutDelay() const
+{
+    return numberValue(GetProperty("timeout"));
+}
+
+NSString* TScript::GetName()
+{
+    if (!m_name) {
+        NSString* name = dynamic_cast<NSString*>(GetProperty("name"));
+        if (!name && m_bundle)
+            name = m_bundle->lastPathComponent()->stringByDeletingPathExtension();
+        if (!name)
+            name = "Untitled"_ns;
+        m_name = name->copy();
+    }
+    return m_name;
+}
+
+NSString* TScript::GetResourcePath(const ShortString& name) const
+{
+    return GetResourcePath(NSStringShortStringUtilities::stringWithShortString(name));
+}
+
+NSString* TScript::GetResourcePath(const NSString* name) const
+{
+    if (!m_bundle || !name)
+        return nullptr;
+    return m_bundle->stringByAppendingPathComponent(name);
+}
+
+NSArray* TScript::GetArguments()
+{
+    return dynamic_cast<NSArray*>(GetProperty("arguments"));
+}
+
+NSString* TScript::GetScriptPath(bool expand)
+{
+    auto* stored = dynamic_cast<NSString*>(GetProperty("script"));
+    if (!expand)
+        return stored;
+    if (m_scriptPath)
+        return m_scriptPath;
+    if (!stored)
+        return nullptr;
+    NSString* path = stored->stringByExpandingTildeInPath();
+    if (!NSStringPathUtilities::doesFileExist(path) && m_bundle)
+        path = m_bundle->stringByAppendingPathComponent(path);
+    if (!NSStringPathUtilities::doesFileExist(path))
+        return nullptr;
+    m_scriptPath = path->copy();
+    return m_scriptPath;
+}
+
+NSString* TScript::GetTemplatePath(bool expand) const
+{
+    auto* stored = dynamic_cast<NSString*>(GetProperty("template"));
+    if (!expand)
+        return stored;
+    return stored ? GetResourcePath(stored) : nullptr;
+}
+
+NSString* TScript::GetTemplateString() const
+{
+    NSString* path = GetTemplatePath(true);
+    if (!path)
+        return nullptr;
+    NSString* text = NSString::stringWithContentsOfFile(path, NSUTF8StringEncoding);
+    return text && text->length() ? text : nullptr;
+}
+
+NSArray* TScript::GetBundleContents(bool refresh)
+{
+    if (!m_bundle)
+        return NSArray::array();
+    if (refresh || !m_bundleContents)
+        replace(m_bundleContents,
+                NSFileManagerUtilities::directoryContents(NSFileManager::defaultManager(), m_bundle)->copy());
+    return m_bundleContents;
+}
+
+NSString* TScript::GetCommandString()
+{
+    if (m_commandString)
+        return m_commandString;
+    NSString* path = GetScriptPath(true);
+    NSString* command = nullptr;
+    if (!path)
+        command = dynamic_cast<NSString*>(GetProperty("command"));
+    else if (auto* shell = dynamic_cast<NSString*>(GetProperty("shell")))
+        command = NSString::stringWithFormat("%@ \"%@\"", shell, path);
+    else
+        command = NSString::stringWithFormat("\"%@\"", path);
+    replace(m_commandString, copyOf(command));
+    return m_commandString;
+}
+
+NSString* TScript::FilterString(NSString* text) const
+{
+    auto* filter = dynamic_cast<NSString*>(GetProperty("displayFilter"));
+    if (!filter || !text)
+        return text;
+    PCREMatchesArray matches;
+    if (!PCRERegex::REGEX(shortUTF8String(filter), text, matches) || matches.size() < 2 ||
+        matches[1].range.location == kCFNotFound)
+        return text;
+    const CFRange group = matches[1].range;
+    return text->substringWithRange(NSMakeRange(NSUInteger(group.location), NSUInteger(group.length)));
+}
+
+bool TScript::SaveProperties()
+{
+    HandleWillSave();
+    bool written = false;
+    if (m_properties && m_bundle) {
+        NSData* data =
+            NSPropertyListSerialization::dataWithPropertyList(m_properties, NSPropertyListXMLFormat_v1_0, 0, nullptr);
+        written = data && data->writeToFile(GetResourcePath("info.plist"), YES);
+    }
+    m_propertiesModified = false;
+    HandleDidSave();
+    return written;
+}
+
+NSData* TScript::SerializeData(CFErrorRef* error)
+{
+    HandleWillSerializeData();
+    if (error)
+        *error = nullptr;
+    if (!m_properties) {
+        if (error)
+            *error = static_cast<CFErrorRef>(TObjectUnit::CFAutorelease(CFErrorCreateWithDescription(
+                nullptr, "NSCocoaErrorDomain"_cf, kCFPropertyListWriteInvalidError, "The bundle has no settings."_cf)));
+        return nullptr;
+    }
+    return NSPropertyListSerialization::dataWithPropertyList(m_properties, NSPropertyListXMLFormat_v1_0, 0, error);
+}
+
+void TScript::LoadBundle()
+{
+    NSMutableDictionary* loaded = nullptr;
+    if (m_bundle) {
+        if (NSData* data = NSData::dataWithContentsOfFile(GetResourcePath("info.plist"))) {
+            id list = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainers, nullptr,
+                                                                        nullptr);
+            if (auto* dictionary = dynamic_cast<NSDictionary*>(list))
+                loaded = dictionary->mutableCopy();
+        }
+    }
+    replace(m_properties, loaded);
+    m_propertiesModified = false;
+}
+
+void TScript::RestoreDefaults()
+{
+    SetScriptPath("script.sh"_ns);
+    SetTemplatePath("template.html"_ns);
+    SetTimeoutDelay(3600);
+}
+
+void TScript::Reload()
+{
+    clear(m_properties);
+    LoadBundle();
+}
+
+// --- Environment -----------------------------------------------------------------------------
+
+void TScript::SetEnvironmentVariable(const ShortString& name, NSString* value)
+{
+    if (!m_environment)
+        return;
+    NSString* key = constantString(name);
+    if (value)
+        m_environment->setObject(value, key);
+    else
+        m_environment->removeObjectForKey(key);
+}
+
+void TScript::RemoveEnvironmentVariable(const ShortString& name)
+{
+    if (m_environment)
+        m_environment->removeObjectForKey(constantString(name));
+}
+
+// --- Running ---------------------------------------------------------------------------------
+
+void TScript::HandleWillRun(NSMutableArray*) {}
+
+bool TScript::Run(NSString* input)
+{
+    if (IsRunning())
+        return false;
+    NSMutableArray* arguments = NSMutableArray::array();
+    NSString* path = GetScriptPath(true);
+    if (!path || !NSStringPathUtilities::doesFileExist(path)) {
+        std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
+        std::fflush(stdout);
+        return false;
+    }
+    // The type of a path is read from its extension; worked out once per path.
+    if (!m_typedPath || !m_typedPath->isEqualToString(path)) {
+        replace(m_typedPath, path->copy());
+        m_isAppleScript = NSStringFileObjectUtilities::conformsToUTIdentifier(path, "com.apple.applescript.text"_cf);
+        m_isText = isTextFile(path);
+    }
+    auto* launch = dynamic_cast<NSString*>(GetProperty("shell"));
+    if (m_isAppleScript)
+        launch = ScriptDetail::AppleScriptRunner();
+    if (launch)
+        arguments->addObject(path);
+    if (input)
+        arguments->addObject(input);
+    if (NSArray* fixed = GetArguments())
+        arguments->addObjectsFromArray(fixed);
+
+    if (!m_executableBitSet && m_isText) {
+        // The owner must be able to read and run the script; what the group
+        // and others may do is the user's choice and stays as it is.
+        struct stat info {};
+        if (::stat(path->fileSystemRepresentation(), &info) == 0)
+            ::chmod(path->fileSystemRepresentation(), (info.st_mode & 07777) | S_IRUSR | S_IXUSR);
+        m_executableBitSet = true;
+    }
+
+    HandleWillRun(arguments);
+
+    auto* task = new NSBackgroundTask;
+    m_task = task;
+    task->setLaunchPath(launch ? launch : path);
+    if (arguments->count())
+        task->setArguments(arguments);
+    // A snapshot: the model changes its environment for later runs.
+    auto* environment = NSMutableDictionary::dictionary();
+    for (id key : *m_environment) {
+        auto* value = dynamic_cast<NSString*>(m_environment->objectForKey(key));
+        if (value)
+            environment->setObject(NSString::stringWithString(value), key);
+    }
+    task->setEnvironment(environment);
+    if (m_bundle)
+        task->setCurrentDirectoryPath(m_bundle);
+    task->setTimeout(GetTimeoutDelay());
+    task->setDelegate(this);
+    task->launch();
+    task->release();
+    HandleDidRun();
+    return true;
+}
+
+void TScript::Terminate()
+{
+    HandleWillTerminate();
+    if (m_task)
+        m_task->terminate();
+}
+
+void TScript::HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output)
+{
+    if (!task || task != m_task)
+        return;
+    if (TObject* owner = ObjectDelegate())
+        if (auto* receiver = owner->QueryInterface<IScriptDelegate>())
+            receiver->HandleScriptTerminated(this, output, status);
+    m_task = nullptr;
+}

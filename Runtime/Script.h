@@ -1,0 +1,189 @@
+// Script: a pendrel bundle as the system holds it: the bundle folder's path,
+// its "info.plist" dictionary with typed access, the environment every run of
+// its script receives, and the run itself, a child process through
+// NSBackgroundTask whose end is reported to the owner (the TObject delegate)
+// through IScriptDelegate.
+//
+// Ownership: Create answers an object the caller owns. A run's task keeps
+// itself alive until it has reported, and it retains the script as its
+// delegate, so a script lives on after its owner released it until its last
+// task is gone; the script holds the task without owning it. Main thread only.
+//
+// Counted strings (keys, environment names) are UTF-8; text that crosses into
+// NSString goes through NSStringShortStringUtilities, cut on a character.
+#pragma once
+
+#include "Platform/CoreFoundation/CFError.h"
+#include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/NSData.h"
+#include "Platform/CoreFoundation/NSDictionary.h"
+#include "Platform/CoreFoundation/NSString.h"
+#include "Units/TObjectUnit.h"
+#include "Units/UBackgroundTask.h"
+
+class NSColor;
+class NSFont;
+class TScript;
+
+// Implemented by a script's owner; looked up on it at the end of each run.
+class IScriptDelegate {
+public:
+    static constexpr const char* kInterfaceName = "IScriptDelegate";
+
+    // On the main thread; the script still answers IsRunning true here.
+    // output: the run's standard output, nil when there was none.
+    virtual void HandleScriptTerminated(TScript* script, NSString* output, SInt32 status) = 0;
+
+protected:
+    ~IScriptDelegate() = default;
+};
+
+class TScript : public TObject, public IBackgroundTaskDelegate {
+    T_CLASS(TScript, TObject)
+public:
+    // --- Life
+    // A new property dictionary with the defaults when there is none, then
+    // always a fresh environment with the four fixed variables.
+    void Initialize() override;
+    // Releases properties, caches, bundle path and environment; a running
+    // task is not touched.
+    void Deallocate() override;
+    // Copies the bundle path, properties, environment and caches; the
+    // Initialize that Copy runs afterwards replaces the environment.
+    void CopyInstanceVariables(TObject* source) override;
+    void Show() override;
+
+    // --- Virtual operations
+    // Stores the value (nil removes the key) and marks the properties modified.
+    virtual void SetProperty(id value, const ShortString& key);
+    // "arguments" as stored.
+    virtual NSArray* GetArguments();
+    // Releases the properties and runs LoadBundle again.
+    virtual void Reload();
+    // The properties become a new mutable dictionary read from "info.plist";
+    // nil when the file is missing or no dictionary.
+    virtual void LoadBundle();
+    virtual void RestoreDefaults();
+    virtual void HandleWillSave() {}
+    virtual void HandleDidSave() {}
+    virtual void HandleWillSerializeData() {}
+    virtual void HandleWillRun(NSMutableArray* arguments);
+    virtual void HandleDidRun() {}
+    virtual void HandleWillTerminate() {}
+    // The runner's report: told to the owner when it comes from the current
+    // task, then the task is forgotten; a report from any other task is ignored.
+    void HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output) override;
+
+    // --- Properties
+    void SetProperties(const NSDictionary* properties);
+    void AddProperties(const NSDictionary* properties);
+    NSMutableDictionary* GetProperties() const { return m_properties; }
+    id GetProperty(const ShortString& key) const;
+    bool IsPropertyDefined(const ShortString& key) const { return GetProperty(key) != nullptr; }
+    bool IsModified() const { return m_propertiesModified; }
+    void SetPropertiesModified(bool flag) { m_propertiesModified = flag; }
+
+    // Typed getters of the bundle's properties (not TObject's own property
+    // dictionary): a missing key, or a value of no usable type, reads as
+    // false, 0, 0.0, the clear colour or the 12-point system font.
+    bool GetBooleanProperty(const ShortString& key) const override;
+    SInt32 GetIntegerProperty(const ShortString& key) const override;
+    float GetFloatProperty(const ShortString& key) const;
+    NSColor* GetColorProperty(const ShortString& key) const;
+    NSFont* GetFontProperty(const ShortString& key) const;
+
+    void SetScriptPath(NSString* path);
+    void SetTemplatePath(NSString* path);
+    void SetTimeoutDelay(double seconds);   // stored as a single-precision number
+    void SetArguments(NSArray* arguments);
+    void SetName(NSString* name);
+    void SetCommand(NSString* command);
+
+    // Replaces the bundle path and forgets what was cached from the old one.
+    void SetBundle(NSString* path);
+    NSString* GetBundle() const { return m_bundle; }
+    bool IsBundle() const { return m_bundle != nullptr; }
+    double GetTimeoutDelay() const;
+    // "name", else the bundle folder's name without extension, else
+    // "Untitled"; cached on first use.
+    NSString* GetName();
+    NSString* GetResourcePath(const ShortString& name) const;
+    NSString* GetResourcePath(const NSString* name) const;
+    // With expand, the resolved script path (cached), or nil when no file is there.
+    NSString* GetScriptPath(bool expand);
+    NSString* GetTemplatePath(bool expand) const;
+    // The template's text; nil when there is none, it cannot be read or it is empty.
+    NSString* GetTemplateString() const;
+    NSArray* GetBundleContents(bool refresh);
+    NSString* GetCommandString();
+    // The first group of "displayFilter" matched against the text, else the text.
+    NSString* FilterString(NSString* text) const;
+    // Writes "info.plist" atomically; false without a dictionary or when the
+    // write fails.
+    bool SaveProperties();
+    // The properties as XML property-list data (autoreleased); nil and the
+    // error (autoreleased, may be asked for with nullptr) on failure.
+    NSData* SerializeData(CFErrorRef* error);
+
+    // --- Environment
+    // The dictionary itself: callers add to it.
+    NSMutableDictionary* GetEnvironmentVariables() const { return m_environment; }
+    void SetEnvironmentVariable(const ShortString& name, NSString* value);
+    void RemoveEnvironmentVariable(const ShortString& name);
+
+    // --- Running
+    // Starts one run; false when one is in progress or the script is missing.
+    bool Run(NSString* input = nullptr);
+    bool IsRunning() const { return m_task != nullptr; }
+    // HandleWillTerminate, then ends the current run; its end is still reported.
+    void Terminate();
+    // The run in progress, not owned; nil when idle.
+    NSBackgroundTask* GetTask() const { return m_task; }
+
+protected:
+    // Create(bundle): keeps the path, Initialize, then LoadBundle.
+    void Construct(NSString* bundle);
+    // Create(properties): the dictionary as properties, no defaults, no bundle.
+    void Construct(const NSDictionary* properties);
+
+    // Drops the caches derived from the bundle folder and "script".
+    void ClearCaches();
+
+private:
+    NSString* m_bundle = nullptr;
+    NSMutableDictionary* m_properties = nullptr;
+    NSMutableDictionary* m_environment = nullptr;
+    NSString* m_commandString = nullptr;
+    NSString* m_scriptPath = nullptr;
+    bool m_propertiesModified = false;
+    NSArray* m_bundleContents = nullptr;
+    NSBackgroundTask* m_task = nullptr;
+    NSString* m_name = nullptr;
+    bool m_executableBitSet = false;
+    // The path whose type was last worked out, and that type.
+    NSString* m_typedPath = nullptr;
+    bool m_isAppleScript = false;
+    bool m_isText = false;
+};
+
+namespace ScriptUnit {
+
+// The application's shared-support "Tools" and "Scripts" folders, found by
+// Initialize.
+NSString* ToolsPath();
+NSString* ScriptsPath();
+
+// Start-up: finds the two folders once, for the program's lifetime.
+void Initialize();
+
+}   // namespace ScriptUnit
+
+namespace ScriptDetail {
+
+// The interpreter of AppleScript text files ("/usr/bin/osascript", which
+// Linux does not have: such a run reports that its process could not start).
+// A test names another program to see what the run would launch.
+NSString* AppleScriptRunner();
+void SetAppleScriptRunnerForTesting(NSString* path);
+
+}   // namespace ScriptDetail

@@ -1,0 +1,430 @@
+#include "Runtime/Script.h"
+
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/Foundation/NSTimeZone.h"
+#include "RuntimeTestSupport.h"
+#include "ScopedEnvironment.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace RuntimeTest;
+
+namespace {
+
+// What a bundle's settings say to run its "script.sh".
+const char* const kScriptKey = "<key>script</key><string>script.sh</string>";
+const char* const kPrintArguments = "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\"\n";
+
+}   // namespace
+
+TEST(ScriptTest, TypedGettersReadMalformedValuesAsTheirDefaults)
+{
+    Owned<TScript> bundle(copyFixtureBundle("Typed.pendrel"));
+    TScript* script = bundle.script;
+    ASSERT_NE(script->GetProperties(), nullptr);
+
+    struct Case {
+        const char* key;
+        bool flag;
+        SInt32 integer;
+        float real;
+    };
+    const Case cases[] = {
+        {"flagTrue", true, 1, 1},   {"flagString", true, 0, 0},    {"flagArray", false, 0, 0},
+        {"integer", true, 42, 42},  {"integerText", true, 17, 17}, {"real", true, 2, 2.5f},
+        {"negative", true, -3, -3}, {"missing", false, 0, 0},      {"text", false, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.key);
+        EXPECT_EQ(script->GetBooleanProperty(c.key), c.flag);
+        EXPECT_EQ(script->GetIntegerProperty(c.key), c.integer);
+        EXPECT_FLOAT_EQ(script->GetFloatProperty(c.key), c.real);
+    }
+    EXPECT_TRUE(script->IsPropertyDefined("flagArray"));
+    EXPECT_FALSE(script->IsPropertyDefined("missing"));
+
+    NSColor* red = script->GetColorProperty("colorGood");
+    EXPECT_FLOAT_EQ(red->redComponent(), 1);
+    EXPECT_FLOAT_EQ(red->alphaComponent(), 1);
+    for (const char* key : {"colorShort", "colorWords", "colorText", "missing"}) {
+        SCOPED_TRACE(key);
+        EXPECT_TRUE(script->GetColorProperty(key)->isEqual(NSColor::clearColor()));
+    }
+    NSFont* system = NSFont::systemFontOfSize(12);
+    for (const char* key : {"fontUnknown", "fontText", "missing"}) {
+        SCOPED_TRACE(key);
+        NSFont* font = script->GetFontProperty(key);
+        EXPECT_STREQ(font->fontName()->UTF8String(), system->fontName()->UTF8String());
+        EXPECT_EQ(font->pointSize(), 12);
+    }
+    EXPECT_DOUBLE_EQ(script->GetTimeoutDelay(), 0.25);
+    // The owner's properties are the bundle's, so writes mark them modified.
+    EXPECT_FALSE(script->IsModified());
+    script->SetProperty("x"_ns, "added");
+    EXPECT_TRUE(script->IsModified());
+    script->SetProperty(nullptr, "added");
+    EXPECT_FALSE(script->IsPropertyDefined("added"));
+}
+
+TEST(ScriptTest, ABundleWithoutSettingsHasNoDictionaryAndNoScript)
+{
+    for (const char* body : {static_cast<const char*>(nullptr), "<key>x</key>"}) {
+        SCOPED_TRACE(body ? "malformed" : "missing");
+        const std::string folder = makeBundle("Empty", nullptr, {{"script.sh", "#!/bin/sh\n"}});
+        if (body)
+            TestEnvironment::writeFile(folder + "/info.plist", "<plist><array><string>a</string></array></plist>");
+        Owned<TScript> bundle(folder);
+        TScript* script = bundle.script;
+        EXPECT_EQ(script->GetProperties(), nullptr);
+        EXPECT_EQ(script->GetScriptPath(true), nullptr);
+        EXPECT_EQ(script->GetIntegerProperty("timeout"), 0);
+        script->SetProperty("x"_ns, "lost");
+        EXPECT_FALSE(script->IsPropertyDefined("lost"));
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(script->Run());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Script  is missing.\n");
+        EXPECT_EQ(bundle.owner->reports, 0);
+    }
+}
+
+TEST(ScriptTest, ObjectsWithoutABundleStartFromTheDefaults)
+{
+    TScript* plain = TScript::Create();
+    EXPECT_STREQ(str(plain->GetScriptPath(false)).c_str(), "script.sh");
+    EXPECT_STREQ(str(plain->GetTemplatePath(false)).c_str(), "template.html");
+    EXPECT_DOUBLE_EQ(plain->GetTimeoutDelay(), 3600);
+    EXPECT_STREQ(str(plain->GetName()).c_str(), "Untitled");
+    EXPECT_TRUE(plain->GetBundleContents(true)->count() == 0);
+    plain->Release();
+
+    NSDictionary* given = NSDictionary::dictionary({{"name"_ns, "Given"_ns}});
+    TScript* fromDictionary = TScript::Create(given);
+    EXPECT_STREQ(str(fromDictionary->GetName()).c_str(), "Given");
+    EXPECT_FALSE(fromDictionary->IsPropertyDefined("script"));
+    fromDictionary->Release();
+}
+
+TEST(ScriptTest, NamesComeFromTheSettingsOrTheFolder)
+{
+    struct Case {
+        const char* body;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"<key>name</key><string>Weather</string>", "Weather"},
+        {"<key>name</key><string>天気 Ωμέγα 🌦</string>", "天気 Ωμέγα 🌦"},
+        {"", "Folder Name"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Owned<TScript> bundle(makeBundle("Folder Name", c.body));
+        EXPECT_STREQ(str(bundle.script->GetName()).c_str(), c.name);
+        // Cached for the object's life.
+        bundle.script->SetName("Other"_ns);
+        EXPECT_STREQ(str(bundle.script->GetName()).c_str(), c.name);
+    }
+}
+
+TEST(ScriptTest, ScriptPathsResolveInsideTheBundleAfterTildeExpansion)
+{
+    const std::string home = TestEnvironment::makeRealTemporaryFolder("home");
+    ScopedEnvironment homeVariable{{"HOME", home.c_str()}};
+    TestEnvironment::writeFile(home + "/in-home.sh", "#!/bin/sh\n");
+    const std::string outside = TestEnvironment::makeRealTemporaryFolder("outside") + "/absolute.sh";
+    TestEnvironment::writeFile(outside, "#!/bin/sh\n");
+    const std::string bundle = makeBundle("Paths", "", {{"script.sh", "#!/bin/sh\n"}});
+
+    struct Case {
+        std::string stored;
+        std::string resolved;   // empty: nil
+    };
+    const Case cases[] = {
+        {"script.sh", bundle + "/script.sh"},
+        {"~/in-home.sh", home + "/in-home.sh"},
+        {outside, outside},
+        {"nowhere.sh", ""},
+        {"~/nowhere.sh", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stored);
+        Owned<TScript> owned(bundle);
+        owned.script->SetScriptPath(ns(c.stored));
+        EXPECT_STREQ(str(owned.script->GetScriptPath(false)).c_str(), c.stored.c_str());
+        NSString* resolved = owned.script->GetScriptPath(true);
+        EXPECT_STREQ(str(resolved).c_str(), c.resolved.empty() ? "(nil)" : c.resolved.c_str());
+    }
+}
+
+TEST(ScriptTest, ANewBundleFolderForgetsWhatWasCachedFromTheOld)
+{
+    const std::string oldFolder =
+        makeBundle("Old", "<key>script</key><string>run.sh</string>", {{"run.sh", "#!/bin/sh\necho old\n"}});
+    const std::string newFolder =
+        makeBundle("New", "<key>script</key><string>run.sh</string>", {{"run.sh", "#!/bin/sh\necho new\n"}});
+    Owned<TScript> owned(oldFolder);
+    TScript* script = owned.script;
+    EXPECT_STREQ(str(script->GetName()).c_str(), "Old");
+    EXPECT_EQ(script->GetBundleContents(false)->count(), 2u);
+    ASSERT_TRUE(owned.run());
+    EXPECT_EQ(owned.owner->output, "old\n");
+
+    // A save-as: the folder moves, the next run is the new folder's script.
+    script->SetBundle(ns(newFolder));
+    EXPECT_STREQ(str(script->GetScriptPath(true)).c_str(), (newFolder + "/run.sh").c_str());
+    EXPECT_STREQ(str(script->GetName()).c_str(), "New");
+    EXPECT_STREQ(str(script->GetCommandString()).c_str(), ("\"" + newFolder + "/run.sh\"").c_str());
+    ASSERT_TRUE(script->Run());
+    ASSERT_TRUE(waitForReport(script, owned.owner, 2));
+    EXPECT_EQ(owned.owner->output, "new\n");
+}
+
+TEST(ScriptTest, TheEnvironmentIsExactlyTheSystemsOwnVariables)
+{
+    // The script is the env program itself, so no shell adds variables.
+    const std::string folder = makeBundle("Env", "<key>script</key><string>env</string>");
+    ASSERT_EQ(::symlink("/usr/bin/env", (folder + "/env").c_str()), 0);
+    ScopedEnvironment leak{{"PENDRELS_NOT_PASSED", "1"}};
+    Owned<TScript> owned(folder);
+    owned.script->SetEnvironmentVariable("QV_EXTRA", "extra"_ns);
+    ASSERT_TRUE(owned.run());
+    ASSERT_TRUE(owned.owner->output.has_value());
+    const auto variables = environmentOf(*owned.owner->output);
+    const std::map<std::string, std::string> expected = {
+        {"QV_TOOLS", PENDRELS_SOURCE_DIR "/Resources/SharedSupport/Tools"},
+        {"QV_SCRIPTS", PENDRELS_SOURCE_DIR "/Resources/SharedSupport/Scripts"},
+        {"QV_TEMP_DIR", str(NSTemporaryDirectory())},
+        {"QV_TIME_ZONE", str(NSTimeZone::systemTimeZone()->name())},
+        {"QV_EXTRA", "extra"},
+    };
+    EXPECT_EQ(variables, expected);
+    EXPECT_EQ(owned.owner->status, 0);
+
+    // A copy starts again from the four fixed variables.
+    auto* copy = static_cast<TScript*>(owned.script->Copy());
+    EXPECT_EQ(copy->GetEnvironmentVariables()->count(), 4u);
+    EXPECT_EQ(copy->GetEnvironmentVariables()->objectForKey("QV_EXTRA"_ns), nullptr);
+    copy->Release();
+}
+
+TEST(ScriptTest, ARunKeepsTheEnvironmentItWasLaunchedWith)
+{
+    const std::string folder =
+        makeBundle("Later", kScriptKey, {{"script.sh", "#!/bin/sh\nsleep 0.3\necho \"$QV_LATER\"\n"}});
+    Owned<TScript> owned(folder);
+    owned.script->SetEnvironmentVariable("QV_LATER", "first"_ns);
+    ASSERT_TRUE(owned.script->Run());
+    owned.script->SetEnvironmentVariable("QV_LATER", "second"_ns);
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner));
+    EXPECT_EQ(owned.owner->output, "first\n");
+}
+
+TEST(ScriptTest, TheLauncherIsTheShellOrTheScriptItself)
+{
+    struct Case {
+        const char* name;
+        const char* script;
+        const char* shell;   // nullptr: none
+        bool appleScriptRunner;
+        const char* expected;   // %s is the script's path
+    };
+    const Case cases[] = {
+        {"direct", "run.sh", nullptr, false, "%s|a b|c|"},
+        {"interpreter", "run.sh", "/bin/echo", false, "%s a b c\n"},
+        // An AppleScript goes to the AppleScript runner whatever "shell" says.
+        {"applescript", "run.applescript", "/bin/false", true, "%s a b c\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string body = std::string("<key>script</key><string>") + c.script +
+            "</string><key>arguments</key><array><string>a b</string><string>c</string></array>";
+        if (c.shell)
+            body += std::string("<key>shell</key><string>") + c.shell + "</string>";
+        const std::string folder = makeBundle("Launch", body.c_str(), {{c.script, kPrintArguments}});
+        ScriptDetail::SetAppleScriptRunnerForTesting(c.appleScriptRunner ? "/bin/echo"_ns : nullptr);
+        Owned<TScript> owned(folder);
+        const bool ran = owned.run();
+        ScriptDetail::SetAppleScriptRunnerForTesting(nullptr);
+        ASSERT_TRUE(ran);
+        char expected[512];
+        std::snprintf(expected, sizeof expected, c.expected, (folder + "/" + c.script).c_str());
+        EXPECT_EQ(owned.owner->output, std::string(expected));
+    }
+}
+
+TEST(ScriptTest, AnAppleScriptReportsThatItCouldNotStart)
+{
+    if (::access("/usr/bin/osascript", X_OK) == 0)
+        GTEST_SKIP() << "this system has an AppleScript runner";
+    const std::string folder = makeBundle("Apple", "<key>script</key><string>main.applescript</string>",
+                                          {{"main.applescript", "return \"hello\"\n"}});
+    Owned<TScript> owned(folder);
+    ASSERT_TRUE(owned.run());
+    EXPECT_EQ(owned.owner->reports, 1);
+    EXPECT_EQ(owned.owner->status, NSBackgroundTask::kLaunchFailedStatus);
+    EXPECT_EQ(owned.owner->output, std::nullopt);
+}
+
+TEST(ScriptTest, TextScriptsGainTheOwnersExecuteBitOncePerObject)
+{
+    const std::string folder = makeBundle("Mode", kScriptKey, {{"script.sh", "#!/bin/sh\necho ran\n"}});
+    const std::string path = folder + "/script.sh";
+    ::chmod(path.c_str(), 0644);
+    Owned<TScript> owned(folder);
+    ASSERT_TRUE(owned.run());
+    EXPECT_EQ(owned.owner->output, "ran\n");
+    // The group's and others' bits stay as the user left them.
+    EXPECT_EQ(fileMode(path), 0744);
+
+    ::chmod(path.c_str(), 0640);
+    ASSERT_TRUE(owned.script->Run());
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner, 2));
+    EXPECT_EQ(fileMode(path), 0640) << "set once per object";
+    EXPECT_EQ(owned.owner->status, NSBackgroundTask::kLaunchFailedStatus);
+
+    auto* copy = static_cast<TScript*>(owned.script->Copy());
+    copy->SetDelegate(owned.owner, false);
+    ASSERT_TRUE(copy->Run());
+    ASSERT_TRUE(waitForReport(copy, owned.owner, 3));
+    EXPECT_EQ(fileMode(path), 0740) << "a copy sets it on its own first run";
+    EXPECT_EQ(owned.owner->output, "ran\n");
+    copy->RemoveDelegate();
+    copy->Release();
+}
+
+TEST(ScriptTest, ARunLongerThanTheTimeOutIsTerminated)
+{
+    struct Case {
+        const char* timeout;   // nullptr: no key
+        const char* script;
+        SInt32 status;
+    };
+    const Case cases[] = {
+        {"0.3", "#!/bin/sh\nexec sleep 30\n", SIGTERM},
+        {"0", "#!/bin/sh\nsleep 0.5\necho done\n", 0},
+        {nullptr, "#!/bin/sh\nsleep 0.5\necho done\n", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.timeout ? c.timeout : "missing");
+        std::string body = std::string(kScriptKey) +
+            (c.timeout ? std::string("<key>timeout</key><real>") + c.timeout + "</real>" : "");
+        Owned<TScript> owned(makeBundle("Slow", body.c_str(), {{"script.sh", c.script}}));
+        ASSERT_TRUE(owned.run());
+        EXPECT_EQ(owned.owner->status, c.status);
+    }
+}
+
+TEST(ScriptTest, ASecondRunWhileTheFirstGoesOnIsRefused)
+{
+    Owned<TScript> owned(makeBundle("Once", kScriptKey, {{"script.sh", "#!/bin/sh\nsleep 0.3\necho one\n"}}));
+    ASSERT_TRUE(owned.script->Run());
+    NSBackgroundTask* first = owned.script->GetTask();
+    EXPECT_TRUE(owned.script->IsRunning());
+    EXPECT_FALSE(owned.script->Run());
+    EXPECT_EQ(owned.script->GetTask(), first);
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner));
+    EXPECT_EQ(owned.owner->reports, 1);
+    EXPECT_TRUE(owned.owner->runningDuringReport) << "the task is forgotten after the owner was told";
+    EXPECT_FALSE(owned.script->IsRunning());
+    EXPECT_TRUE(owned.run()) << "idle again";
+}
+
+TEST(ScriptTest, AReportFromAnotherTaskIsIgnored)
+{
+    Owned<TScript> owned(makeBundle("Stale", kScriptKey, {{"script.sh", "#!/bin/sh\nsleep 0.3\necho current\n"}}));
+    ASSERT_TRUE(owned.script->Run());
+    auto* stale = new NSBackgroundTask;
+    owned.script->HandleTaskTerminated(stale, 0, "stale"_ns);
+    stale->release();
+    EXPECT_EQ(owned.owner->reports, 0);
+    EXPECT_TRUE(owned.script->IsRunning());
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner));
+    EXPECT_EQ(owned.owner->output, "current\n");
+    owned.script->HandleTaskTerminated(stale, 0, "late"_ns);
+    EXPECT_EQ(owned.owner->reports, 1);
+}
+
+TEST(ScriptTest, TerminateEndsTheRunAndTheEndIsStillReported)
+{
+    Owned<TScript> owned(makeBundle("Stop", kScriptKey, {{"script.sh", "#!/bin/sh\nexec sleep 30\n"}}));
+    ASSERT_TRUE(owned.script->Run());
+    owned.script->Terminate();
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner));
+    EXPECT_EQ(owned.owner->status, SIGTERM);
+}
+
+TEST(ScriptTest, SettingsSaveAndSerialiseWithTextInAnyScript)
+{
+    const std::string folder = makeBundle("Save", "<key>name</key><string>old</string>");
+    {
+        Owned<TScript> owned(folder);
+        owned.script->SetName("Погода 天気 🌦"_ns);
+        owned.script->SetTimeoutDelay(1.5);
+        owned.script->SetProperty("déjà"_ns, "ключ");
+        EXPECT_TRUE(owned.script->SaveProperties());
+        EXPECT_FALSE(owned.script->IsModified());
+        CFErrorRef error = nullptr;
+        NSData* data = owned.script->SerializeData(&error);
+        ASSERT_NE(data, nullptr);
+        EXPECT_EQ(error, nullptr);
+    }
+    Owned<TScript> reloaded(folder);
+    EXPECT_STREQ(str(reloaded.script->GetName()).c_str(), "Погода 天気 🌦");
+    EXPECT_STREQ(str(static_cast<NSString*>(reloaded.script->GetProperty("ключ"))).c_str(), "déjà");
+    EXPECT_DOUBLE_EQ(reloaded.script->GetTimeoutDelay(), 1.5);
+
+    Owned<TScript> empty(makeBundle("NoSettings", nullptr));
+    CFErrorRef error = nullptr;
+    EXPECT_EQ(empty.script->SerializeData(&error), nullptr);
+    EXPECT_NE(error, nullptr);
+    EXPECT_FALSE(empty.script->SaveProperties());
+}
+
+TEST(ScriptTest, TheDisplayFilterKeepsItsFirstGroup)
+{
+    struct Case {
+        const char* filter;   // nullptr: none
+        const char* text;
+        const char* result;
+    };
+    const Case cases[] = {
+        {"temp=(\\d+)", "temp=21 C", "21"},
+        {"temp=(\\d+)", "no match", "no match"},
+        {"temp=\\d+", "temp=21", "temp=21"},   // no group
+        {nullptr, "as is", "as is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        TScript* script = TScript::Create();
+        if (c.filter)
+            script->SetProperty(ns(c.filter), "displayFilter");
+        EXPECT_STREQ(str(script->FilterString(ns(c.text))).c_str(), c.result);
+        script->Release();
+    }
+}
+
+TEST(ScriptTest, TheTemplateAndTheCommandText)
+{
+    const std::string folder = makeBundle("Template",
+                                          "<key>template</key><string>page.html</string>"
+                                          "<key>shell</key><string>/bin/bash</string>"
+                                          "<key>script</key><string>run.sh</string>",
+                                          {{"page.html", "<p>%@</p>"}, {"run.sh", "echo\n"}});
+    Owned<TScript> owned(folder);
+    EXPECT_STREQ(str(owned.script->GetTemplatePath(true)).c_str(), (folder + "/page.html").c_str());
+    EXPECT_STREQ(str(owned.script->GetTemplateString()).c_str(), "<p>%@</p>");
+    EXPECT_STREQ(str(owned.script->GetCommandString()).c_str(), ("/bin/bash \"" + folder + "/run.sh\"").c_str());
+    TestEnvironment::writeFile(folder + "/page.html", "");
+    EXPECT_EQ(owned.script->GetTemplateString(), nullptr);
+
+    Owned<TScript> command(makeBundle("Command",
+                                      "<key>script</key><string>gone.sh</string>"
+                                      "<key>command</key><string>uptime</string>"));
+    EXPECT_STREQ(str(command.script->GetCommandString()).c_str(), "uptime");
+}
