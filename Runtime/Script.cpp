@@ -116,8 +116,10 @@ void TScript::Construct(NSString* bundle)
 
 void TScript::Construct(const NSDictionary* properties)
 {
-    if (properties)
-        m_properties = properties->mutableCopy();
+    if (properties) {
+        SetProperties(properties);
+        m_propertiesModified = false;
+    }
     Initialize();
 }
 

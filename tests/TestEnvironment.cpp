@@ -164,4 +164,17 @@ int runSelfAsChild(const std::string& filter, const std::string& marker, const s
     return child.exitStatus();
 }
 
+int runSelfOnTwoScreens(const std::string& filter, std::string& log)
+{
+    const std::string folder = makeTemporaryFolder("screens");
+    const std::string config = folder + "/screens.json";
+    writeFile(config, R"({"screens": [
+        {"name": "Main", "x": 0, "y": 0, "width": 1440, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
+        {"name": "Second", "x": 1440, "y": 32, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
+    ]})");
+    const int status = runSelfAsChild(filter, "PENDRELS_TEST_SCREENS=" + config, folder + "/child.log");
+    log = readFile(folder + "/child.log");
+    return status;
+}
+
 }   // namespace TestEnvironment

@@ -72,4 +72,10 @@ int runCommand(const std::vector<std::string>& arguments, const std::string& log
 // be started or did not exit normally.
 int runSelfAsChild(const std::string& filter, const std::string& marker, const std::string& logPath);
 
+// runSelfAsChild on two offscreen screens: PENDRELS_TEST_SCREENS names a
+// Qt screen configuration with the main screen at (0, 0, 1440, 900) and a
+// second at (1440, 100, 1024, 768) in screen coordinates (Qt's y is 32).
+// The child's log goes to `log`.
+int runSelfOnTwoScreens(const std::string& filter, std::string& log);
+
 }   // namespace TestEnvironment

@@ -307,17 +307,10 @@ TEST(DesktopScriptTwoScreensTest, PositionsAreKeptPerDisplay)
 
 TEST(DesktopScriptTest, PositionsPerDisplay)
 {
-    const std::string folder = TestEnvironment::makeTemporaryFolder("screens");
-    const std::string config = folder + "/screens.json";
-    TestEnvironment::writeFile(config, R"({"screens": [
-        {"name": "Main", "x": 0, "y": 0, "width": 1440, "height": 900, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1},
-        {"name": "Second", "x": 1440, "y": 32, "width": 1024, "height": 768, "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}
-    ]})");
-    const std::string log = folder + "/child.log";
-    const int status =
-        TestEnvironment::runSelfAsChild("DesktopScriptTwoScreensTest.*", "PENDRELS_TEST_SCREENS=" + config, log);
-    EXPECT_EQ(status, 0) << TestEnvironment::readFile(log);
-    EXPECT_EQ(TestEnvironment::readFile(log).find("[  SKIPPED ]"), std::string::npos) << TestEnvironment::readFile(log);
+    std::string log;
+    const int status = TestEnvironment::runSelfOnTwoScreens("DesktopScriptTwoScreensTest.*", log);
+    EXPECT_EQ(status, 0) << log;
+    EXPECT_EQ(log.find("[  SKIPPED ]"), std::string::npos) << log;
 }
 
 TEST(DesktopScriptTest, ConfigurationsArchiveTheirPositionDisplayAndBounds)
