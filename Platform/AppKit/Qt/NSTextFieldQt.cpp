@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText))
+NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText),
+                NS_METHOD(NSTextField, "setDelegate:", setDelegate))
 NS_DEFINE_CLASS(NSSecureTextField, NSTextField)
 
 namespace {
