@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSBox.h"
 #include "Platform/AppKit/NSCell.h"
 #include "Platform/AppKit/NSClipView.h"
+#include "Platform/AppKit/NSCollectionView.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSNibValues.h"
 #include "Platform/AppKit/NSScrollView.h"
@@ -14,7 +15,10 @@
 #include "Platform/AppKit/NSTableColumn.h"
 #include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSTextView.h"
+#include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+
+#include <algorithm>
 
 using namespace NSNibValues;
 
@@ -234,6 +238,54 @@ void registerTableClasses()
     });
 }
 
+void registerCollectionClasses()
+{
+    NSNibClassRegistry::registerClass(NSNibClassDescription{
+        "NSCollectionView",
+        makeView<NSCollectionView>,
+        {
+            {"selectable", NSNibValueKind::Boolean,
+             [](id view, id value) { as<NSCollectionView>(view)->setSelectable(boolean(value)); }},
+            {"allowsMultipleSelection", NSNibValueKind::Boolean,
+             [](id view, id value) { as<NSCollectionView>(view)->setAllowsMultipleSelection(boolean(value)); }},
+            {"minItemSize", NSNibValueKind::Size,
+             [](id view, id value) { as<NSCollectionView>(view)->setMinItemSize(size(value)); }},
+            {"maxItemSize", NSNibValueKind::Size,
+             [](id view, id value) { as<NSCollectionView>(view)->setMaxItemSize(size(value)); }},
+            {"maxNumberOfColumns", NSNibValueKind::Number,
+             [](id view, id value) {
+                 as<NSCollectionView>(view)->setMaxNumberOfColumns(NSUInteger(std::max<NSInteger>(0, integer(value))));
+             }},
+            {"maxNumberOfRows", NSNibValueKind::Number,
+             [](id view, id value) {
+                 as<NSCollectionView>(view)->setMaxNumberOfRows(NSUInteger(std::max<NSInteger>(0, integer(value))));
+             }},
+            {"backgroundColor", NSNibValueKind::Color,
+             [](id view, id value) {
+                 NSColor* fill = color(value);
+                 as<NSCollectionView>(view)->setBackgroundColors(fill ? NSArray::arrayWithObject(fill)
+                                                                      : NSArray::array());
+             }},
+        },
+    });
+
+    // An item's view comes from its own interface file ("nibName"), or is
+    // its child in this one.
+    NSNibClassRegistry::registerClass(NSNibClassDescription{
+        "NSCollectionViewItem",
+        [](const NSDictionary* properties) -> id {
+            return new NSCollectionViewItem(stringIn(properties, "nibName"), nullptr);
+        },
+        {
+            {"nibName", NSNibValueKind::String, takenByFactory},
+        },
+        [](id parent, id child) {
+            if (child->isKindOfClass(NSView::classObject()))
+                as<NSCollectionViewItem>(parent)->setView(as<NSView>(child));
+        },
+    });
+}
+
 void registerTextClasses()
 {
     NSNibClassRegistry::registerClass(NSNibClassDescription{
@@ -303,6 +355,7 @@ void registerViewClasses()
 {
     registerContainerClasses();
     registerTableClasses();
+    registerCollectionClasses();
     registerTextClasses();
 }
 
