@@ -401,6 +401,18 @@ void NSTextField::setFrame(NSRect frame)
         m_editor->line->setGeometry(0, 0, int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
 }
 
+void NSTextField::setFont(NSFont* font)
+{
+    NSControl::setFont(font);
+    updateEditor();
+}
+
+void NSTextField::setAlignment(NSTextAlignment alignment)
+{
+    NSControl::setAlignment(alignment);
+    updateEditor();
+}
+
 void NSTextField::drawRect(NSRect dirtyRect)
 {
     // The line editor draws an editable or selectable field itself.

@@ -24,6 +24,8 @@
 #include "Platform/AppKit/NSTextView.h"
 #include "Platform/Foundation/NSBundle.h"
 
+#include <QApplication>
+#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -153,6 +155,15 @@ TEST_F(NSNibControlsTest, AWindowOfControlsComesWithItsOutletsAndActions)
     EXPECT_EQ(field->textColor()->redComponent(), 1);
     EXPECT_EQ(field->alignment(), NSTextAlignment(2));
     EXPECT_EQ(field->delegate(), owner);
+    // The editable field's line editor takes the font and alignment too,
+    // whatever their order in the file.
+    QLineEdit* editor = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* line = qobject_cast<QLineEdit*>(widget); line && line->text() == QStringLiteral("Name"))
+            editor = line;
+    ASSERT_TRUE(editor);
+    EXPECT_TRUE(editor->alignment() & Qt::AlignHCenter);
+    EXPECT_EQ(editor->font().pixelSize(), 15);
     field->sendAction(field->action(), field->target());
     ASSERT_EQ(owner->actions.size(), 2u);
     EXPECT_EQ(owner->actions[1], (std::pair<std::string, id>{"fieldChanged:", field}));
