@@ -67,6 +67,22 @@ function(_pendrels_precompile name)
   endif()
 endfunction()
 
+# A library's NibClassList.cpp names the classes its interface files may
+# create (Platform/AppKit/NSNib.h). Nothing else need refer to those classes,
+# so the linker would leave them out of a program: the list gets a symbol of
+# its own, and every program linking the library asks for that symbol, which
+# keeps the list and, through it, the classes.
+function(_pendrels_keep_nib_classes name srcs)
+  foreach(src IN LISTS srcs)
+    get_filename_component(base "${src}" NAME)
+    if(base STREQUAL "NibClassList.cpp")
+      set(symbol "NSNibClassList_${name}")
+      set_property(SOURCE "${src}" APPEND PROPERTY COMPILE_DEFINITIONS NS_NIB_CLASS_LIST_SYMBOL=${symbol})
+      target_link_options(${name} INTERFACE "LINKER:--undefined=${symbol}")
+    endif()
+  endforeach()
+endfunction()
+
 function(_pendrels_add_library name srcs)
   if(srcs)
     add_library(${name} STATIC ${srcs})
@@ -74,6 +90,7 @@ function(_pendrels_add_library name srcs)
     target_link_libraries(${name} PUBLIC ${ARGN})
     add_dependencies(${name} pendrels_layers)
     _pendrels_precompile(${name} ${PENDRELS_PCH_HEADERS})
+    _pendrels_keep_nib_classes(${name} "${srcs}")
   else()
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_SOURCE_DIR})

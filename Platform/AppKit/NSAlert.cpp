@@ -1,5 +1,6 @@
 #include "Platform/AppKit/NSAlert.h"
 
+#include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -79,16 +80,33 @@ void NSAlert::setIcon(NSImage* icon)
     m_icon = icon;
 }
 
-void NSAlert::addButtonWithTitle(const NSString* title)
+NSButton* NSAlert::addButtonWithTitle(const NSString* title)
 {
-    NSString* copy = copyOrEmpty(title);
-    m_buttons->addObject(copy);
-    NSRelease(copy);
+    auto* button = new NSButton;
+    button->setTitle(title ? title : NSString::string());
+    button->setBezelStyle(NSRoundedBezelStyle);
+    // The platform's numbering: the first button answers 1000, the next 1001...
+    button->setTag(NSAlertFirstButtonReturn + NSInteger(m_buttons->count()));
+    if (m_buttons->count() == 0)
+        button->setKeyEquivalent("\r"_ns);
+    else if (button->title()->isEqualToString("Cancel"_ns))
+        button->setKeyEquivalent("\x1b"_ns);
+    m_buttons->addObject(button);
+    button->release();
+    return button;
+}
+
+NSArray* NSAlert::buttons() const
+{
+    return NSArray::arrayWithArray(m_buttons);
 }
 
 NSArray* NSAlert::buttonTitles() const
 {
-    return NSArray::arrayWithArray(m_buttons);
+    NSMutableArray* titles = NSMutableArray::array();
+    for (id button : *m_buttons)
+        titles->addObject(static_cast<NSButton*>(button)->title());
+    return titles;
 }
 
 void NSAlert::ensureButton()

@@ -7,9 +7,11 @@
 // default (Return), and a button titled "Cancel" answers Escape; without one,
 // Escape does nothing.
 //
-// Knowingly different: buttons are titles, not NSButtons (addButtonWithTitle
-// answers nothing); there is no help button, accessory view or suppression
-// check box. Main thread only.
+// The buttons are NSButtons, as on the platform: a caller may retitle one
+// after adding it (the presenter shows the titles they have when the alert
+// runs). Knowingly different: the presenter draws its own buttons from them
+// (a button's target and action are not used); there is no help button,
+// accessory view or suppression check box. Main thread only.
 #pragma once
 
 #include "Platform/AppKit/NSWindow.h"
@@ -18,6 +20,7 @@
 
 #include <functional>
 
+class NSButton;
 class NSError;
 class NSImage;
 
@@ -54,8 +57,12 @@ public:
     NSImage* icon() const { return m_icon; }
     void setIcon(NSImage* icon);   // retained
 
-    void addButtonWithTitle(const NSString* title);
-    // The titles in the order added (autoreleased); not a platform call.
+    // The new button (owned by the alert), tagged with its response; the
+    // first has Return as its key equivalent, a later "Cancel" Escape.
+    NSButton* addButtonWithTitle(const NSString* title);
+    // The buttons in the order added (autoreleased array).
+    NSArray* buttons() const;
+    // Their titles as they are now (autoreleased); not a platform call.
     NSArray* buttonTitles() const;
 
     // Runs application-modal; answers the button's response.
@@ -83,7 +90,7 @@ private:
 
     NSString* m_messageText;   // retained
     NSString* m_informativeText;   // retained
-    NSMutableArray* m_buttons;   // retained titles
+    NSMutableArray* m_buttons;   // the NSButtons
     NSImage* m_icon = nullptr;
     NSWindow* m_sheetWindow = nullptr;   // retained while shown as a sheet
     NSAlertStyle m_style = NSAlertStyleWarning;

@@ -70,9 +70,9 @@ public:
     void takeObjectValueFrom(id sender);
 
     NSFont* font() const { return m_cell ? m_cell->font() : nullptr; }
-    void setFont(NSFont* font);
+    virtual void setFont(NSFont* font);
     NSTextAlignment alignment() const { return m_cell ? m_cell->alignment() : NSNaturalTextAlignment; }
-    void setAlignment(NSTextAlignment alignment);
+    virtual void setAlignment(NSTextAlignment alignment);
     NSLineBreakMode lineBreakMode() const { return m_cell ? m_cell->lineBreakMode() : NSLineBreakByClipping; }
     void setLineBreakMode(NSLineBreakMode mode);
     NSControlSize controlSize() const { return m_cell ? m_cell->controlSize() : NSRegularControlSize; }

@@ -10,7 +10,7 @@
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindow.h"
 
-NS_DEFINE_CLASS(NSMenu, NSObject)
+NS_DEFINE_CLASS(NSMenu, NSObject, NS_METHOD(NSMenu, "setDelegate:", setDelegate))
 
 NSMenu::NSMenu(const NSString* title)
     : m_title(title ? title->copy() : NSString::string()->copy()),

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSNib.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSNibValues.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSPropertyListSerialization.h"
@@ -41,28 +42,34 @@ const char* kindName(NSNibValueKind kind)
         return "an array";
     case NSNibValueKind::Dictionary:
         return "a dictionary";
+    case NSNibValueKind::Color:
+        return "a colour (3 or 4 numbers, or a name)";
+    case NSNibValueKind::Font:
+        return "a font (a dictionary with a size)";
     case NSNibValueKind::Any:
         return "a value";
     }
     return "a value";
 }
 
-bool isBoolean(const NSObject* value)
+using NSNibValues::isBoolean;
+using NSNibValues::isNumbers;
+
+bool isColor(const NSObject* value)
 {
-    return value->isKindOfClass(NSCFBoolean::classObject());
+    return value->isKindOfClass(NSString::classObject()) || isNumbers(value, 3) || isNumbers(value, 4);
 }
 
-bool isNumbers(const NSObject* value, NSUInteger count)
+bool isFont(const NSObject* value)
 {
-    if (!value->isKindOfClass(NSArray::classObject()))
+    if (!value->isKindOfClass(NSDictionary::classObject()))
         return false;
-    const auto* array = static_cast<const NSArray*>(value);
-    if (array->count() != count)
-        return false;
-    for (id element : *array)
-        if (!element->isKindOfClass(NSNumber::classObject()) || isBoolean(element))
-            return false;
-    return true;
+    const auto* font = static_cast<const NSDictionary*>(value);
+    id size = font->objectForKey("size"_ns);
+    id name = font->objectForKey("name"_ns);
+    id bold = font->objectForKey("bold"_ns);
+    return size && size->isKindOfClass(NSNumber::classObject()) && !isBoolean(size) &&
+        (!name || name->isKindOfClass(NSString::classObject())) && (!bold || isBoolean(bold));
 }
 
 bool hasKind(const NSObject* value, NSNibValueKind kind)
@@ -83,6 +90,10 @@ bool hasKind(const NSObject* value, NSNibValueKind kind)
         return value->isKindOfClass(NSArray::classObject());
     case NSNibValueKind::Dictionary:
         return value->isKindOfClass(NSDictionary::classObject());
+    case NSNibValueKind::Color:
+        return isColor(value);
+    case NSNibValueKind::Font:
+        return isFont(value);
     case NSNibValueKind::Any:
         return true;
     }

@@ -43,8 +43,11 @@
 class NSBundle;
 
 // The kinds of property values; Rect, Size and Point are arrays of 4, 2 and
-// 2 numbers; Any takes whatever the file holds.
-enum class NSNibValueKind { String, Number, Boolean, Rect, Size, Point, Array, Dictionary, Any };
+// 2 numbers; Color is 3 or 4 numbers from 0 to 1 (red, green, blue and
+// alpha) or the name of a system colour ("controlColor"); Font is a
+// dictionary {"size": number, "name": PostScript name, "bold": boolean}
+// (no name: the system font); Any takes whatever the file holds.
+enum class NSNibValueKind { String, Number, Boolean, Rect, Size, Point, Array, Dictionary, Color, Font, Any };
 
 struct NSNibProperty {
     const char* key;
@@ -74,12 +77,45 @@ void registerClass(NSNibClassDescription description);
 const NSNibClassDescription* lookup(const char* name);
 }   // namespace NSNibClassRegistry
 
-// One line in a class's .cpp: NS_NIB_CLASS(NSView, {create, {properties...}, addChild, connect}).
+// One line in a class's .cpp: NS_NIB_CLASS(NSView, {"NSView", create, {properties...}, addChild, connect}).
+// It registers the class when its file's static objects are made, and
+// defines NSNibRegister_<Name>() for the library's list below.
 #define NS_NIB_CLASS(Name, ...)                                                                                        \
-    [[maybe_unused]] static const bool kNibRegistered_##Name = [] {                                                    \
+    void NSNibRegister_##Name();                                                                                       \
+    void NSNibRegister_##Name()                                                                                        \
+    {                                                                                                                  \
         NSNibClassRegistry::registerClass(NSNibClassDescription __VA_ARGS__);                                          \
-        return true;                                                                                                   \
-    }()
+    }                                                                                                                  \
+    [[maybe_unused]] static const bool kNibRegistered_##Name = (NSNibRegister_##Name(), true)
+
+// A static library keeps an object file only when something else refers to
+// it, and an interface file is often the only user of its classes. So each
+// library above AppKit with such classes names them all in one file called
+// NibClassList.cpp:
+//     NS_NIB_CLASS_LIST {
+//         NS_NIB_USE(NSFlippedView);
+//         NS_NIB_USE(NSTabBar);
+//     }
+// The build (cmake/PendrelsTargets.cmake) gives that file the list's symbol
+// and makes every program linking the library keep it; the list refers to
+// each class's file, so the linker keeps those too, and their registrations
+// run at start-up. NS_NIB_CLASS and NS_NIB_USE stand outside any namespace.
+// AppKit's own classes are registered by the loader itself.
+#ifdef NS_NIB_CLASS_LIST_SYMBOL
+#define NS_NIB_CLASS_LIST                                                                                              \
+    static void nibClassList();                                                                                        \
+    extern "C" void NS_NIB_CLASS_LIST_SYMBOL();                                                                        \
+    extern "C" void NS_NIB_CLASS_LIST_SYMBOL()                                                                         \
+    {                                                                                                                  \
+        nibClassList();                                                                                                \
+    }                                                                                                                  \
+    static void nibClassList()
+#else
+#define NS_NIB_CLASS_LIST static_assert(false, "NS_NIB_CLASS_LIST belongs in a library's NibClassList.cpp");
+#endif
+#define NS_NIB_USE(Name)                                                                                               \
+    void NSNibRegister_##Name();                                                                                       \
+    NSNibRegister_##Name()
 
 namespace NSBundleNibLoading {
 // loadNibNamed:owner: from the bundle (nil: the main bundle). The top-level

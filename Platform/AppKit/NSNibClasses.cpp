@@ -1,86 +1,57 @@
-// The interface-file classes of AppKit's core: views, windows, menus and
-// menu items. Controls and the system's own classes register themselves
-// beside their code with NS_NIB_CLASS.
+// The interface-file classes of AppKit: views, windows, panels, menus and
+// menu items here; controls and cells in NSNibControlClasses.cpp; boxes,
+// scroll, split, tab, table and text views in NSNibViewClasses.cpp. The
+// loader registers them all before any other class (NSNib.cpp), so they
+// cannot be lost when nothing else refers to their files.
 #include "Platform/AppKit/NSNib.h"
 
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSNibValues.h"
+#include "Platform/AppKit/NSPanel.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 
-namespace {
-
-CGFloat number(const NSArray* array, NSUInteger index)
-{
-    return CGFloat(static_cast<NSNumber*>(array->objectAtIndex(index))->doubleValue());
-}
-
-NSRect rectOf(id value)
-{
-    auto* array = static_cast<NSArray*>(value);
-    return NSMakeRect(number(array, 0), number(array, 1), number(array, 2), number(array, 3));
-}
-
-// The value under the key when it is of the kind; nil otherwise (the
-// property setters then warn about it).
-id valueOf(const NSDictionary* properties, const char* key, Class cls, NSUInteger count = 0)
-{
-    id value = properties->objectForKey(NSString::stringWithUTF8String(key));
-    if (!value || !value->isKindOfClass(cls))
-        return nullptr;
-    if (count && static_cast<NSArray*>(value)->count() != count)
-        return nullptr;
-    if (count)
-        for (id element : *static_cast<NSArray*>(value))
-            if (!element->isKindOfClass(NSNumber::classObject()))
-                return nullptr;
-    return value;
-}
-
-NSString* string(id value)
-{
-    return static_cast<NSString*>(value);
-}
-
-NSNumber* numberValue(id value)
-{
-    return static_cast<NSNumber*>(value);
-}
-
-template <class T>
-T* as(id object)
-{
-    return static_cast<T*>(object);
-}
-
-void noSetter(id, id) {}
-
-}   // namespace
+using namespace NSNibValues;
 
 namespace NSNibClassesDetail {
 
-void registerPlatformClasses()
+void registerControlClasses();   // NSNibControlClasses.cpp
+void registerViewClasses();   // NSNibViewClasses.cpp
+
+namespace {
+
+constexpr NSWindowStyleMask kDefaultStyle =
+    NSWindowStyleMask(NSWindowStyleMaskTitled | NSWindowStyleMaskClosable | NSWindowStyleMaskResizable);
+
+template <class Window>
+id makeWindow(const NSDictionary* properties)
+{
+    const NSWindowStyleMask style = NSWindowStyleMask(integerIn(properties, "styleMask", NSInteger(kDefaultStyle)));
+    auto* window = new Window(frameIn(properties, NSMakeRect(0, 0, 480, 360)), style, NSBackingStoreBuffered, YES);
+    // The file's owner or a controller keeps the window.
+    window->setReleasedWhenClosed(NO);
+    return window;
+}
+
+void registerViewAndWindowClasses()
 {
     NSNibClassRegistry::registerClass(NSNibClassDescription{
         "NSView",
-        [](const NSDictionary* properties) -> id {
-            id frame = valueOf(properties, "frame", NSArray::classObject(), 4);
-            return new NSView(frame ? rectOf(frame) : NSRect{});
-        },
+        makeView<NSView>,
         {
-            {"frame", NSNibValueKind::Rect, [](id view, id value) { as<NSView>(view)->setFrame(rectOf(value)); }},
-            {"hidden", NSNibValueKind::Boolean,
-             [](id view, id value) { as<NSView>(view)->setHidden(numberValue(value)->boolValue()); }},
-            {"tag", NSNibValueKind::Number,
-             [](id view, id value) { as<NSView>(view)->setTag(numberValue(value)->integerValue()); }},
+            {"frame", NSNibValueKind::Rect, [](id view, id value) { as<NSView>(view)->setFrame(rect(value)); }},
+            {"hidden", NSNibValueKind::Boolean, [](id view, id value) { as<NSView>(view)->setHidden(boolean(value)); }},
+            {"tag", NSNibValueKind::Number, [](id view, id value) { as<NSView>(view)->setTag(integer(value)); }},
             {"toolTip", NSNibValueKind::String, [](id view, id value) { as<NSView>(view)->setToolTip(string(value)); }},
             {"autoresizingMask", NSNibValueKind::Number,
-             [](id view, id value) {
-                 as<NSView>(view)->setAutoresizingMask(NSUInteger(numberValue(value)->integerValue()));
-             }},
+             [](id view, id value) { as<NSView>(view)->setAutoresizingMask(NSUInteger(integer(value))); }},
+            {"autoresizesSubviews", NSNibValueKind::Boolean,
+             [](id view, id value) { as<NSView>(view)->setAutoresizesSubviews(boolean(value)); }},
             {"alphaValue", NSNibValueKind::Number,
-             [](id view, id value) { as<NSView>(view)->setAlphaValue(CGFloat(numberValue(value)->doubleValue())); }},
+             [](id view, id value) { as<NSView>(view)->setAlphaValue(CGFloat(real(value))); }},
         },
         [](id parent, id child) {
             if (child->isKindOfClass(NSView::classObject()))
@@ -89,44 +60,59 @@ void registerPlatformClasses()
         nullptr,
     });
 
-    NSNibClassRegistry::registerClass(NSNibClassDescription{
-        "NSWindow",
-        [](const NSDictionary* properties) -> id {
-            id frame = valueOf(properties, "frame", NSArray::classObject(), 4);
-            id style = valueOf(properties, "styleMask", NSNumber::classObject());
-            auto* window = new NSWindow(frame ? rectOf(frame) : NSMakeRect(0, 0, 480, 360),
-                                        style ? NSWindowStyleMask(numberValue(style)->integerValue())
-                                              : NSWindowStyleMask(NSWindowStyleMaskTitled | NSWindowStyleMaskClosable |
-                                                                  NSWindowStyleMaskResizable),
-                                        NSBackingStoreBuffered, YES);
-            // The file's owner or a controller keeps the window.
-            window->setReleasedWhenClosed(NO);
-            return window;
-        },
-        {
-            // Taken when the window is made.
-            {"frame", NSNibValueKind::Rect, noSetter},
-            {"styleMask", NSNibValueKind::Number, noSetter},
-            {"title", NSNibValueKind::String,
-             [](id window, id value) { as<NSWindow>(window)->setTitle(string(value)); }},
-            {"releasedWhenClosed", NSNibValueKind::Boolean,
-             [](id window, id value) { as<NSWindow>(window)->setReleasedWhenClosed(numberValue(value)->boolValue()); }},
-        },
-        [](id parent, id child) {
-            NSView* content = as<NSWindow>(parent)->contentView();
-            if (content && child->isKindOfClass(NSView::classObject()))
-                content->addSubview(as<NSView>(child));
-        },
-        nullptr,
-    });
+    const std::vector<NSNibProperty> windowProperties = {
+        // Taken when the window is made.
+        {"frame", NSNibValueKind::Rect, takenByFactory},
+        {"styleMask", NSNibValueKind::Number, takenByFactory},
+        {"title", NSNibValueKind::String, [](id window, id value) { as<NSWindow>(window)->setTitle(string(value)); }},
+        {"releasedWhenClosed", NSNibValueKind::Boolean,
+         [](id window, id value) { as<NSWindow>(window)->setReleasedWhenClosed(boolean(value)); }},
+        {"minSize", NSNibValueKind::Size, [](id window, id value) { as<NSWindow>(window)->setMinSize(size(value)); }},
+        {"maxSize", NSNibValueKind::Size, [](id window, id value) { as<NSWindow>(window)->setMaxSize(size(value)); }},
+        {"backgroundColor", NSNibValueKind::Color,
+         [](id window, id value) { as<NSWindow>(window)->setBackgroundColor(color(value)); }},
+        {"opaque", NSNibValueKind::Boolean,
+         [](id window, id value) { as<NSWindow>(window)->setOpaque(boolean(value)); }},
+        {"hasShadow", NSNibValueKind::Boolean,
+         [](id window, id value) { as<NSWindow>(window)->setHasShadow(boolean(value)); }},
+        {"level", NSNibValueKind::Number,
+         [](id window, id value) { as<NSWindow>(window)->setLevel(NSWindowLevel(integer(value))); }},
+        {"movableByWindowBackground", NSNibValueKind::Boolean,
+         [](id window, id value) { as<NSWindow>(window)->setMovableByWindowBackground(boolean(value)); }},
+        {"hidesOnDeactivate", NSNibValueKind::Boolean,
+         [](id window, id value) { as<NSWindow>(window)->setHidesOnDeactivate(boolean(value)); }},
+    };
+    auto addToContent = [](id parent, id child) {
+        NSView* content = as<NSWindow>(parent)->contentView();
+        if (content && child->isKindOfClass(NSView::classObject()))
+            content->addSubview(as<NSView>(child));
+    };
+    NSNibClassRegistry::registerClass(
+        NSNibClassDescription{"NSWindow", makeWindow<NSWindow>, windowProperties, addToContent, nullptr});
 
     NSNibClassRegistry::registerClass(NSNibClassDescription{
-        "NSMenu",
-        [](const NSDictionary* properties) -> id {
-            return new NSMenu(string(valueOf(properties, "title", NSString::classObject())));
-        },
+        "NSPanel",
+        makeWindow<NSPanel>,
         {
-            {"title", NSNibValueKind::String, noSetter},
+            {"floatingPanel", NSNibValueKind::Boolean,
+             [](id panel, id value) { as<NSPanel>(panel)->setFloatingPanel(boolean(value)); }},
+            {"becomesKeyOnlyIfNeeded", NSNibValueKind::Boolean,
+             [](id panel, id value) { as<NSPanel>(panel)->setBecomesKeyOnlyIfNeeded(boolean(value)); }},
+            {"worksWhenModal", NSNibValueKind::Boolean,
+             [](id panel, id value) { as<NSPanel>(panel)->setWorksWhenModal(boolean(value)); }},
+        },
+    });
+}
+
+void registerMenuClasses()
+{
+    NSNibClassRegistry::registerClass(NSNibClassDescription{
+        "NSMenu",
+        [](const NSDictionary* properties) -> id { return new NSMenu(stringIn(properties, "title")); },
+        {
+            {"title", NSNibValueKind::String, takenByFactory},
+            {"autoenablesItems", NSNibValueKind::Boolean,
+             [](id menu, id value) { as<NSMenu>(menu)->setAutoenablesItems(boolean(value)); }},
         },
         [](id parent, id child) {
             if (child->isKindOfClass(NSMenuItem::classObject()))
@@ -138,25 +124,22 @@ void registerPlatformClasses()
     NSNibClassRegistry::registerClass(NSNibClassDescription{
         "NSMenuItem",
         [](const NSDictionary* properties) -> id {
-            id separator = valueOf(properties, "separator", NSNumber::classObject());
-            if (separator && numberValue(separator)->boolValue())
+            if (booleanIn(properties, "separator", NO))
                 return NSRetain(NSMenuItem::separatorItem());
-            return new NSMenuItem(string(valueOf(properties, "title", NSString::classObject())), nullptr,
-                                  string(valueOf(properties, "keyEquivalent", NSString::classObject())));
+            return new NSMenuItem(stringIn(properties, "title"), nullptr, stringIn(properties, "keyEquivalent"));
         },
         {
-            {"separator", NSNibValueKind::Boolean, noSetter},
+            {"separator", NSNibValueKind::Boolean, takenByFactory},
             {"title", NSNibValueKind::String, [](id item, id value) { as<NSMenuItem>(item)->setTitle(string(value)); }},
             {"keyEquivalent", NSNibValueKind::String,
              [](id item, id value) { as<NSMenuItem>(item)->setKeyEquivalent(string(value)); }},
-            {"tag", NSNibValueKind::Number,
-             [](id item, id value) { as<NSMenuItem>(item)->setTag(numberValue(value)->integerValue()); }},
+            {"tag", NSNibValueKind::Number, [](id item, id value) { as<NSMenuItem>(item)->setTag(integer(value)); }},
             {"state", NSNibValueKind::Number,
-             [](id item, id value) { as<NSMenuItem>(item)->setState(numberValue(value)->integerValue()); }},
+             [](id item, id value) { as<NSMenuItem>(item)->setState(integer(value)); }},
             {"enabled", NSNibValueKind::Boolean,
-             [](id item, id value) { as<NSMenuItem>(item)->setEnabled(numberValue(value)->boolValue()); }},
+             [](id item, id value) { as<NSMenuItem>(item)->setEnabled(boolean(value)); }},
             {"hidden", NSNibValueKind::Boolean,
-             [](id item, id value) { as<NSMenuItem>(item)->setHidden(numberValue(value)->boolValue()); }},
+             [](id item, id value) { as<NSMenuItem>(item)->setHidden(boolean(value)); }},
             {"toolTip", NSNibValueKind::String,
              [](id item, id value) { as<NSMenuItem>(item)->setToolTip(string(value)); }},
         },
@@ -169,6 +152,16 @@ void registerPlatformClasses()
             as<NSMenuItem>(source)->setAction(action);
         },
     });
+}
+
+}   // namespace
+
+void registerPlatformClasses()
+{
+    registerViewAndWindowClasses();
+    registerMenuClasses();
+    registerControlClasses();
+    registerViewClasses();
 }
 
 }   // namespace NSNibClassesDetail

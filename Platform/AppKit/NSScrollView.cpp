@@ -8,7 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-NS_DEFINE_CLASS(NSScrollView, NSView, NS_METHOD(NSScrollView, "scrollerMoved:", scrollerMoved))
+NS_DEFINE_CLASS(NSScrollView, NSView, NS_METHOD(NSScrollView, "scrollerMoved:", scrollerMoved),
+                NS_METHOD(NSScrollView, "setDocumentView:", setDocumentView))
 
 NSScrollView::NSScrollView() : NSScrollView(NSZeroRect) {}
 

@@ -10,7 +10,8 @@
 #include <cmath>
 #include <vector>
 
-NS_DEFINE_CLASS(NSSplitView, NSView, NS_METHOD(NSSplitView, "adjustSubviews", adjustSubviews))
+NS_DEFINE_CLASS(NSSplitView, NSView, NS_METHOD(NSSplitView, "adjustSubviews", adjustSubviews),
+                NS_METHOD(NSSplitView, "setDelegate:", setDelegate))
 
 NSString* const NSSplitViewWillResizeSubviewsNotification = "NSSplitViewWillResizeSubviewsNotification"_ns;
 NSString* const NSSplitViewDidResizeSubviewsNotification = "NSSplitViewDidResizeSubviewsNotification"_ns;

@@ -17,7 +17,8 @@
 NS_DEFINE_CLASS(NSTabView, NSView, NS_METHOD(NSTabView, "selectFirstTabViewItem:", selectFirstTabViewItem),
                 NS_METHOD(NSTabView, "selectLastTabViewItem:", selectLastTabViewItem),
                 NS_METHOD(NSTabView, "selectNextTabViewItem:", selectNextTabViewItem),
-                NS_METHOD(NSTabView, "selectPreviousTabViewItem:", selectPreviousTabViewItem))
+                NS_METHOD(NSTabView, "selectPreviousTabViewItem:", selectPreviousTabViewItem),
+                NS_METHOD(NSTabView, "setDelegate:", setDelegate))
 
 namespace {
 

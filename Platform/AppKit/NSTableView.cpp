@@ -19,7 +19,9 @@
 NS_DEFINE_CLASS(NSTableView, NSControl, NS_METHOD(NSTableView, "controlTextDidEndEditing:", controlTextDidEndEditing),
                 NS_METHOD(NSTableView, "clipBoundsChanged:", clipBoundsChanged),
                 NS_METHOD(NSTableView, "discardEditor:", discardEditor),
-                NS_METHOD(NSTableView, "deselectAll:", deselectAll), NS_METHOD(NSTableView, "selectAll:", selectAll))
+                NS_METHOD(NSTableView, "deselectAll:", deselectAll), NS_METHOD(NSTableView, "selectAll:", selectAll),
+                NS_METHOD(NSTableView, "setDataSource:", setDataSource),
+                NS_METHOD(NSTableView, "setDelegate:", setDelegate))
 
 NSString* const NSTableViewSelectionDidChangeNotification = "NSTableViewSelectionDidChangeNotification"_ns;
 

@@ -53,6 +53,9 @@ public:
     BOOL sendsActionOnEndEditing() const { return m_sendsActionOnEndEditing; }
     void setSendsActionOnEndEditing(BOOL flag) { m_sendsActionOnEndEditing = flag; }
     void setEnabled(BOOL flag) override;
+    // Also the line editor's, which draws an editable field.
+    void setFont(NSFont* font) override;
+    void setAlignment(NSTextAlignment alignment) override;
 
     // The text typed so far while editing.
     id objectValue() const override;

@@ -23,6 +23,14 @@ NSViewController::~NSViewController()
     NSRelease(m_topLevelObjects);
 }
 
+void NSViewController::setNibName(const NSString* nibName, NSBundle* bundle)
+{
+    NSString* copy = nibName ? nibName->copy() : nullptr;
+    NSRelease(m_nibName);
+    m_nibName = copy;
+    m_nibBundle = bundle;
+}
+
 NSView* NSViewController::view()
 {
     if (!m_view) {

@@ -18,6 +18,7 @@ public:
     // keeps the file's top-level objects.
     NSViewController(const NSString* nibName, NSBundle* bundle);
     NSString* nibName() const { return m_nibName; }
+    NSBundle* nibBundle() const { return m_nibBundle; }
 
     // loadView first when the view is not loaded.
     NSView* view();
@@ -35,6 +36,9 @@ public:
 
 protected:
     ~NSViewController() override;
+    // Not a platform call: the interface file of a controller made without
+    // one (a copy of a collection's item prototype), before its view loads.
+    void setNibName(const NSString* nibName, NSBundle* bundle);
 
 private:
     NSView* m_view = nullptr;

@@ -246,7 +246,7 @@ void NSMutableIndexSet::addIndexes(const NSIndexSet* other)
 {
     if (!other || other == this)
         return;
-    for (const auto& [first, end] : static_cast<const NSMutableIndexSet*>(other)->m_ranges)
+    for (const auto& [first, end] : rangesOf(other))
         addRange(m_ranges, first, end);
 }
 
@@ -269,7 +269,7 @@ void NSMutableIndexSet::removeIndexes(const NSIndexSet* other)
         m_ranges.clear();
         return;
     }
-    for (const auto& [first, end] : static_cast<const NSMutableIndexSet*>(other)->m_ranges)
+    for (const auto& [first, end] : rangesOf(other))
         removeRange(m_ranges, first, end);
 }
 

@@ -44,6 +44,9 @@ public:
 protected:
     // First index -> one past the last, of ranges that neither touch nor overlap.
     std::map<NSUInteger, NSUInteger> m_ranges;
+    // Another set's ranges, for the mutable set's methods (which may not
+    // reach a protected member through a base pointer).
+    static const std::map<NSUInteger, NSUInteger>& rangesOf(const NSIndexSet* set) { return set->m_ranges; }
 };
 
 class NSMutableIndexSet : public NSIndexSet {

@@ -15,7 +15,8 @@
 
 #include <cmath>
 
-NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText))
+NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText),
+                NS_METHOD(NSTextField, "setDelegate:", setDelegate))
 NS_DEFINE_CLASS(NSSecureTextField, NSTextField)
 
 namespace {
@@ -398,6 +399,18 @@ void NSTextField::setFrame(NSRect frame)
     NSControl::setFrame(frame);
     if (m_editor && m_editor->line)
         m_editor->line->setGeometry(0, 0, int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
+}
+
+void NSTextField::setFont(NSFont* font)
+{
+    NSControl::setFont(font);
+    updateEditor();
+}
+
+void NSTextField::setAlignment(NSTextAlignment alignment)
+{
+    NSControl::setAlignment(alignment);
+    updateEditor();
 }
 
 void NSTextField::drawRect(NSRect dirtyRect)

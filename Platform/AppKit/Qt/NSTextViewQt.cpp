@@ -36,7 +36,7 @@
 NS_DEFINE_CLASS(NSText, NSView, NS_METHOD(NSText, "undo:", undo), NS_METHOD(NSText, "redo:", redo),
                 NS_METHOD(NSText, "copy:", copy), NS_METHOD(NSText, "cut:", cut), NS_METHOD(NSText, "paste:", paste),
                 NS_METHOD(NSText, "selectAll:", selectAll), NS_METHOD(NSText, "delete:", deleteSelection),
-                NS_METHOD(NSText, "toggleRuler:", toggleRuler))
+                NS_METHOD(NSText, "toggleRuler:", toggleRuler), NS_METHOD(NSText, "setDelegate:", setDelegate))
 NS_DEFINE_CLASS(NSTextView, NSText)
 
 NSString* const NSTextDidBeginEditingNotification = "NSTextDidBeginEditingNotification"_ns;

@@ -35,7 +35,7 @@
 NS_DEFINE_CLASS(NSWindow, NSResponder, NS_METHOD(NSWindow, "performClose:", performClose),
                 NS_METHOD(NSWindow, "orderFront:", orderFront), NS_METHOD(NSWindow, "orderOut:", orderOut),
                 NS_METHOD(NSWindow, "makeKeyAndOrderFront:", makeKeyAndOrderFront),
-                NS_METHOD(NSWindow, "orderBack:", orderBack))
+                NS_METHOD(NSWindow, "orderBack:", orderBack), NS_METHOD(NSWindow, "setDelegate:", setDelegate))
 
 namespace {
 

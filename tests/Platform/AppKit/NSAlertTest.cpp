@@ -2,6 +2,7 @@
 
 #include "AppKitTestSupport.h"
 #include "DialogTestSupport.h"
+#include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -94,6 +95,34 @@ TEST(NSAlertTest, ButtonsAnswerInTheOrderTheyWereAdded)
     }
     EXPECT_EQ(panels->alerts().size(), 3u);
     EXPECT_EQ(panels->shown().front().sheetOn.get(), nullptr);
+}
+
+TEST(NSAlertTest, ButtonsAreButtonsTaggedWithTheirResponses)
+{
+    ScopedHeadlessPanels panels;
+    NSAlert* alert = NSAlert::alert();
+    NSButton* save = alert->addButtonWithTitle("Save"_ns);
+    NSButton* cancel = alert->addButtonWithTitle("Cancel"_ns);
+    NSButton* later = alert->addButtonWithTitle("Later"_ns);
+    ASSERT_TRUE(save && cancel && later);
+    EXPECT_EQ(alert->buttons()->count(), 3u);
+    EXPECT_EQ(alert->buttons()->objectAtIndex(1), cancel);
+    EXPECT_EQ(save->tag(), NSAlertFirstButtonReturn);
+    EXPECT_EQ(cancel->tag(), NSAlertSecondButtonReturn);
+    EXPECT_EQ(later->tag(), NSAlertThirdButtonReturn);
+    EXPECT_STREQ(save->keyEquivalent()->UTF8String(), "\r");
+    EXPECT_STREQ(cancel->keyEquivalent()->UTF8String(), "\x1b");
+    EXPECT_TRUE(!later->keyEquivalent() || later->keyEquivalent()->length() == 0);
+
+    // A button retitled after it was added shows its new title.
+    later->setTitle("Don't Save"_ns);
+    std::vector<std::string> shown;
+    panels->setAlertResponder([&](NSAlert* asked) {
+        shown = titles(asked);
+        return NSAlertThirdButtonReturn;
+    });
+    EXPECT_EQ(alert->runModal(), NSAlertThirdButtonReturn);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Save", "Cancel", "Don't Save"}));
 }
 
 TEST(NSAlertTest, FromAnErrorTakesItsTextsAndRecoveryOptions)

@@ -37,6 +37,15 @@ TEST(NSIndexSetTest, RangesMergeAndSplit)
     EXPECT_STREQ(set->description()->UTF8String(), "[number of indexes: 3 (in 2 ranges), indexes: (2-3 11)]");
 }
 
+TEST(NSIndexSetTest, AMutableSetTakesAndDropsThoseOfAPlainOne)
+{
+    auto* set = NSMutableIndexSet::indexSet();
+    set->addIndexes(NSIndexSet::indexSetWithIndexesInRange(NSMakeRange(1, 4)));   // 1 2 3 4
+    set->addIndexes(NSIndexSet::indexSetWithIndex(8));
+    set->removeIndexes(NSIndexSet::indexSetWithIndexesInRange(NSMakeRange(2, 2)));
+    EXPECT_EQ(indexesOf(set), (std::vector<NSUInteger>{1, 4, 8}));
+}
+
 TEST(NSIndexSetTest, NeighboursAndEmptySets)
 {
     auto* set = NSMutableIndexSet::indexSet();
