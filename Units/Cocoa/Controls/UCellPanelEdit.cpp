@@ -12,6 +12,13 @@ NSCellPanelEdit::NSCellPanelEdit(NSCell* cell, NSTableView* table, NSInteger col
 {
 }
 
+NSCellPanelEdit NSCellPanelEdit::beginAtEvent(NSCell* cell, NSTableView* table, NSEvent* event)
+{
+    NSCellPanelEdit edit(cell, table, columnOfEvent(table, event), rowOfEvent(table, event));
+    edit.selectRow();
+    return edit;
+}
+
 NSTableView* NSCellPanelEdit::tableOf(const NSCell* cell)
 {
     NSView* view = cell ? cell->controlView() : nullptr;

@@ -34,6 +34,10 @@ public:
     // The edit of `cell` in `table` at the column and row.
     NSCellPanelEdit(NSCell* cell, NSTableView* table, NSInteger column, NSInteger row);
 
+    // The edit of a click on the cell in the table: at the row and column
+    // under the event's location, the row selected alone unless it is the
+    // selected row already.
+    static NSCellPanelEdit beginAtEvent(NSCell* cell, NSTableView* table, NSEvent* event);
     // The cell's control view when that is a table, else nil.
     static NSTableView* tableOf(const NSCell* cell);
     // The row and column under the event's location in the table (-1 outside).

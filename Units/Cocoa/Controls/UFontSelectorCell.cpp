@@ -103,10 +103,8 @@ void NSFontSelectorCell::edit(NSEvent* event)
     NSTableView* table = tableView();
     if (!table)
         return;
-    const NSInteger row = NSCellPanelEdit::rowOfEvent(table, event);
-    m_clickedColumn = SInt32(NSCellPanelEdit::columnOfEvent(table, event));
-    m_edit = NSCellPanelEdit(this, table, m_clickedColumn, row);
-    m_edit.selectRow();
+    m_edit = NSCellPanelEdit::beginAtEvent(this, table, event);
+    m_clickedColumn = SInt32(m_edit.column());
     FontPanelTarget::shared()->attach(this);
     NSFontManager* manager = NSFontManager::sharedFontManager();
     manager->setSelectedFont(dynamic_cast<NSFont*>(objectValue()), NO);

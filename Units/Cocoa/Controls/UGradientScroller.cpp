@@ -56,36 +56,40 @@ TGradientScroller* TGradientScroller::scroller()
     return NSAutorelease(new TGradientScroller(NSZeroRect));
 }
 
-TGradientScroller* TGradientScroller::horizontalScroller(NSControlSize size)
+TGradientScroller* TGradientScroller::scrollerOfSize(NSRect frame, NSControlSize size)
 {
-    auto* made = NSAutorelease(new TGradientScroller(NSMakeRect(0, 0, 1, 0)));
+    auto* made = NSAutorelease(new TGradientScroller(frame));
     made->setControlSize(size);
     return made;
 }
 
+TGradientScroller* TGradientScroller::horizontalScroller(NSControlSize size)
+{
+    return scrollerOfSize(NSMakeRect(0, 0, 1, 0), size);
+}
+
 TGradientScroller* TGradientScroller::verticalScroller(NSControlSize size)
 {
-    auto* made = NSAutorelease(new TGradientScroller(NSMakeRect(0, 0, 0, 1)));
-    made->setControlSize(size);
-    return made;
+    return scrollerOfSize(NSMakeRect(0, 0, 0, 1), size);
 }
 
 TGradientScroller* TGradientScroller::horizontalScroller(NSControlSize size, NSColor* sliderColor,
                                                          NSColor* backgroundColor)
 {
-    TGradientScroller* made = horizontalScroller(size);
-    made->setSliderColor(sliderColor);
-    made->setBackgroundColor(backgroundColor);
-    return made;
+    return horizontalScroller(size)->withColors(sliderColor, backgroundColor);
 }
 
 TGradientScroller* TGradientScroller::verticalScroller(NSControlSize size, NSColor* sliderColor,
                                                        NSColor* backgroundColor)
 {
-    TGradientScroller* made = verticalScroller(size);
-    made->setSliderColor(sliderColor);
-    made->setBackgroundColor(backgroundColor);
-    return made;
+    return verticalScroller(size)->withColors(sliderColor, backgroundColor);
+}
+
+TGradientScroller* TGradientScroller::withColors(NSColor* sliderColor, NSColor* backgroundColor)
+{
+    setSliderColor(sliderColor);
+    setBackgroundColor(backgroundColor);
+    return this;
 }
 
 void TGradientScroller::setSliderColor(NSColor* color)

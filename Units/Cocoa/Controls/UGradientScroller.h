@@ -47,6 +47,8 @@ protected:
 
 private:
     void setUp();
+    static TGradientScroller* scrollerOfSize(NSRect frame, NSControlSize size);
+    TGradientScroller* withColors(NSColor* sliderColor, NSColor* backgroundColor);
 
     NSColor* m_sliderColor = nullptr;
     NSColor* m_backgroundColor = nullptr;

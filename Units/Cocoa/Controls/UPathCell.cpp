@@ -43,10 +43,8 @@ void NSPathSelectorCell::edit(NSEvent* event)
     NSTableView* table = tableView();
     if (!table)
         return;
-    const NSInteger row = NSCellPanelEdit::rowOfEvent(table, event);
-    m_clickedColumn = SInt32(NSCellPanelEdit::columnOfEvent(table, event));
-    m_edit = NSCellPanelEdit(this, table, m_clickedColumn, row);
-    m_edit.selectRow();
+    m_edit = NSCellPanelEdit::beginAtEvent(this, table, event);
+    m_clickedColumn = SInt32(m_edit.column());
 
     // Held across the modal run: the hit test's caller may let go of it.
     NSRetain(this);
