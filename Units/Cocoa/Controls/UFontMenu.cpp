@@ -4,7 +4,6 @@
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSFontManager.h"
-#include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/Foundation/NSTimer.h"
 
 #include <algorithm>
@@ -90,9 +89,10 @@ NSFont* NSFontMenu::fontSizedForAreaSize(NSSize area, const NSString* string, NS
 {
     if (!font)
         return nullptr;
+    // One line of text: its width and the font's line height, as the
+    // string's size in that font would give, without laying it out.
     NSFont* measuring = font->fontWithSize(kMeasuringSize);
-    const NSSize measured =
-        NSStringDrawing::sizeWithAttributes(string, NSDictionary::dictionary({{NSFontAttributeName, measuring}}));
+    const NSSize measured = NSMakeSize(measuring->widthOfString(string), measuring->defaultLineHeightForFont());
     const CGFloat factor = scaleToAspectFit(measured, area, kTitlePadding);
     return font->fontWithSize(kMeasuringSize * double(factor));
 }

@@ -31,12 +31,13 @@ void BM_FontMenuAgainstQMenu(benchmark::State& state)
     QStringList names;
     for (id family : *families)
         names << static_cast<NSString*>(family)->qString();
-    double menu = 0, plain = 0;
+    double menu = 0, plain = 0, building = 0;
     int sink = 0;
     for (auto _ : state) {
         menu += seconds([&] {
             NSAutoreleaseScope pool;
-            auto* built = new NSFontMenu(families);
+            NSFontMenu* built = nullptr;
+            building += seconds([&] { built = new NSFontMenu(families); });
             const auto count = built->numberOfItems();
             for (NSInteger tick = 0; tick < count; ++tick)
                 built->updateFontMenuItem(nullptr);
@@ -59,6 +60,8 @@ void BM_FontMenuAgainstQMenu(benchmark::State& state)
     NSRelease(families);
     state.counters["families"] = double(names.size());
     state.counters["menu_ms"] = menu / double(state.iterations()) * 1e3;
+    // Of the menu's time, making the items with their fonts (the rest restyles).
+    state.counters["items_ms"] = building / double(state.iterations()) * 1e3;
     state.counters["qmenu_ms"] = plain / double(state.iterations()) * 1e3;
     state.counters["ratio"] = menu / plain;
 }
