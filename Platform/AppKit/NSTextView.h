@@ -140,6 +140,10 @@ public:
     Impl* textImpl() const { return m_text.get(); }
     // The storage's edit (NSTextStorage calls it for the views of its containers).
     void textStorageEdited(NSRange newRange, NSInteger changeInLength);
+    // Where the editor shows the line holding the character: its rectangle
+    // in the view's coordinates (the screen's metrics, which a line-number
+    // ruler must follow); the zero rectangle without an editor.
+    NSRect displayedLineRectForCharacter(NSUInteger index) const;
     // Whether the editor has undoable edits.
     bool canUndo() const;
     bool canRedo() const;

@@ -23,6 +23,7 @@ const CFStringRef kUTTypeApplicationBundle = "com.apple.application-bundle"_cf;
 const CFStringRef kUTTypeText = "public.text"_cf;
 const CFStringRef kUTTypePlainText = "public.plain-text"_cf;
 const CFStringRef kUTTypeHTML = "public.html"_cf;
+const CFStringRef kUTTypeRTF = "public.rtf"_cf;
 const CFStringRef kUTTypeXML = "public.xml"_cf;
 const CFStringRef kUTTypePropertyList = "com.apple.property-list"_cf;
 const CFStringRef kUTTypeImage = "public.image"_cf;

@@ -27,6 +27,7 @@ extern const CFStringRef kUTTypeApplicationBundle;
 extern const CFStringRef kUTTypeText;
 extern const CFStringRef kUTTypePlainText;
 extern const CFStringRef kUTTypeHTML;
+extern const CFStringRef kUTTypeRTF;
 extern const CFStringRef kUTTypeXML;
 extern const CFStringRef kUTTypePropertyList;
 extern const CFStringRef kUTTypeImage;

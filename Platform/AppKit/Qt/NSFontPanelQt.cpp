@@ -88,12 +88,19 @@ void NSFontPanel::userChoseFont(NSFont* font)
 // lists what fontconfig has.
 NSArray* NSFontManager::availableFontFamilies() const
 {
-    QStringList families = QFontDatabase::families();
+    // Qt names a family that several foundries make "Family [Foundry]", once
+    // per foundry: the family's name is the part before the bracket.
+    QStringList families;
+    for (const QString& family : QFontDatabase::families()) {
+        if (QFontDatabase::isPrivateFamily(family))
+            continue;
+        const qsizetype bracket = family.indexOf(QLatin1String(" ["));
+        families << (bracket > 0 && family.endsWith(QLatin1Char(']')) ? family.left(bracket) : family);
+    }
+    families.removeDuplicates();
     families.sort(Qt::CaseInsensitive);
     NSMutableArray* names = NSMutableArray::array();
-    for (const QString& family : families) {
-        if (!QFontDatabase::isPrivateFamily(family))
-            names->addObject(NSString::stringWithQString(family));
-    }
+    for (const QString& family : families)
+        names->addObject(NSString::stringWithQString(family));
     return names;
 }

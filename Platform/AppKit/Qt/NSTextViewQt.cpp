@@ -30,6 +30,7 @@
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
 #include <cmath>
 
@@ -352,6 +353,29 @@ void NSText::textStorageEdited(NSRange, NSInteger)
     editor->setCurrentCharFormat(TextFormatQt::charFormat(m_typingAttributes));
     sizeToFit();
     setNeedsDisplay(YES);
+}
+
+NSRect NSText::displayedLineRectForCharacter(NSUInteger index) const
+{
+    QTextEdit* editor = m_text ? m_text->editor.data() : nullptr;
+    if (!editor)
+        return NSZeroRect;
+    QTextDocument* document = editor->document();
+    QTextCursor cursor(document);
+    cursor.setPosition(std::clamp(int(index), 0, std::max(0, document->characterCount() - 1)));
+    const QTextBlock block = cursor.block();
+    const QTextLayout* layout = block.layout();
+    const QRectF blockRect = document->documentLayout()->blockBoundingRect(block);
+    QRectF line = blockRect;
+    if (layout && layout->lineCount() > 0) {
+        const QTextLine text = layout->lineForTextPosition(cursor.positionInBlock());
+        const QRectF rect = (text.isValid() ? text : layout->lineAt(0)).rect();
+        line = QRectF(blockRect.left(), blockRect.top() + rect.top(), blockRect.width(), rect.height());
+    }
+    // Document to view: the viewport's place in the editor, the editor's in the view.
+    const QPoint offset = editor->viewport()->mapTo(editor->parentWidget(), QPoint(0, 0));
+    return NSMakeRect(CGFloat(line.left() + offset.x()), CGFloat(line.top() + offset.y()), CGFloat(line.width()),
+                      CGFloat(line.height()));
 }
 
 void NSText::userEdited(NSUInteger location, NSUInteger removed, NSUInteger added)
