@@ -17,15 +17,11 @@ NSPopoverController::~NSPopoverController()
 
 NSPopover* NSPopoverController::loadPopover()
 {
-    auto* made = new NSPopover;
-    made->setDelegate(this);
-    made->setAnimates(YES);
-    made->setAppearance(NSPopoverAppearanceMinimal);
-    made->setBehavior(NSPopoverBehaviorTransient);
-    made->setContentViewController(m_contentViewController);
+    NSSize size{};
     if (m_contentViewController)
-        made->setContentSize(m_contentViewController->view()->frame().size);
-    return made;
+        size = m_contentViewController->view()->frame().size;
+    return NSPopoverControllerDetail::createPopover(this, m_contentViewController,
+                                                    m_contentViewController ? &size : nullptr);
 }
 
 NSPopover* NSPopoverController::popover()
@@ -97,6 +93,23 @@ void NSPopoverController::popoverDidClose(NSNotification*)
     NSAutorelease(closed);
     autorelease();
 }
+
+namespace NSPopoverControllerDetail {
+
+NSPopover* createPopover(id owner, NSViewController* content, const NSSize* contentSize)
+{
+    auto* made = new NSPopover;
+    made->setDelegate(owner);
+    made->setAnimates(YES);
+    made->setAppearance(NSPopoverAppearanceMinimal);
+    made->setBehavior(NSPopoverBehaviorTransient);
+    made->setContentViewController(content);
+    if (contentSize)
+        made->setContentSize(*contentSize);
+    return made;
+}
+
+}   // namespace NSPopoverControllerDetail
 
 namespace NSPopoverControllerViewHelpers {
 

@@ -43,6 +43,15 @@ private:
     NSViewController* m_contentViewController = nullptr;   // retained
 };
 
+namespace NSPopoverControllerDetail {
+
+// +1: a popover with the settings both owners give theirs: the owner as its
+// delegate, animated, the minimal appearance, transient, the content
+// controller, and the content size when one is given.
+NSPopover* createPopover(id owner, NSViewController* content, const NSSize* contentSize);
+
+}   // namespace NSPopoverControllerDetail
+
 // NSViewController(NSPopoverControllerViewHelpers): a popover controller
 // for the receiver, alive only while it is shown; answered unowned.
 namespace NSPopoverControllerViewHelpers {

@@ -1,6 +1,7 @@
 #include "Units/Cocoa/Controls/UPopoverViewController.h"
 
 #include "Platform/AppKit/NSView.h"
+#include "Units/Cocoa/Controls/UPopoverController.h"
 
 NS_DEFINE_CLASS(NSPopoverViewController, NSViewController)
 
@@ -19,15 +20,10 @@ void NSPopoverViewController::loadView()
 
 NSPopover* NSPopoverViewController::loadPopover()
 {
-    auto* made = new NSPopover;
-    made->setDelegate(this);
-    made->setAnimates(YES);
-    made->setAppearance(NSPopoverAppearanceMinimal);
-    made->setBehavior(NSPopoverBehaviorTransient);
-    made->setContentViewController(this);
+    NSSize size{};
     if (isViewLoaded())
-        made->setContentSize(NSViewController::view()->frame().size);
-    return made;
+        size = NSViewController::view()->frame().size;
+    return NSPopoverControllerDetail::createPopover(this, this, isViewLoaded() ? &size : nullptr);
 }
 
 NSPopover* NSPopoverViewController::popover()

@@ -167,53 +167,45 @@ BOOL NSSlideWindowController::shouldClose()
 
 void NSSlideWindowController::slideOut()
 {
-    if (m_slidingOut || !m_slidingEnabled || !window())
-        return;
-    say("NSSlideWindowController.slideOut");
-    if (m_animationDuration > 0)
-        m_slidingOut = YES;
-    tellDelegate("slideWindowWillExpand:");
-    if (m_slideTimer) {
-        invalidateTimer();
-        m_slidingIn = NO;
-    } else if (!m_didSlideFirstTime) {
-        reposition();
-    }
-    if (m_animationDuration > 0) {
-        m_slideTimer = NSTimer::scheduledTimerWithTimeInterval(m_animationDuration, this,
-                                                               sel_registerName("slideOutAnimation:"), nullptr, YES);
-    } else {
-        moveTo(destinationLocation());
-        m_expanded = YES;
-        m_collapsed = NO;
-        tellDelegate("slideWindowDidExpand:");
-    }
-    m_didSlideFirstTime = YES;
+    startSlide(true);
 }
 
 void NSSlideWindowController::slideIn()
 {
-    if (m_slidingIn || !m_slidingEnabled || !window())
+    startSlide(false);
+}
+
+// The two directions mirror each other: out ends expanded at the
+// destination, in ends collapsed at the parked position.
+void NSSlideWindowController::startSlide(bool out)
+{
+    BOOL& running = out ? m_slidingOut : m_slidingIn;
+    BOOL& other = out ? m_slidingIn : m_slidingOut;
+    if (running || !m_slidingEnabled || !window())
         return;
-    say("NSSlideWindowController.slideIn");
+    say(out ? "NSSlideWindowController.slideOut" : "NSSlideWindowController.slideIn");
     if (m_animationDuration > 0)
-        m_slidingIn = YES;
-    tellDelegate("slideWindowWillCollapse:");
+        running = YES;
+    tellDelegate(out ? "slideWindowWillExpand:" : "slideWindowWillCollapse:");
     if (m_slideTimer) {
         invalidateTimer();
-        m_slidingOut = NO;
+        other = NO;
     } else if (!m_didSlideFirstTime) {
         reposition();
     }
     if (m_animationDuration > 0) {
-        m_slideTimer = NSTimer::scheduledTimerWithTimeInterval(m_animationDuration, this,
-                                                               sel_registerName("slideInAnimation:"), nullptr, YES);
+        m_slideTimer = NSTimer::scheduledTimerWithTimeInterval(
+            m_animationDuration, this, sel_registerName(out ? "slideOutAnimation:" : "slideInAnimation:"), nullptr,
+            YES);
     } else {
-        m_collapsed = YES;
-        m_expanded = NO;
-        reposition();
-        tellDelegate("slideWindowDidCollapse:");
-        if (m_releaseWhenCollapsed)
+        m_expanded = out;
+        m_collapsed = !out;
+        if (out)
+            moveTo(destinationLocation());
+        else
+            reposition();
+        tellDelegate(out ? "slideWindowDidExpand:" : "slideWindowDidCollapse:");
+        if (!out && m_releaseWhenCollapsed)
             window()->close();
     }
     m_didSlideFirstTime = YES;

@@ -70,6 +70,7 @@ protected:
 
 private:
     void tellDelegate(const char* selector);
+    void startSlide(bool out);
     void step(bool out);
     void moveTo(CGFloat position);
     CGFloat movingCoordinate();
