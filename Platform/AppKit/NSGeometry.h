@@ -90,3 +90,7 @@ inline bool NSIntersectsRect(NSRect a, NSRect b)
 {
     return CGRectIntersectsRect(a, b);
 }
+
+// The edges of a rectangle, as popovers name the side they open on.
+using NSRectEdge = NSUInteger;
+enum : NSRectEdge { NSMinXEdge = 0, NSMinYEdge = 1, NSMaxXEdge = 2, NSMaxYEdge = 3 };

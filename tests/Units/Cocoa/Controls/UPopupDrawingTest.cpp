@@ -1,0 +1,134 @@
+// What the popups draw: the framed background with its arrow on each side,
+// and the bubble, against reference images.
+#include "Units/Cocoa/Controls/BubblePopupWindow.h"
+
+#include "PixelTestSupport.h"
+#include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/NSViewController.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Units/Cocoa/Controls/UPopupWindow.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// +1: the background view as it draws, on a clear context of its size.
+CGContextRef render(NSPopupWindow* popup)
+{
+    NSPopupBackgroundView* view = popup->backgroundView();
+    auto image = CFRef<CGImageRef>::adopt(view->copyImageOfRect(view->bounds()));
+    if (!image)
+        return nullptr;
+    CGContextRef context = PixelTest::makeContext(CGImageGetWidth(image), CGImageGetHeight(image));
+    CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(CGImageGetWidth(image)), CGFloat(CGImageGetHeight(image))),
+                       image);
+    return context;
+}
+
+// A target in the middle of the default screen; placement on a side.
+void place(NSPopupWindow* popup, SInt32 side)
+{
+    popup->setTargetFrame(NSMakeRect(300, 250, 40, 20));
+    popup->setPreferredEdge(side);
+    popup->reposition();
+}
+
+NSViewController* controllerWithViewOfSize(CGFloat width, CGFloat height)
+{
+    auto* controller = NSAutorelease(new NSViewController);
+    controller->setView(NSAutorelease(new NSView(NSMakeRect(0, 0, width, height))));
+    return controller;
+}
+
+struct SideCase {
+    const char* name;
+    SInt32 side;
+    SInt32 arrow;
+};
+constexpr SideCase kSides[] = {{"above", 0, 4}, {"left", 1, 2}, {"right", 2, 1}, {"below", 3, 3}};
+
+}   // namespace
+
+TEST(PopupDrawingTest, FrameWithTheArrowOnEachSide)
+{
+    for (const SideCase& c : kSides) {
+        SCOPED_TRACE(c.name);
+        NSAutoreleaseScope pool;
+        auto* popup = NSAutorelease(new NSPopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
+        place(popup, c.side);
+        ASSERT_EQ(popup->arrowEdge(), c.arrow);
+        auto context = CFRef<CGContextRef>::adopt(render(popup));
+        ASSERT_TRUE(context);
+        PixelTest::expectMatchesReference(context, std::string("popup-frame-") + c.name + ".png", 3, 20);
+    }
+}
+
+TEST(PopupDrawingTest, WithoutAnArrowNothingIsClearedFromTheFrame)
+{
+    NSAutoreleaseScope pool;
+    auto* popup = NSAutorelease(new NSPopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
+    place(popup, 3);
+    popup->backgroundView()->setArrowEdge(0);
+    auto context = CFRef<CGContextRef>::adopt(render(popup));
+    ASSERT_TRUE(context);
+    PixelTest::expectMatchesReference(context, "popup-frame-no-arrow.png", 3, 20);
+}
+
+TEST(PopupDrawingTest, BubbleWithTheArrowOnEachSide)
+{
+    for (const SideCase& c : kSides) {
+        SCOPED_TRACE(c.name);
+        NSAutoreleaseScope pool;
+        auto* popup = NSAutorelease(new NSBubblePopupWindow(controllerWithViewOfSize(120, 60)));
+        place(popup, c.side);
+        ASSERT_EQ(popup->arrowEdge(), c.arrow);
+        auto context = CFRef<CGContextRef>::adopt(render(popup));
+        ASSERT_TRUE(context);
+        PixelTest::expectMatchesReference(context, std::string("popup-bubble-") + c.name + ".png", 3, 20);
+    }
+}
+
+TEST(PopupDrawingTest, BubbleWithoutColourDrawsNothing)
+{
+    NSAutoreleaseScope pool;
+    // Made from a view, as the script bar's popup is: no colour.
+    auto* popup = NSAutorelease(new NSBubblePopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
+    place(popup, 3);
+    EXPECT_EQ(popup->backgroundColor(), nullptr);
+    auto context = CFRef<CGContextRef>::adopt(render(popup));
+    ASSERT_TRUE(context);
+    popup->setBackgroundColor(NSColor::colorWithCalibratedWhite(0, 0));
+    auto clear = CFRef<CGContextRef>::adopt(render(popup));
+    for (auto* drawn : {context.get(), clear.get()})
+        for (size_t y = 0; y < CGBitmapContextGetHeight(drawn); y += 7)
+            for (size_t x = 0; x < CGBitmapContextGetWidth(drawn); x += 7)
+                ASSERT_EQ(PixelTest::pixel(drawn, x, y).a, 0) << x << ", " << y;
+}
+
+TEST(PopupDrawingTest, ABubbleWithAnEmptyArrowRectangleIsThePlainBody)
+{
+    const NSRect body = NSMakeRect(0, 0, 160, 100);
+    auto draw = [&](SInt32 edge, NSRect arrow) {
+        CGContextRef context = PixelTest::makeContext(160, 100);
+        NSGraphicsContext::saveCurrentGraphicsState();
+        NSGraphicsContext::setCurrentContext(NSGraphicsContext::graphicsContextWithCGContext(context, NO));
+        BubblePopupWindow::DrawPopupBubble(body, edge, arrow, NSColor::colorWithCalibratedWhite(0, 0.7f));
+        NSGraphicsContext::restoreCurrentGraphicsState();
+        return CFRef<CGContextRef>::adopt(context);
+    };
+    NSAutoreleaseScope pool;
+    auto plain = draw(0, NSZeroRect);
+    for (SInt32 edge = 1; edge <= 4; ++edge) {
+        SCOPED_TRACE(edge);
+        auto drawn = draw(edge, NSMakeRect(60, 40, 0, 24));
+        for (size_t y = 0; y < 100; ++y)
+            for (size_t x = 0; x < 160; ++x)
+                ASSERT_EQ(PixelTest::pixel(drawn, x, y), PixelTest::pixel(plain, x, y)) << x << ", " << y;
+    }
+    auto arrowed = draw(4, NSMakeRect(60, 76, 24, 24));
+    bool differs = false;
+    for (size_t y = 0; y < 100 && !differs; ++y)
+        for (size_t x = 0; x < 160 && !differs; ++x)
+            differs = !(PixelTest::pixel(arrowed, x, y) == PixelTest::pixel(plain, x, y));
+    EXPECT_TRUE(differs);
+}
