@@ -2,6 +2,7 @@
 // items, on its behalf) as drop target.
 #include "Units/Cocoa/Controls/UItemBar.h"
 
+#include "Platform/AppKit/NSAnimationEffect.h"
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSImage.h"
@@ -96,7 +97,7 @@ void NSBarItem::draggingSessionMovedToPoint(NSDraggingSession*, NSPoint screenPo
         NSCursor::disappearingItemCursor()->set();
 }
 
-void NSBarItem::draggingSessionEndedAtPoint(NSDraggingSession* session, NSPoint, NSDragOperation operation)
+void NSBarItem::draggingSessionEndedAtPoint(NSDraggingSession* session, NSPoint screenPoint, NSDragOperation operation)
 {
     m_dragging = NO;
     NSItemBar* bar = m_itemBar;
@@ -111,6 +112,7 @@ void NSBarItem::draggingSessionEndedAtPoint(NSDraggingSession* session, NSPoint,
     const bool cancelled = session && session->wasCancelled();
     if (operation == NSDragOperationNone) {
         if (bar->allowDraggingOffItems() && !cancelled) {
+            NSShowAnimationEffect(NSAnimationEffectPoof, screenPoint, NSMakeSize(0, 0), nullptr, nullptr, nullptr);
             bar->removeItem(this);
         } else if (superview() != bar) {
             bar->addSubview(this);

@@ -231,7 +231,6 @@ TEST_F(ItemBarTest, AnimatedLayoutEndsWithEveryItemInPlaceAndFadedIn)
     EXPECT_EQ(b->alphaValue(), 0);   // fading in
     bar->arrangeItems();   // new items (height 0) jump to their places
     EXPECT_EQ(b->frame().origin.x, 22);
-    ASSERT_TRUE(runUntil([&] { return b->alphaValue() == 1; }, 5));
 
     // A request within 0.25 s of the last animated pass does nothing at
     // once, but runs when that time is over: the hidden tab's neighbour
@@ -242,7 +241,8 @@ TEST_F(ItemBarTest, AnimatedLayoutEndsWithEveryItemInPlaceAndFadedIn)
     EXPECT_TRUE(bar->hasDeferredArrange());
     bar->arrangeItemsWithDuration(0);   // waits as well, and is not run twice
     EXPECT_EQ(b->frame().origin.x, 22);
-    ASSERT_TRUE(runUntil([&] { return !bar->hasDeferredArrange() && b->frame().origin.x == 0; }, 5));
+    ASSERT_TRUE(
+        runUntil([&] { return !bar->hasDeferredArrange() && b->frame().origin.x == 0 && b->alphaValue() == 1; }, 5));
     EXPECT_TRUE(NSEqualRects(b->frame(), NSMakeRect(0, 0, 20, 24)));
 }
 

@@ -140,6 +140,7 @@ public:
         image->release();
     }
     void draggingSessionEndedAtPoint(NSDraggingSession*, NSPoint, NSDragOperation) override { *m_ended = true; }
+    bool dragged() const { return m_dragged; }
 
 private:
     bool* m_ended;
@@ -215,7 +216,7 @@ protected:
     // Presses at `from`, moves to `to` in steps, rests there, then lets go
     // (or presses Escape and lets go after). Input runs from a timer, so it
     // goes on inside the drag's own loop; answers whether the drag ended.
-    bool drag(QPoint from, QPoint to, bool cancel, bool* done)
+    bool drag(QPoint from, QPoint to, bool cancel, bool* done, const std::function<bool()>& begun)
     {
         std::vector<std::function<void()>> steps;
         steps.push_back([=, this] { motion(from); });
@@ -224,6 +225,7 @@ protected:
             steps.push_back([=, this] { motion(from + (to - from) * i / 20); });
         for (int i = 0; i < 8; ++i)
             steps.push_back([=, this] { motion(to + QPoint(i % 2, 0)); });
+        const size_t rested = steps.size();
         for (int i = 0; i < 4; ++i)
             steps.push_back([] {});
         if (cancel)
@@ -232,6 +234,12 @@ protected:
         QTimer driver;
         size_t next = 0;
         QObject::connect(&driver, &QTimer::timeout, [&] {
+            // A loaded machine may start the drag late: the drag ends only
+            // once it runs, with the pointer where it should end.
+            if (next == rested && !begun()) {
+                motion(to);
+                return;
+            }
             if (next < steps.size())
                 steps[next++]();
         });
@@ -242,6 +250,17 @@ protected:
             button(false);
         pause(0.3);
         return finished;
+    }
+
+    // Some item of the bar is being dragged.
+    std::function<bool()> itemDragged()
+    {
+        return [this] {
+            for (id item : *bar->items())
+                if (static_cast<NSBarItem*>(item)->isDragging())
+                    return true;
+            return false;
+        };
     }
 
     Log log;
@@ -261,7 +280,7 @@ private:
 TEST_F(ItemBarDragX11Test, ADragWithinTheBarReordersIt)
 {
     // From the middle of a to the first half of b: a lands between b and c.
-    ASSERT_TRUE(drag(inBar(30), inBar(45), false, &ended)) << testing::PrintToString(namesIn(bar));
+    ASSERT_TRUE(drag(inBar(30), inBar(45), false, &ended, itemDragged())) << testing::PrintToString(namesIn(bar));
     EXPECT_EQ(namesIn(bar), (std::vector<std::string>{"b", "a", "c"}));
     EXPECT_TRUE(log.empty()) << testing::PrintToString(log);
     for (NSUInteger i = 0; i < 3; ++i) {
@@ -275,14 +294,14 @@ TEST_F(ItemBarDragX11Test, ADragWithinTheBarReordersIt)
 TEST_F(ItemBarDragX11Test, ADragOffTheBarRemovesTheItemWhereAllowed)
 {
     const QPoint away = onRoot(window, NSMakePoint(200, -150));   // below the window, over the desktop
-    ASSERT_TRUE(drag(inBar(90), away, false, &ended));
+    ASSERT_TRUE(drag(inBar(90), away, false, &ended, itemDragged()));
     EXPECT_EQ(namesIn(bar), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(log, (Log{"removed b"}));
     EXPECT_EQ(bar->itemAtIndex(1)->frame().origin.x, 62);
 
     ended = false;
     bar->setAllowDraggingOffItems(NO);
-    ASSERT_TRUE(drag(inBar(30), away, false, &ended));
+    ASSERT_TRUE(drag(inBar(30), away, false, &ended, itemDragged()));
     EXPECT_EQ(namesIn(bar), (std::vector<std::string>{"a", "c"}));
     EXPECT_EQ(bar->itemAtIndex(0)->superview(), bar);
 }
@@ -290,7 +309,7 @@ TEST_F(ItemBarDragX11Test, ADragOffTheBarRemovesTheItemWhereAllowed)
 TEST_F(ItemBarDragX11Test, ACancelledDragKeepsTheItem)
 {
     const QPoint away = onRoot(window, NSMakePoint(200, -150));
-    ASSERT_TRUE(drag(inBar(90), away, true, &ended));
+    ASSERT_TRUE(drag(inBar(90), away, true, &ended, itemDragged()));
     EXPECT_EQ(namesIn(bar), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(log.empty()) << testing::PrintToString(log);
     EXPECT_EQ(bar->itemAtIndex(1)->superview(), bar);
@@ -307,7 +326,7 @@ TEST_F(ItemBarDragX11Test, FilesDroppedOnTheBarReachTheDataSourceInOrder)
     other->contentView()->addSubview(files);
     other->makeKeyAndOrderFront(nullptr);
     pause(0.8);
-    ASSERT_TRUE(drag(onRoot(other, NSMakePoint(60, 40)), inBar(45), false, &done));
+    ASSERT_TRUE(drag(onRoot(other, NSMakePoint(60, 40)), inBar(45), false, &done, [&] { return files->dragged(); }));
     EXPECT_EQ(log, (Log{"insert one.pendrel at 1", "insert two.pendrel at 2", "insert three.pendrel at 3"}));
     EXPECT_EQ(namesIn(bar), (std::vector<std::string>{"a", "one.pendrel", "two.pendrel", "three.pendrel", "b", "c"}));
     other->orderOut(nullptr);
