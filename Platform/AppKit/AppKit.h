@@ -44,6 +44,7 @@
 
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSAnimationContext.h"
+#include "Platform/AppKit/NSAnimationEffect.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSColorPanel.h"

@@ -63,12 +63,18 @@ public:
     void setDraggingLocation(NSPoint point) { m_location = point; }
     BOOL animatesToStartingPositionsOnCancelOrFail() const { return m_slideBack; }
     void setAnimatesToStartingPositionsOnCancelOrFail(BOOL flag) { m_slideBack = flag; }
+    // Not platform calls: the user cancelled the drag (Escape) rather than
+    // letting it go somewhere. Both end with the operation none; sources
+    // that remove what is dropped nowhere keep it on a cancel.
+    BOOL wasCancelled() const { return m_cancelled; }
+    void setCancelled(BOOL flag) { m_cancelled = flag; }
 
 private:
     NSPasteboard* m_pasteboard;   // the named pasteboards live for the process
     NSInteger m_sequenceNumber;
     NSPoint m_location{};
     BOOL m_slideBack = YES;
+    BOOL m_cancelled = NO;
 };
 
 // What a destination learns of the drag (the platform's NSDraggingInfo).

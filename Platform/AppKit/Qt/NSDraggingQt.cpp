@@ -14,6 +14,7 @@
 #include <QDrag>
 #include <QDropEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QPixmap>
 #include <QPointer>
@@ -194,6 +195,22 @@ NSDraggingInfo* infoFor(NSWindow* window, const QMimeData* data)
     return info;
 }
 
+// Notes an Escape that cancels the drag. Installed once the drag runs, so
+// it sees the key before Qt's drag filter (the last one installed is asked
+// first), which takes the key and ends the drag without telling why.
+class CancelWatch : public QObject {
+public:
+    bool cancelled = false;
+
+protected:
+    bool eventFilter(QObject* object, QEvent* event) override
+    {
+        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Escape)
+            cancelled = true;
+        return QObject::eventFilter(object, event);
+    }
+};
+
 }   // namespace
 
 void NSDraggingQt::dragMove(NSWindow* window, QDragMoveEvent* event, NSPoint location)
@@ -316,7 +333,15 @@ void NSDraggingQt::runSession(NSView* view, NSImage* image, NSPoint at, NSEvent*
     // Qt tells the source nothing of the pointer's moves while it drags.
     QTimer follow;
     follow.setInterval(15);
-    QObject::connect(&follow, &QTimer::timeout, [] { movedTo(pointerOnScreen()); });
+    CancelWatch watch;
+    bool watching = false;
+    QObject::connect(&follow, &QTimer::timeout, [&] {
+        if (!watching && QCoreApplication::instance()) {
+            QCoreApplication::instance()->installEventFilter(&watch);
+            watching = true;
+        }
+        movedTo(pointerOnScreen());
+    });
     follow.start();
     const Qt::DropActions actions = qtActions(state.mask) ? qtActions(state.mask) : Qt::CopyAction;
     const Qt::DropAction result = drag->exec(actions,
@@ -324,7 +349,10 @@ void NSDraggingQt::runSession(NSView* view, NSImage* image, NSPoint at, NSEvent*
                                                  : actions & Qt::CopyAction ? Qt::CopyAction
                                                                             : Qt::LinkAction);
     follow.stop();
+    if (watching)
+        QCoreApplication::instance()->removeEventFilter(&watch);
     delete drag;
+    state.session->setCancelled(watch.cancelled && result == Qt::IgnoreAction);
 
     // A drop in this process says what it performed; one in another
     // program says it through Qt.

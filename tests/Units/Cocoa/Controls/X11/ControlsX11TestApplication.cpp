@@ -1,10 +1,15 @@
-// This binary runs under scripts/run-x11-tests, which starts an X server and
-// a window manager: the application is on Qt's xcb platform then. Run any
-// other way it comes up offscreen and every test skips, naming why.
+// This binary runs under scripts/run-x11-tests, which starts an X server, a
+// window manager and a compositing manager: the application is on Qt's xcb
+// platform then. Run any other way it comes up offscreen and every test
+// skips, naming why.
 #include "TestEnvironment.h"
+
+#include "Platform/AppKit/NSApplication.h"
+#include "Units/FoundationLibrary.h"
 
 #include <QApplication>
 #include <cstdlib>
+#include <gtest/gtest.h>
 
 QCoreApplication* TestEnvironment::createApplication(int& argc, char** argv)
 {
@@ -12,3 +17,19 @@ QCoreApplication* TestEnvironment::createApplication(int& argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     return new QApplication(argc, argv);
 }
+
+namespace {
+
+class ControlsX11Environment : public testing::Environment {
+public:
+    void SetUp() override
+    {
+        FoundationLibrary::Initialize();
+        NSApplication::sharedApplication();
+    }
+};
+
+[[maybe_unused]] testing::Environment* const kEnvironment =
+    testing::AddGlobalTestEnvironment(new ControlsX11Environment);
+
+}   // namespace
