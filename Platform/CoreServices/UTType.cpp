@@ -32,7 +32,6 @@ const CFStringRef kUTTypeJPEG = "public.jpeg"_cf;
 const CFStringRef kUTTypeTIFF = "public.tiff"_cf;
 const CFStringRef kUTTypeGIF = "com.compuserve.gif"_cf;
 const CFStringRef kUTTypePDF = "com.adobe.pdf"_cf;
-const CFStringRef kUTTypeRTF = "public.rtf"_cf;
 const CFStringRef kUTTypeRTFD = "com.apple.rtfd"_cf;
 const CFStringRef kUTTypeMovie = "public.movie"_cf;
 const CFStringRef kUTTypeVideo = "public.video"_cf;

@@ -36,7 +36,6 @@ extern const CFStringRef kUTTypeJPEG;
 extern const CFStringRef kUTTypeTIFF;
 extern const CFStringRef kUTTypeGIF;
 extern const CFStringRef kUTTypePDF;
-extern const CFStringRef kUTTypeRTF;
 extern const CFStringRef kUTTypeRTFD;
 extern const CFStringRef kUTTypeMovie;
 extern const CFStringRef kUTTypeVideo;
