@@ -32,4 +32,13 @@ CarbonState& stateOf(NSObject* object);
 // nil when the object has none.
 CarbonState* findState(const NSObject* object);
 
+// Properties by creator and tag, as menu items and controls keep them;
+// `notFound` is the status for a property the object does not have.
+OSStatus writeProperty(NSObject* object, OSType creator, OSType tag, ByteCount size, const void* data);
+// At most bufferSize bytes; actualSize (may be nil) gets the count copied.
+OSStatus readProperty(const NSObject* object, OSType creator, OSType tag, ByteCount bufferSize, ByteCount* actualSize,
+                      void* buffer, OSStatus notFound);
+OSStatus propertySize(const NSObject* object, OSType creator, OSType tag, ByteCount* size, OSStatus notFound);
+OSStatus removeProperty(const NSObject* object, OSType creator, OSType tag, OSStatus notFound);
+
 }   // namespace HIToolboxDetail

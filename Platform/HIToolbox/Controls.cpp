@@ -500,26 +500,10 @@ OSErr GetControlDataSize(ControlRef control, ControlPartCode, ResType tagName, S
 OSStatus SetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, ByteCount propertySize,
                             const void* propertyData)
 {
-    if (!control || (propertySize > 0 && !propertyData))
+    if (!control)
         return paramErr;
-    const auto* bytes = static_cast<const UInt8*>(propertyData);
-    stateOf(viewOf(control)).properties[{propertyCreator, propertyTag}] =
-        std::vector<UInt8>(bytes, bytes + propertySize);
-    return noErr;
+    return HIToolboxDetail::writeProperty(viewOf(control), propertyCreator, propertyTag, propertySize, propertyData);
 }
-
-namespace {
-
-const std::vector<UInt8>* propertyOf(ControlRef control, OSType creator, OSType tag)
-{
-    const HIToolboxDetail::CarbonState* state = control ? findState(viewOf(control)) : nullptr;
-    if (!state)
-        return nullptr;
-    auto found = state->properties.find({creator, tag});
-    return found == state->properties.end() ? nullptr : &found->second;
-}
-
-}   // namespace
 
 OSStatus GetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, ByteCount bufferSize,
                             ByteCount* actualSize, void* propertyBuffer)
@@ -528,18 +512,8 @@ OSStatus GetControlProperty(ControlRef control, OSType propertyCreator, OSType p
         *actualSize = 0;
     if (!control)
         return paramErr;
-    const std::vector<UInt8>* property = propertyOf(control, propertyCreator, propertyTag);
-    if (!property)
-        return controlPropertyNotFoundErr;
-    const size_t count = std::min(bufferSize, property->size());
-    if (count > 0) {
-        if (!propertyBuffer)
-            return paramErr;
-        std::memcpy(propertyBuffer, property->data(), count);
-    }
-    if (actualSize)
-        *actualSize = count;
-    return noErr;
+    return HIToolboxDetail::readProperty(viewOf(control), propertyCreator, propertyTag, bufferSize, actualSize,
+                                         propertyBuffer, controlPropertyNotFoundErr);
 }
 
 OSStatus GetControlPropertySize(ControlRef control, OSType propertyCreator, OSType propertyTag, ByteCount* size)
@@ -548,19 +522,15 @@ OSStatus GetControlPropertySize(ControlRef control, OSType propertyCreator, OSTy
         *size = 0;
     if (!control)
         return paramErr;
-    const std::vector<UInt8>* property = propertyOf(control, propertyCreator, propertyTag);
-    if (!property)
-        return controlPropertyNotFoundErr;
-    if (size)
-        *size = property->size();
-    return noErr;
+    return HIToolboxDetail::propertySize(viewOf(control), propertyCreator, propertyTag, size,
+                                         controlPropertyNotFoundErr);
 }
 
 OSStatus RemoveControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag)
 {
-    HIToolboxDetail::CarbonState* state = control ? findState(viewOf(control)) : nullptr;
-    return state && state->properties.erase({propertyCreator, propertyTag}) ? noErr
-                                                                            : OSStatus(controlPropertyNotFoundErr);
+    if (!control)
+        return controlPropertyNotFoundErr;
+    return HIToolboxDetail::removeProperty(viewOf(control), propertyCreator, propertyTag, controlPropertyNotFoundErr);
 }
 
 // --- Segmented views

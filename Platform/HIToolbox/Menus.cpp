@@ -316,11 +316,7 @@ OSStatus SetMenuItemProperty(MenuRef menu, MenuItemIndex item, PropertyCreator c
     NSMenuItem* found = MenuItemAt(menu, item);
     if (!found)
         return menu ? menuItemNotFoundErr : menuInvalidErr;
-    if (size > 0 && !data)
-        return paramErr;
-    const auto* bytes = static_cast<const UInt8*>(data);
-    stateOf(found).properties[{creator, tag}] = std::vector<UInt8>(bytes, bytes + size);
-    return noErr;
+    return HIToolboxDetail::writeProperty(found, creator, tag, size, data);
 }
 
 OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, PropertyCreator creator, PropertyTag tag,
@@ -331,21 +327,8 @@ OSStatus GetMenuItemProperty(MenuRef menu, MenuItemIndex item, PropertyCreator c
     NSMenuItem* found = MenuItemAt(menu, item);
     if (!found)
         return menu ? menuItemNotFoundErr : menuInvalidErr;
-    const HIToolboxDetail::CarbonState* state = findState(found);
-    if (!state)
-        return menuPropertyNotFoundErr;
-    auto property = state->properties.find({creator, tag});
-    if (property == state->properties.end())
-        return menuPropertyNotFoundErr;
-    const size_t count = std::min(bufferSize, property->second.size());
-    if (count > 0) {
-        if (!propertyBuffer)
-            return paramErr;
-        std::memcpy(propertyBuffer, property->second.data(), count);
-    }
-    if (actualSize)
-        *actualSize = count;
-    return noErr;
+    return HIToolboxDetail::readProperty(found, creator, tag, bufferSize, actualSize, propertyBuffer,
+                                         menuPropertyNotFoundErr);
 }
 
 OSStatus GetMenuItemPropertySize(MenuRef menu, MenuItemIndex item, PropertyCreator creator, PropertyTag tag,
@@ -356,13 +339,7 @@ OSStatus GetMenuItemPropertySize(MenuRef menu, MenuItemIndex item, PropertyCreat
     NSMenuItem* found = MenuItemAt(menu, item);
     if (!found)
         return menu ? menuItemNotFoundErr : menuInvalidErr;
-    const HIToolboxDetail::CarbonState* state = findState(found);
-    auto property = state ? state->properties.find({creator, tag}) : decltype(state->properties.end()){};
-    if (!state || property == state->properties.end())
-        return menuPropertyNotFoundErr;
-    if (size)
-        *size = property->second.size();
-    return noErr;
+    return HIToolboxDetail::propertySize(found, creator, tag, size, menuPropertyNotFoundErr);
 }
 
 OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, PropertyCreator creator, PropertyTag tag)
@@ -370,8 +347,7 @@ OSStatus RemoveMenuItemProperty(MenuRef menu, MenuItemIndex item, PropertyCreato
     NSMenuItem* found = MenuItemAt(menu, item);
     if (!found)
         return menu ? menuItemNotFoundErr : menuInvalidErr;
-    HIToolboxDetail::CarbonState* state = findState(found);
-    return state && state->properties.erase({creator, tag}) ? noErr : menuPropertyNotFoundErr;
+    return HIToolboxDetail::removeProperty(found, creator, tag, menuPropertyNotFoundErr);
 }
 
 OSStatus SetMenuItemIconHandle(MenuRef menu, MenuItemIndex item, UInt8 iconType, void* iconHandle)
