@@ -100,7 +100,7 @@ OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* ico
 namespace {
 
 // The system's own icons by type, as the freedesktop.org icon naming
-// specification names them.
+// standard names them.
 const char* systemIconName(OSType iconType)
 {
     static const struct {

@@ -72,7 +72,7 @@ Boolean isTrue(CFDictionaryRef dictionary, CFStringRef key)
     return value && CFGetTypeID(value) == CFBooleanGetTypeID() && CFBooleanGetValue(static_cast<CFBooleanRef>(value));
 }
 
-// Algorithms 6: the process list from its start until one matches.
+// Walks the process list from its start until one matches.
 template <class Matches>
 Boolean findProcess(ProcessSerialNumber& process, Matches&& matches)
 {
@@ -365,7 +365,7 @@ OSStatus LSOpenURL(const ShortString& url)
 
 namespace {
 
-// Algorithms 3: the item (released here) opened with the application.
+// Opens the item (released here) with the application.
 OSStatus openWith(CFURLRef item, const FSRef& application)
 {
     if (!item)

@@ -90,7 +90,7 @@ inline SInt32 StringToNumber(const ShortString& text)
 // The longest decimal number at the start of the first 31 characters
 // ("2.5kg" gives 2.5); 0 for the empty text or no number.
 float StringToFloat(const ShortString& text);
-// "1023b", "1k", "1024k", "1M": Algorithms in the header's order.
+// The size with a unit letter: "1023b", "1k", "1024k", "1M" (no unit above M).
 ShortString GetMemoryString(SInt32 byteCount);
 // A number from minimum to maximum, both included, each equally likely (the
 // bounds are taken in order when given the other way round).
