@@ -18,6 +18,7 @@
 
 #include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Platform/Carbon/Files.h"
+#include "Platform/Carbon/HITheme.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreFoundation/ShortString.h"
 
@@ -33,7 +34,6 @@ using CharParameter = UInt16;
 using PropertyCreator = OSType;
 using PropertyTag = OSType;
 using FMFontFamily = SInt16;
-using ThemeFontID = UInt16;
 using ScriptCode = SInt16;
 using Style = UInt8;
 
@@ -182,13 +182,6 @@ OSStatus FMGetFontFamilyName(FMFontFamily iFontFamily, unsigned char* oName);
 // size the platform gives each: 13 for the system, menu and push-button
 // fonts, 11 for the small, views-less and toolbar fonts, 10 for the mini
 // font. themeUnknownFontErr for another ID.
-constexpr ThemeFontID kThemeSystemFont = 0;
-constexpr ThemeFontID kThemeSmallSystemFont = 1;
-constexpr ThemeFontID kThemeSmallEmphasizedSystemFont = 2;
-constexpr ThemeFontID kThemeViewsFont = 3;
-constexpr ThemeFontID kThemeEmphasizedSystemFont = 4;
-constexpr ThemeFontID kThemeApplicationFont = 5;
-constexpr ThemeFontID kThemeLabelFont = 6;
 constexpr ThemeFontID kThemeMiniSystemFont = 109;
 constexpr ThemeFontID kThemeMenuTitleFont = 100;
 constexpr ThemeFontID kThemeMenuItemFont = 101;
