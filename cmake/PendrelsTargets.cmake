@@ -15,6 +15,9 @@ foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
 endforeach()
 # Tests that need a real X server and window manager have binaries of their own.
 list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/Controls/X11)
+# The Carbon view routines' tests need a widgets application, the rest of the
+# foundation library's tests none.
+list(APPEND PENDRELS_TARGET_FOLDERS tests/Units/Utilities/Views)
 # Benchmarks with a main of their own (the desktop windows start child processes;
 # the tables need a widgets application).
 list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables)

@@ -102,6 +102,17 @@ OSErr CountDragItems(DragRef theDrag, UInt16* numItems)
     return noErr;
 }
 
+OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 index, DragItemRef* theItemRef)
+{
+    if (!theDrag)
+        return badDragRefErr;
+    if (index < 1 || index > theDrag->items.size())
+        return badDragItemErr;
+    if (theItemRef)
+        *theItemRef = theDrag->items[index - 1u].reference;
+    return noErr;
+}
+
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors)
 {
     if (!theDrag)

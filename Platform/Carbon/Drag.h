@@ -40,6 +40,9 @@ OSErr DisposeDrag(DragRef theDrag);
 OSErr AddDragItemFlavor(DragRef theDrag, DragItemRef theItemRef, FlavorType theType, const void* dataPtr, Size dataSize,
                         FlavorFlags theFlags);
 OSErr CountDragItems(DragRef theDrag, UInt16* numItems);
+// The reference number of the item at the index (from 1, in the order the
+// items were first added); badDragItemErr outside.
+OSErr GetDragItemReferenceNumber(DragRef theDrag, UInt16 index, DragItemRef* theItemRef);
 OSErr CountDragItemFlavors(DragRef theDrag, DragItemRef theItemRef, UInt16* numFlavors);
 // index counts from 1, in the order the flavours were added.
 OSErr GetFlavorType(DragRef theDrag, DragItemRef theItemRef, UInt16 index, FlavorType* theType);

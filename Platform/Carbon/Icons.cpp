@@ -97,6 +97,30 @@ OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* ico
     return noErr;
 }
 
+namespace {
+
+// The system's own icons by type, as the freedesktop.org icon naming
+// standard names them.
+const char* systemIconName(OSType iconType)
+{
+    static const struct {
+        const char code[5];
+        const char* name;
+    } kIcons[] = {
+        {"fldr", "folder"},         {"docu", "text-x-generic"},  {"APPL", "application-x-executable"},
+        {"caut", "dialog-warning"}, {"stop", "dialog-error"},    {"note", "dialog-information"},
+        {"trsh", "user-trash"},     {"ftrh", "user-trash-full"}, {"hdsk", "drive-harddisk"},
+        {"cddr", "media-optical"},  {"help", "help-browser"},    {"home", "user-home"},
+        {"desk", "user-desktop"},   {"srvr", "network-server"},  {"untd", "unknown"},
+    };
+    for (const auto& icon : kIcons)
+        if (FOUR_CHAR_CODE(icon.code) == iconType)
+            return icon.name;
+    return nullptr;
+}
+
+}   // namespace
+
 OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef)
 {
     if (!theIconRef)
@@ -106,6 +130,13 @@ OSErr GetIconRef(SInt16, OSType creator, OSType iconType, IconRef* theIconRef)
         if (entry.creator == creator && entry.type == iconType) {
             AcquireIconRef(entry.icon);
             *theIconRef = entry.icon;
+            return noErr;
+        }
+    if (creator == kSystemIconsCreator)
+        if (const char* name = systemIconName(iconType)) {
+            auto* icon = new OpaqueIconRef;
+            icon->name = name;
+            *theIconRef = icon;
             return noErr;
         }
     return noSuchIconErr;

@@ -32,8 +32,14 @@ constexpr OSErr noSuchIconErr = -2582;
 // +1 icon of the file, registered under the codes (replacing an earlier
 // registration). fnfErr when the reference names nothing.
 OSErr RegisterIconRefFromFSRef(OSType creator, OSType iconType, const FSRef* iconFile, IconRef* theIconRef);
-// +1 registered icon; noSuchIconErr when nothing is registered under the
-// codes. The volume is not looked at (registrations are process-wide).
+// The system's icons, under this creator when nothing else is registered
+// there: 'fldr' folder, 'docu' document, 'APPL' application, 'caut', 'stop'
+// and 'note' alerts, 'trsh' and 'ftrh' trash, 'hdsk' disk, 'cddr' optical
+// disc, 'help', 'home', 'desk', 'srvr' server and 'untd' unknown, each the
+// icon theme's icon of the matching freedesktop.org name.
+constexpr OSType kSystemIconsCreator = FOUR_CHAR_CODE("macs");
+// +1 registered icon, else a system icon; noSuchIconErr when neither has
+// the codes. The volume is not looked at (registrations are process-wide).
 OSErr GetIconRef(SInt16 vRefNum, OSType creator, OSType iconType, IconRef* theIconRef);
 OSErr UnregisterIconRef(OSType creator, OSType iconType);
 

@@ -154,6 +154,9 @@ bool targetOfExecLine(const std::string& exec, std::string& path);
 // Starts the program with the arguments (no shell) and does not wait; the
 // child is reaped when it ends. false when it could not be started.
 bool launchProgram(const std::string& program, const std::vector<std::string>& arguments);
+// The program's path through $PATH (a name with a slash is taken as it
+// is); empty when no folder has it.
+std::string findProgram(const std::string& program);
 }   // namespace LaunchServicesDetail
 
 // --- Opening items with an application
@@ -176,6 +179,7 @@ constexpr OSType kEventClassAppleEvent = CarbonFourCC("eppc");
 constexpr UInt32 kAEOpenDocuments = CarbonFourCC("odoc");
 constexpr EventParamType typeCFArrayRef = CarbonFourCC("cfar");
 
+// Items that are not file URLs (web addresses) are handed on as their text.
 // With this process's own bundle as the application, the items go to this
 // process as an open-documents event at the next pass of the main loop;
 // with an executable file, it is started with the items' paths as
@@ -183,3 +187,9 @@ constexpr EventParamType typeCFArrayRef = CarbonFourCC("cfar");
 // paramErr for a nil launch request or item list. outLaunchedURL (may be
 // nil) gets the application URL, +1.
 OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLaunchedURL);
+// Opens the URL with the desktop's default application for it (xdg-open,
+// the path of a file URL or the text of another as its one argument, no
+// shell); does not wait. paramErr for nil, kLSApplicationNotFoundErr when
+// xdg-open cannot be started. outLaunchedURL (may be nil) gets the URL, +1
+// (the opener's choice of application is not known here).
+OSStatus LSOpenCFURLRef(CFURLRef inURL, CFURLRef* outLaunchedURL);

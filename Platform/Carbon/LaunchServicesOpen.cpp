@@ -48,12 +48,21 @@ void deliverToSelf(CFArrayRef items)
     });
 }
 
+// A file URL's path, else the URL's text (a web address is handed on as it
+// is); empty for nil.
+std::string argumentOf(CFURLRef url)
+{
+    if (!url)
+        return {};
+    return url->isFileURL() ? pathOf(url) : url->text();
+}
+
 bool launch(const std::string& program, CFArrayRef items)
 {
-    std::vector<std::string> paths;
+    std::vector<std::string> arguments;
     for (CFIndex i = 0; i < CFArrayGetCount(items); ++i)
-        paths.push_back(pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))));
-    return LaunchServicesDetail::launchProgram(program, paths);
+        arguments.push_back(argumentOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))));
+    return LaunchServicesDetail::launchProgram(program, arguments);
 }
 
 }   // namespace
@@ -68,7 +77,7 @@ OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLau
     if (!app)
         return kLSApplicationNotFoundErr;
     for (CFIndex i = 0; i < CFArrayGetCount(inLaunchSpec->itemURLs); ++i)
-        if (pathOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(inLaunchSpec->itemURLs, i))).empty())
+        if (argumentOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(inLaunchSpec->itemURLs, i))).empty())
             return paramErr;
     if (isOwnBundle(app)) {
         deliverToSelf(inLaunchSpec->itemURLs);
@@ -81,5 +90,20 @@ OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLau
     }
     if (outLaunchedURL)
         *outLaunchedURL = static_cast<CFURLRef>(CFRetain(app));
+    return noErr;
+}
+
+OSStatus LSOpenCFURLRef(CFURLRef inURL, CFURLRef* outLaunchedURL)
+{
+    if (outLaunchedURL)
+        *outLaunchedURL = nullptr;
+    const std::string argument = argumentOf(inURL);
+    if (argument.empty())
+        return paramErr;
+    const std::string opener = LaunchServicesDetail::findProgram("xdg-open");
+    if (opener.empty() || !LaunchServicesDetail::launchProgram(opener, {argument}))
+        return kLSApplicationNotFoundErr;
+    if (outLaunchedURL)
+        *outLaunchedURL = static_cast<CFURLRef>(CFRetain(inURL));
     return noErr;
 }

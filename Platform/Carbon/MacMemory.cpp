@@ -2,6 +2,8 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <unordered_set>
 
 namespace {
 
@@ -12,6 +14,18 @@ struct Master {
 };
 
 thread_local OSErr t_lastError = noErr;
+
+// The live handles, so that an address can be asked about safely.
+struct LiveHandles {
+    std::mutex lock;
+    std::unordered_set<const void*> handles;
+};
+
+LiveHandles& liveHandles()
+{
+    static auto* live = new LiveHandles;   // outlives static objects that free handles
+    return *live;
+}
 
 Master* masterOf(Handle handle)
 {
@@ -37,13 +51,30 @@ Handle NewHandle(Size byteCount)
     master->block = block;
     master->size = byteCount;
     t_lastError = noErr;
+    LiveHandles& live = liveHandles();
+    std::lock_guard guard(live.lock);
+    live.handles.insert(&master->block);
     return &master->block;
+}
+
+Boolean IsHandleValid(Handle handle)
+{
+    if (!handle)
+        return false;
+    LiveHandles& live = liveHandles();
+    std::lock_guard guard(live.lock);
+    return live.handles.count(handle) != 0;
 }
 
 void DisposeHandle(Handle handle)
 {
     if (!handle)
         return;
+    {
+        LiveHandles& live = liveHandles();
+        std::lock_guard guard(live.lock);
+        live.handles.erase(handle);
+    }
     std::free(masterOf(handle)->block);
     std::free(masterOf(handle));
     t_lastError = noErr;

@@ -13,6 +13,8 @@ using Handle = char**;
 // start undefined.
 Handle NewHandle(Size byteCount);
 void DisposeHandle(Handle handle);   // nil is ignored
+// Whether the address is a live handle of NewHandle; false for nil.
+Boolean IsHandleValid(Handle handle);
 Size GetHandleSize(Handle handle);   // 0 for nil
 // memFullErr (the block unchanged) when it cannot grow.
 void SetHandleSize(Handle handle, Size newSize);

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <mutex>
+#include <unordered_set>
 
 namespace ToolboxAll {
 
@@ -21,6 +23,19 @@ BlockHeader* headerOf(const void* block)
     return reinterpret_cast<BlockHeader*>(const_cast<char*>(static_cast<const char*>(block)) - sizeof(BlockHeader));
 }
 
+// The live blocks, so that an address can be asked about without reading
+// memory before it. Blocks may be made and freed on any thread.
+struct LiveBlocks {
+    std::mutex lock;
+    std::unordered_set<const void*> blocks;
+};
+
+LiveBlocks& liveBlocks()
+{
+    static auto* live = new LiveBlocks;   // outlives the blocks static objects free
+    return *live;
+}
+
 }   // namespace
 
 Ptr NewPtr(UInt32 size)
@@ -31,7 +46,20 @@ Ptr NewPtr(UInt32 size)
     if (!header)
         return nullptr;
     header->size = size;
-    return reinterpret_cast<Ptr>(header + 1);
+    Ptr block = reinterpret_cast<Ptr>(header + 1);
+    LiveBlocks& live = liveBlocks();
+    std::lock_guard guard(live.lock);
+    live.blocks.insert(block);
+    return block;
+}
+
+Boolean IsPointerValid(const void* address)
+{
+    if (!address)
+        return false;
+    LiveBlocks& live = liveBlocks();
+    std::lock_guard guard(live.lock);
+    return live.blocks.count(address) != 0;
 }
 
 SInt32 GetPtrSize(const void* block)
@@ -41,8 +69,14 @@ SInt32 GetPtrSize(const void* block)
 
 void DisposePtr(void* block)
 {
-    if (block)
-        std::free(headerOf(block));
+    if (!block)
+        return;
+    {
+        LiveBlocks& live = liveBlocks();
+        std::lock_guard guard(live.lock);
+        live.blocks.erase(block);
+    }
+    std::free(headerOf(block));
 }
 
 void BlockZero(void* address, SInt32 count)

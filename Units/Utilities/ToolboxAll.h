@@ -23,6 +23,9 @@ Ptr NewPtr(UInt32 size);
 SInt32 GetPtrSize(const void* block);
 // Frees a block of NewPtr; nil is ignored.
 void DisposePtr(void* block);
+// Whether the address is a live block of NewPtr (its start, not inside it);
+// false for nil. Reads no memory at the address.
+Boolean IsPointerValid(const void* address);
 
 // Frees the variable's block and sets the variable to nil; a nil variable is
 // left alone. The address must be a block of NewPtr (it is not checked).

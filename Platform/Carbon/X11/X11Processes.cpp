@@ -1,15 +1,13 @@
 // Processes by their windows, from the window manager's EWMH properties on
-// a connection of our own, opened on first use.
+// a connection of our own, opened on first use; the Process Manager
+// (Processes.cpp) asks them through ProcessesDetail::WindowSystem.
 #include "Platform/Carbon/Processes.h"
 
 #include <xcb/xcb.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -76,10 +74,6 @@ std::vector<xcb_window_t> windowsFrontFirst()
 std::vector<pid_t> processesFrontFirst()
 {
     std::vector<pid_t> pids;
-    if (!connection()) {
-        pids.push_back(getpid());
-        return pids;
-    }
     for (xcb_window_t window : windowsFrontFirst()) {
         const pid_t pid = pidOfWindow(window);
         if (pid > 0 && std::find(pids.begin(), pids.end(), pid) == pids.end())
@@ -88,101 +82,76 @@ std::vector<pid_t> processesFrontFirst()
     return pids;
 }
 
-bool processExists(pid_t pid)
+std::vector<xcb_window_t> windowsOf(pid_t pid)
 {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+    std::vector<xcb_window_t> owned;
+    for (xcb_window_t window : windowsFrontFirst())
+        if (pidOfWindow(window) == pid)
+            owned.push_back(window);
+    return owned;
 }
 
-pid_t pidOf(const ProcessSerialNumber* psn)
+void sendToRoot(xcb_window_t window, xcb_atom_t type, uint32_t first, uint32_t second)
 {
-    if (psn->highLongOfPSN != 0)
-        return 0;
-    if (psn->lowLongOfPSN == kCurrentProcess)
-        return getpid();
-    return pid_t(psn->lowLongOfPSN);
+    xcb_client_message_event_t message{};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = window;
+    message.type = type;
+    message.data.data32[0] = first;
+    message.data.data32[1] = second;
+    xcb_send_event(connection(), 0, root(), XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
+                   reinterpret_cast<const char*>(&message));
 }
+
+bool minimised(xcb_window_t window)
+{
+    const std::vector<uint32_t> state = cardinals(window, atom("_NET_WM_STATE"), XCB_ATOM_ATOM);
+    return std::find(state.begin(), state.end(), atom("_NET_WM_STATE_HIDDEN")) != state.end();
+}
+
+class X11WindowSystem final : public ProcessesDetail::WindowSystem {
+public:
+    bool available() override { return connection() != nullptr; }
+    std::vector<pid_t> processesFrontFirst() override { return ::processesFrontFirst(); }
+    pid_t activeProcess() override
+    {
+        const std::vector<uint32_t> active = cardinals(root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
+        return active.empty() || active.front() == XCB_WINDOW_NONE ? 0 : pidOfWindow(active.front());
+    }
+    bool activate(pid_t pid) override
+    {
+        const std::vector<xcb_window_t> owned = windowsOf(pid);
+        if (owned.empty())
+            return false;
+        // Source 2 is a pager's request: window managers honour it.
+        sendToRoot(owned.front(), atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME);
+        xcb_flush(connection());
+        return true;
+    }
+    bool isHidden(pid_t pid) override
+    {
+        const std::vector<xcb_window_t> owned = windowsOf(pid);
+        return !owned.empty() && std::all_of(owned.begin(), owned.end(), minimised);
+    }
+    bool setHidden(pid_t pid, bool hidden) override
+    {
+        const std::vector<xcb_window_t> owned = windowsOf(pid);
+        for (xcb_window_t window : owned) {
+            if (hidden)
+                sendToRoot(window, atom("WM_CHANGE_STATE"), 3, 0);   // IconicState (ICCCM 4.1.4)
+            else
+                sendToRoot(window, atom("_NET_ACTIVE_WINDOW"), 2, XCB_CURRENT_TIME);
+        }
+        xcb_flush(connection());
+        return !owned.empty();
+    }
+};
 
 }   // namespace
 
-OSErr GetCurrentProcess(ProcessSerialNumber* psn)
+ProcessesDetail::WindowSystem& ProcessesDetail::x11WindowSystem()
 {
-    if (!psn)
-        return paramErr;
-    *psn = ProcessSerialNumber{0, UInt32(getpid())};
-    return noErr;
-}
-
-OSErr GetFrontProcess(ProcessSerialNumber* psn)
-{
-    if (!psn)
-        return paramErr;
-    if (!connection())
-        return GetCurrentProcess(psn);
-    const std::vector<uint32_t> active = cardinals(root(), atom("_NET_ACTIVE_WINDOW"), XCB_ATOM_WINDOW);
-    const pid_t pid = active.empty() || active.front() == XCB_WINDOW_NONE ? 0 : pidOfWindow(active.front());
-    if (pid <= 0) {
-        *psn = ProcessSerialNumber{0, kNoProcess};
-        return procNotFound;
-    }
-    *psn = ProcessSerialNumber{0, UInt32(pid)};
-    return noErr;
-}
-
-OSErr GetNextProcess(ProcessSerialNumber* psn)
-{
-    if (!psn)
-        return paramErr;
-    const std::vector<pid_t> pids = processesFrontFirst();
-    size_t next = 0;
-    if (!(psn->highLongOfPSN == 0 && psn->lowLongOfPSN == kNoProcess)) {
-        const pid_t current = pidOf(psn);
-        auto it = std::find(pids.begin(), pids.end(), current);
-        next = it == pids.end() ? pids.size() : size_t(it - pids.begin()) + 1;
-    }
-    if (next >= pids.size()) {
-        *psn = ProcessSerialNumber{0, kNoProcess};
-        return procNotFound;
-    }
-    *psn = ProcessSerialNumber{0, UInt32(pids[next])};
-    return noErr;
-}
-
-OSErr SetFrontProcess(const ProcessSerialNumber* psn)
-{
-    if (!psn)
-        return paramErr;
-    const pid_t pid = pidOf(psn);
-    if (!processExists(pid))
-        return procNotFound;
-    if (!connection())
-        return pid == getpid() ? noErr : procNotFound;
-    for (xcb_window_t window : windowsFrontFirst()) {
-        if (pidOfWindow(window) != pid)
-            continue;
-        xcb_client_message_event_t message{};
-        message.response_type = XCB_CLIENT_MESSAGE;
-        message.format = 32;
-        message.window = window;
-        message.type = atom("_NET_ACTIVE_WINDOW");
-        message.data.data32[0] = 2;   // a pager's request: window managers honour it
-        message.data.data32[1] = XCB_CURRENT_TIME;
-        xcb_send_event(connection(), 0, root(),
-                       XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                       reinterpret_cast<const char*>(&message));
-        xcb_flush(connection());
-        return noErr;
-    }
-    return procNotFound;
-}
-
-OSStatus GetProcessForPID(pid_t pid, ProcessSerialNumber* psn)
-{
-    if (!psn)
-        return paramErr;
-    if (!processExists(pid)) {
-        *psn = ProcessSerialNumber{0, kNoProcess};
-        return procNotFound;
-    }
-    *psn = ProcessSerialNumber{0, UInt32(pid)};
-    return noErr;
+    static X11WindowSystem system;
+    return system;
 }
