@@ -2,12 +2,16 @@
 #include "Runtime/ScriptParameters.h"
 
 #include "Platform/AppKit/NSButtonCell.h"
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSSliderCell.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
+#include "Units/Cocoa/Controls/UColorCell.h"
+#include "Units/Cocoa/Controls/UFontSelectorCell.h"
+#include "Units/Cocoa/Controls/UPathCell.h"
 
 namespace {
 
@@ -106,5 +110,37 @@ NSCell* TScriptSliderParameter::GetDataCell()
     cell->setMinValue(GetMinimumValue());
     cell->setNumberOfTickMarks(GetTickMarks());
     cell->setAllowsTickMarkValuesOnly(GetOnlyStopAtTickMarks());
+    return cache(this, cell);
+}
+
+NSCell* TScriptPathParameter::GetDataCell()
+{
+    if (NSCell* cell = CachedCell())
+        return cell;
+    auto* cell = new NSPathSelectorCell;
+    makeSmall(cell);
+    cell->setTextColor(NSColor::grayColor());
+    cell->setTruncatesLastVisibleLine(YES);
+    cell->setFlippedImage(YES);
+    return cache(this, cell);
+}
+
+NSCell* TScriptColorParameter::GetDataCell()
+{
+    if (NSCell* cell = CachedCell())
+        return cell;
+    auto* cell = new NSColorCell;
+    cell->setEditable(YES);
+    cell->setTarget(cell);
+    cell->setAction(sel_registerName("chooseColor:"));
+    return cache(this, cell);
+}
+
+NSCell* TScriptFontParameter::GetDataCell()
+{
+    if (NSCell* cell = CachedCell())
+        return cell;
+    auto* cell = new NSFontSelectorCell;
+    makeSmall(cell);
     return cache(this, cell);
 }

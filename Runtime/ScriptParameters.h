@@ -164,6 +164,7 @@ public:
     void DecodeData(TArchiver* archiver) override;
     // The value with a leading "~" expanded; nil without a value.
     NSString* GetPath();
+    NSCell* GetDataCell() override;
 };
 
 class TScriptCheckBoxParameter : public TScriptParameter {
@@ -267,6 +268,7 @@ public:
     // CSS colour text.
     NSString* GetStringValue() override;
     bool QuoteValue() override { return true; }
+    NSCell* GetDataCell() override;
 };
 
 class TScriptFontParameter : public TScriptParameter {
@@ -283,6 +285,7 @@ public:
     // CSS font text.
     NSString* GetStringValue() override;
     bool QuoteValue() override { return true; }
+    NSCell* GetDataCell() override;
 };
 
 class TPopupParameterPair : public TObject {

@@ -1,5 +1,9 @@
 #include "Runtime/ScriptParameters.h"
 
+#include "Units/Cocoa/Controls/UColorCell.h"
+#include "Units/Cocoa/Controls/UFontSelectorCell.h"
+#include "Units/Cocoa/Controls/UPathCell.h"
+
 #include "Platform/AppKit/NSButtonCell.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
@@ -333,6 +337,26 @@ TEST(ScriptParametersTest, DataCellsOfTheKinds)
     EXPECT_FALSE(popupCell->pullsDown());
     EXPECT_FALSE(popupCell->isBordered());
     EXPECT_EQ(popupCell->menu()->numberOfItems(), 1);
+
+    auto* path = TScriptPathParameter::Parameter("Path");
+    auto* pathCell = dynamic_cast<NSPathSelectorCell*>(path->GetDataCell());
+    ASSERT_NE(pathCell, nullptr);
+    EXPECT_EQ(pathCell->controlSize(), NSSmallControlSize);
+    EXPECT_TRUE(pathCell->truncatesLastVisibleLine());
+    EXPECT_TRUE(pathCell->flippedImage());
+    EXPECT_EQ(path->GetDataCell(), pathCell) << "cached";
+
+    auto* color = TScriptColorParameter::Parameter("Color");
+    auto* colorCell = dynamic_cast<NSColorCell*>(color->GetDataCell());
+    ASSERT_NE(colorCell, nullptr);
+    EXPECT_TRUE(colorCell->isEditable());
+    EXPECT_EQ(colorCell->target(), colorCell);
+    EXPECT_EQ(colorCell->action(), sel_registerName("chooseColor:"));
+
+    auto* font = TScriptFontParameter::Parameter("Font");
+    auto* fontCell = dynamic_cast<NSFontSelectorCell*>(font->GetDataCell());
+    ASSERT_NE(fontCell, nullptr);
+    EXPECT_EQ(fontCell->controlSize(), NSSmallControlSize);
 
     // Copies make their own cells.
     auto* copy = static_cast<TScriptParameter*>(popup->Copy());
