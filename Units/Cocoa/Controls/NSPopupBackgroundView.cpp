@@ -174,6 +174,9 @@ void NSPopupBackgroundView::drawArrow(CGContextRef context)
     const NSRect arrow = currentArrowFrame();
     if (NSIsEmptyRect(arrow))
         return;
+    // The arrow rectangle straddles the panel's edge inside the frame's clear
+    // margin; the arrow image replaces the frame there, panel fill on its
+    // inner half and the tip on its outer half.
     CGContextClearRect(context, arrow);
     CGUtilities::CGContextDrawFlippedImage(context, arrow, arrowImageForEdge(m_arrowEdge));
 }

@@ -63,6 +63,99 @@ TEST(PopupDrawingTest, FrameWithTheArrowOnEachSide)
     }
 }
 
+namespace {
+
+// The panel's own pixels (fill and border), not its shadow, which is dark
+// and faint.
+bool isPanel(CGContextRef context, size_t x, size_t y)
+{
+    const PixelTest::RGBA p = PixelTest::pixel(context, x, y);
+    return p.a >= 200 && p.r >= 120;
+}
+
+// Panel pixels on one line of the image, counted from a side inward:
+// side 0 top, 1 bottom, 2 left, 3 right (as seen), `depth` lines in.
+struct Line {
+    int first = -1, last = -1, middle = -1;
+    bool empty() const { return first < 0; }
+};
+
+Line lineFromSide(CGContextRef context, int side, int depth)
+{
+    const int width = int(CGBitmapContextGetWidth(context)), height = int(CGBitmapContextGetHeight(context));
+    const bool row = side < 2;
+    const int length = row ? width : height;
+    Line line;
+    for (int i = 0; i < length; ++i) {
+        // Device y counts from the bottom: the top side is the last row.
+        const int x = row ? i : (side == 2 ? depth : width - 1 - depth);
+        const int y = row ? (side == 0 ? height - 1 - depth : depth) : height - 1 - i;
+        if (!isPanel(context, size_t(x), size_t(y)))
+            continue;
+        if (line.first < 0)
+            line.first = i;
+        line.last = i;
+    }
+    line.middle = line.empty() ? -1 : (line.first + line.last) / 2;
+    return line;
+}
+
+// The outermost line of the panel on a side, and how far in it lies.
+std::pair<Line, int> outermostLine(CGContextRef context, int side)
+{
+    const int limit = int(side < 2 ? CGBitmapContextGetHeight(context) : CGBitmapContextGetWidth(context));
+    for (int depth = 0; depth < limit; ++depth)
+        if (Line line = lineFromSide(context, side, depth); !line.empty())
+            return {line, depth};
+    return {Line{}, limit};
+}
+
+}   // namespace
+
+TEST(PopupDrawingTest, TheArrowStandsOutOfAWholeRoundedFrame)
+{
+    // The side of the image each arrow edge points out of.
+    struct ShapeCase {
+        const char* name;
+        SInt32 side;
+        int arrowSide;
+    };
+    constexpr ShapeCase kShapes[] = {{"above", 0, 1}, {"below", 3, 0}, {"left", 1, 3}, {"right", 2, 2}};
+    for (const ShapeCase& c : kShapes) {
+        SCOPED_TRACE(c.name);
+        NSAutoreleaseScope pool;
+        auto* popup = NSAutorelease(new NSPopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
+        place(popup, c.side);
+        auto context = CFRef<CGContextRef>::adopt(render(popup));
+        ASSERT_TRUE(context);
+        const int width = int(CGBitmapContextGetWidth(context)), height = int(CGBitmapContextGetHeight(context));
+        for (int side = 0; side < 4; ++side) {
+            SCOPED_TRACE(side);
+            const auto [outer, depth] = outermostLine(context, side);
+            ASSERT_FALSE(outer.empty());
+            const Line inner = lineFromSide(context, side, depth + 6);
+            ASSERT_FALSE(inner.empty());
+            // The device pixel in the middle of the outermost line.
+            const size_t x = size_t(side < 2 ? outer.middle : (side == 2 ? depth : width - 1 - depth));
+            const size_t y = size_t(side < 2 ? (side == 0 ? height - 1 - depth : depth) : height - 1 - outer.middle);
+            if (side == c.arrowSide) {
+                // A narrow tip in the middle of the side, well outside the
+                // panel's edge, filled as the panel is.
+                EXPECT_LE(outer.last - outer.first, 3);
+                EXPECT_NEAR(outer.middle, (side < 2 ? width : height) / 2, 2);
+                EXPECT_LT(inner.last - inner.first, 20);
+                EXPECT_GE(PixelTest::pixel(context, x, y).a, 200);
+            } else {
+                // The frame's edge: a grey border line, shorter than the
+                // panel a little further in because the corners are round.
+                EXPECT_GE(outer.first, inner.first + 2);
+                EXPECT_LE(outer.last, inner.last - 2);
+                EXPECT_LT(PixelTest::pixel(context, x, y).r, 200);
+            }
+        }
+    }
+}
+
 TEST(PopupDrawingTest, WithoutAnArrowNothingIsClearedFromTheFrame)
 {
     NSAutoreleaseScope pool;
