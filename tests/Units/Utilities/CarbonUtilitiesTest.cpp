@@ -11,11 +11,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <set>
 #include <string>
@@ -298,13 +300,23 @@ public:
     FakeWindows windows;
 };
 
+// Returns once the child runs `sleep`: its name is the program's only after
+// the exec, which a slow machine may not have reached yet. The pipe closes
+// on the exec (close-on-exec) or at the child's exit.
 pid_t startSleeper()
 {
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0)
+        return -1;
     const pid_t child = fork();
     if (child == 0) {
         execlp("sleep", "sleep", "30", static_cast<char*>(nullptr));
         _exit(127);
     }
+    close(ready[1]);
+    char byte;
+    while (read(ready[0], &byte, 1) < 0 && errno == EINTR) {}
+    close(ready[0]);
     return child;
 }
 
