@@ -15,26 +15,16 @@
 
 #include <gtest/gtest.h>
 
+#include "X11SkipReason.h"
 #include <algorithm>
 #include <cstdlib>
+
 #include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
 namespace X11Test {
-
-// Why the tests cannot run here; empty when they can.
-inline std::string skipReason()
-{
-    if (const char* reason = std::getenv("PENDRELS_X11_SKIP"))
-        return reason;
-    if (!std::getenv("PENDRELS_X11_WM"))
-        return "needs scripts/run-x11-tests (an X server with a window manager)";
-    if (QGuiApplication::platformName() != "xcb")
-        return "Qt is not on xcb";
-    return {};
-}
 
 class Display {
 public:

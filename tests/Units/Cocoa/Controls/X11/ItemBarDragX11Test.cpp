@@ -2,6 +2,7 @@
 // XTEST and let go (or the drag cancelled with Escape), with QDrag and the X
 // server's drag protocol between source and bar.
 #include "Units/Cocoa/Controls/UItemBar.h"
+#include "X11SkipReason.h"
 
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSPasteboard.h"
@@ -29,16 +30,7 @@ namespace {
 
 using Log = std::vector<std::string>;
 
-std::string skipReason()
-{
-    if (const char* reason = std::getenv("PENDRELS_X11_SKIP"))
-        return reason;
-    if (!std::getenv("PENDRELS_X11_WM"))
-        return "needs scripts/run-x11-tests (an X server with a window manager)";
-    if (QGuiApplication::platformName() != "xcb")
-        return "Qt is not on xcb";
-    return {};
-}
+using X11Test::skipReason;
 
 void pause(double seconds)
 {

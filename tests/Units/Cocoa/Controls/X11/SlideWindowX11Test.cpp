@@ -3,6 +3,7 @@
 // it leaves and the window slides back.
 #include "Units/Cocoa/Controls/NSTransparentWindow.h"
 #include "Units/Cocoa/Controls/USlideWindowController.h"
+#include "X11SkipReason.h"
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
@@ -19,16 +20,7 @@
 
 namespace {
 
-std::string skipReason()
-{
-    if (const char* reason = std::getenv("PENDRELS_X11_SKIP"))
-        return reason;
-    if (!std::getenv("PENDRELS_X11_WM"))
-        return "needs scripts/run-x11-tests (an X server with a window manager)";
-    if (QGuiApplication::platformName() != "xcb")
-        return "Qt is not on xcb";
-    return {};
-}
+using X11Test::skipReason;
 
 // The test's own connection, to move the pointer as a user would.
 class Pointer {
