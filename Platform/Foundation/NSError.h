@@ -19,7 +19,7 @@ extern NSString* const NSLocalizedFailureReasonErrorKey;
 extern NSString* const NSLocalizedRecoverySuggestionErrorKey;
 extern NSString* const NSLocalizedRecoveryOptionsErrorKey;   // NSArray of button titles
 
-// The platform's Cocoa file-error codes.
+// The platform's Cocoa error codes: the file errors, and a feature this system lacks.
 enum : NSInteger {
     NSFileNoSuchFileError = 4,
     NSFileLockingError = 255,
@@ -34,6 +34,7 @@ enum : NSInteger {
     NSFileWriteFileExistsError = 516,
     NSFileWriteOutOfSpaceError = 640,
     NSFileWriteVolumeReadOnlyError = 642,
+    NSFeatureUnsupportedError = 3328,
 };
 
 class NSError : public NSObject {
