@@ -62,11 +62,7 @@ void TDesktopScript::Deallocate()
 {
     TObjectUnit::ReleaseObject(m_parameters);
     TObjectUnit::ReleaseObject(m_configurations);
-    if (m_styleSheetPath) {
-        NSFileManager::defaultManager()->removeItemAtPath(m_styleSheetPath, nullptr);
-        m_styleSheetPath->release();
-        m_styleSheetPath = nullptr;
-    }
+    DeleteStyleSheet();
     inherited::Deallocate();
 }
 

@@ -133,6 +133,31 @@ public:
     NSString* GetStyleSheetPath() const { return m_styleSheetPath; }
     void SetStyleSheetPath(NSString* path);
 
+    // --- Running (DesktopScriptRun.cpp)
+    // One argument per parameter with a string value, in list order:
+    // "-key=value" (the value between double quotes when the parameter
+    // quotes it), or the value alone without a key. The quotes are part of
+    // the argument: no shell removes them. Autoreleased, never nil.
+    NSArray* GetArguments() override;
+    // Colour, font, paragraph alignment and, with a blur above 0, shadow of
+    // the text style; autoreleased.
+    NSMutableDictionary* GetTextAttributes();
+    // Before every run: QV_HTML_OUTPUT; for a style-editable widget a fresh
+    // standard styles sheet in the temporary folder, replacing the previous
+    // one, in QV_STANDARD_STYLES (empty when it cannot be written); an
+    // argument per "appleScripts" entry with a key; and the auxiliary command
+    // when it does not run.
+    void HandleWillRun(NSMutableArray* arguments) override;
+    // The auxiliary command's end writes "* auxiliary task terminated: N" and
+    // is not told to the owner; any other task's end is the script's.
+    void HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output) override;
+    // Ends the auxiliary command without its end being reported. May release
+    // the model's last reference (the task's, as its delegate).
+    void TerminateAuxiliaryTask();
+    void HandleWillTerminate() override;
+    // The running auxiliary command, not owned; nil when none runs.
+    NSBackgroundTask* GetAuxiliaryTask() const { return m_auxiliaryTask; }
+
 private:
     // A new list (+1) of the archive's objects of the class; nil when the
     // archive is missing or does not decode.
@@ -146,6 +171,16 @@ private:
     TObjectArray* m_parameters = nullptr;
     TObjectArray* m_configurations = nullptr;
     NSString* m_styleSheetPath = nullptr;
+
+    // Running (DesktopScriptRun.cpp)
+    // The CSS text of the standard styles sheet; autoreleased.
+    NSString* StandardStylesText();
+    void WriteStandardStyles();
+    // Deletes the last sheet written and forgets its path.
+    void DeleteStyleSheet();
+    void RunAppleScripts(NSMutableArray* arguments);
+    void LaunchAuxiliaryTask();
+    NSBackgroundTask* m_auxiliaryTask = nullptr;
 };
 
 namespace DesktopScriptUnit {
@@ -153,5 +188,17 @@ namespace DesktopScriptUnit {
 // Start-up of the bundle, parameter and configuration modules, in that
 // order: the shared-support folders, then the classes archives name.
 void Initialize();
+
+}   // namespace DesktopScriptUnit
+
+namespace DesktopScriptUnit {
+
+// At quit: deletes the standard styles sheets this process wrote that are
+// still in the temporary folder; another running copy's stay. Failures are
+// ignored.
+void DeleteStyleSheets();
+// At quit: ends every running auxiliary command, as TerminateAuxiliaryTask
+// does (asked to end now, killed a grace period later while the loop runs).
+void TerminateAuxiliaryTasks();
 
 }   // namespace DesktopScriptUnit

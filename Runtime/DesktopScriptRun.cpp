@@ -1,0 +1,313 @@
+// The run-time half of the widget model: the arguments built from the
+// parameters, the text style as attributes and as the standard styles sheet,
+// and what every run prepares (environment, AppleScripts, the auxiliary
+// command).
+#include "Runtime/DesktopScript.h"
+
+#include "Platform/AppKit/NSAttributedString.h"
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSShadow.h"
+#include "Platform/CoreFoundation/CFUUID.h"
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/Foundation/NSAppleScript.h"
+#include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSPathUtilities.h"
+#include "Units/Cocoa/CocoaDebugPrinting.h"
+#include "Units/Cocoa/NSParagraphStyleUtilities.h"
+#include "Units/Cocoa/NSStringShortStringUtilities.h"
+#include "Units/UBackgroundTask.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+#include <vector>
+
+using NSStringShortStringUtilities::stringWithShortString;
+
+namespace {
+
+// The sheets this process wrote and has not deleted yet, retained. Another
+// running copy of the application shares the temporary folder: its sheets
+// are not in here.
+NSMutableArray* writtenSheets()
+{
+    static auto* sheets = new NSMutableArray;
+    return sheets;
+}
+
+// The models whose auxiliary command runs. Not retained: the command's task
+// holds its model as its delegate until the model clears it from here.
+std::vector<TDesktopScript*>& auxiliaryOwners()
+{
+    static auto* owners = new std::vector<TDesktopScript*>;
+    return *owners;
+}
+
+void forgetAuxiliaryOwner(TDesktopScript* model)
+{
+    auto& owners = auxiliaryOwners();
+    owners.erase(std::remove(owners.begin(), owners.end(), model), owners.end());
+}
+
+NSString* newUUIDString()
+{
+    auto uuid = CFRef<CFUUIDRef>::adopt(CFUUIDCreate(nullptr));
+    auto text = CFRef<CFStringRef>::adopt(CFUUIDCreateString(nullptr, uuid));
+    return NSString::stringWithString(text);
+}
+
+// "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.css", hexadecimal digits of either case.
+bool isStyleSheetName(const NSString* name)
+{
+    const std::string text = name ? name->UTF8String() : "";
+    if (text.size() != 40 || text.compare(36, 4, ".css") != 0)
+        return false;
+    for (size_t i = 0; i < 36; ++i) {
+        const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+        if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i])))
+            return false;
+    }
+    return true;
+}
+
+// Writes the text as UTF-8, not atomically; NO and an autoreleased error
+// naming what failed otherwise.
+BOOL writeText(const NSString* text, const NSString* path, NSError** error)
+{
+    NSData* data = text->dataUsingEncoding(NSUTF8StringEncoding);
+    const int fd = ::open(path->fileSystemRepresentation(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        NSErrorDetail::setFileError(error, errno, path, true);
+        return NO;
+    }
+    const auto* bytes = static_cast<const char*>(data->bytes());
+    size_t left = data->length();
+    while (left > 0) {
+        const ssize_t wrote = ::write(fd, bytes, left);
+        if (wrote < 0 && errno == EINTR)
+            continue;
+        if (wrote <= 0) {
+            NSErrorDetail::setFileError(error, wrote < 0 ? errno : ENOSPC, path, true);
+            ::close(fd);
+            return NO;
+        }
+        bytes += wrote;
+        left -= size_t(wrote);
+    }
+    if (::close(fd) != 0) {
+        NSErrorDetail::setFileError(error, errno, path, true);
+        return NO;
+    }
+    return YES;
+}
+
+}   // namespace
+
+// --- Arguments and text style ----------------------------------------------------------------
+
+NSArray* TDesktopScript::GetArguments()
+{
+    NSMutableArray* arguments = NSMutableArray::array();
+    for (TObject* object : GetParameters()->Elements<TObject>()) {
+        auto* parameter = static_cast<TScriptParameter*>(object);
+        NSString* value = parameter->GetStringValue();
+        if (!value)
+            continue;
+        const bool quoted = parameter->QuoteValue();
+        const ShortString key = parameter->GetKey();
+        if (!key.empty())
+            arguments->addObject(
+                NSString::stringWithFormat(quoted ? "-%@=\"%@\"" : "-%@=%@", stringWithShortString(key), value));
+        else
+            arguments->addObject(quoted ? NSString::stringWithFormat("\"%@\"", value) : value);
+    }
+    return NSArray::arrayWithArray(arguments);
+}
+
+NSMutableDictionary* TDesktopScript::GetTextAttributes()
+{
+    NSMutableDictionary* attributes = NSMutableDictionary::dictionary();
+    attributes->setObject(GetColorProperty("textColor"), NSForegroundColorAttributeName);
+    attributes->setObject(GetFontProperty("textFont"), NSFontAttributeName);
+    // Alignments other than the four the style popover offers read as the
+    // natural one, as the sheet leaves them to the page's default.
+    const SInt32 alignment = GetIntegerProperty("textAlignment");
+    const NSTextAlignment paragraph =
+        alignment >= 0 && alignment <= 3 ? NSTextAlignment(alignment) : NSNaturalTextAlignment;
+    attributes->setObject(NSParagraphStyleUtilities::paragraphWithAlignment(paragraph), NSParagraphStyleAttributeName);
+    const float blur = GetFloatProperty("textShadowBlur");
+    if (blur > 0) {
+        auto* shadow = new NSShadow;
+        shadow->setShadowBlurRadius(blur);
+        shadow->setShadowOffset(
+            CGSizeMake(GetFloatProperty("textShadowOffsetX"), GetFloatProperty("textShadowOffsetY")));
+        shadow->setShadowColor(GetColorProperty("textShadowColor"));
+        attributes->setObject(shadow, NSShadowAttributeName);
+        shadow->release();
+    }
+    return attributes;
+}
+
+NSString* TDesktopScript::StandardStylesText()
+{
+    NSMutableString* text = NSMutableString::string();
+    text->appendString("body {margin: 0px;padding: 0px;}.text-style {"_ns);
+    NSFont* font = GetFontProperty("textFont");
+    text->appendFormat("color: %@;", NSCSSColorHelpers::rgbaString(GetColorProperty("textColor")));
+    text->appendFormat("font-family: %@;", font->familyName());
+    text->appendFormat("font-size: %fpt;", double(font->pointSize()));
+    if (GetFloatProperty("textShadowBlur") > 0)
+        text->appendFormat("text-shadow: %dpx %dpx %dpx %@;", int(GetIntegerProperty("textShadowOffsetX")),
+                           int(GetIntegerProperty("textShadowOffsetY")), int(GetIntegerProperty("textShadowBlur")),
+                           NSCSSColorHelpers::rgbaString(GetColorProperty("textShadowColor")));
+    static const char* const kAlignments[] = {"left", "right", "center", "justify"};
+    const SInt32 alignment = GetIntegerProperty("textAlignment");
+    if (alignment >= 0 && alignment <= 3)
+        text->appendFormat("text-align: %s;", kAlignments[alignment]);
+    text->appendString("}"_ns);
+    return text;
+}
+
+// --- Preparing a run -------------------------------------------------------------------------
+
+void TDesktopScript::HandleWillRun(NSMutableArray* arguments)
+{
+    inherited::HandleWillRun(arguments);
+    SetEnvironmentVariable("QV_HTML_OUTPUT", IsHTML() ? "1"_ns : "0"_ns);
+    if (IsStyleEditable())
+        WriteStandardStyles();
+    RunAppleScripts(arguments);
+    if (!m_auxiliaryTask && dynamic_cast<NSString*>(GetProperty("auxiliaryCommandShell")))
+        LaunchAuxiliaryTask();
+}
+
+void TDesktopScript::WriteStandardStyles()
+{
+    NSString* text = StandardStylesText();
+    DeleteStyleSheet();
+    NSString* path = NSTemporaryDirectory()->stringByAppendingPathComponent(
+        newUUIDString()->stringByAppendingPathExtension("css"_ns));
+    NSError* error = nullptr;
+    if (!writeText(text, path, &error)) {
+        CocoaUtilities::NSShow(error);
+        SetEnvironmentVariable("QV_STANDARD_STYLES", NSString::string());
+        return;
+    }
+    SetStyleSheetPath(path);
+    writtenSheets()->addObject(path);
+    SetEnvironmentVariable("QV_STANDARD_STYLES", path);
+}
+
+void TDesktopScript::DeleteStyleSheet()
+{
+    NSString* path = GetStyleSheetPath();
+    if (!path)
+        return;
+    NSFileManager::defaultManager()->removeItemAtPath(path, nullptr);
+    writtenSheets()->removeObject(path);
+    SetStyleSheetPath(nullptr);
+}
+
+void TDesktopScript::RunAppleScripts(NSMutableArray* arguments)
+{
+    auto* entries = dynamic_cast<NSArray*>(GetProperty("appleScripts"));
+    if (!entries)
+        return;
+    for (id object : *entries) {
+        auto* entry = dynamic_cast<NSDictionary*>(object);
+        if (!entry)
+            continue;
+        auto* name = dynamic_cast<NSString*>(entry->objectForKey("name"_ns));
+        NSString* path = name ? GetResourcePath(name) : nullptr;
+        NSString* result = nullptr;
+        NSError* error = nullptr;
+        if (NSAppleScript* script =
+                path ? NSAppleScript::initWithContentsOfURL(NSURL::fileURLWithPath(path), &error) : nullptr) {
+            if (NSAppleEventDescriptor* descriptor = script->executeAndReturnError(&error))
+                result = descriptor->stringValue();
+            script->release();
+        }
+        // Without a result the value is what the formatting writes for nil.
+        if (auto* key = dynamic_cast<NSString*>(entry->objectForKey("key"_ns)))
+            arguments->addObject(NSString::stringWithFormat("-%@=\"%@\"", key, result));
+    }
+}
+
+void TDesktopScript::LaunchAuxiliaryTask()
+{
+    std::printf("* launch aux task for script %s\n", GetName()->UTF8String());
+    std::fflush(stdout);
+    auto* task = new NSBackgroundTask;
+    m_auxiliaryTask = task;
+    auxiliaryOwners().push_back(this);
+    task->setLaunchPath(static_cast<NSString*>(GetProperty("auxiliaryCommandShell")));
+    if (auto* arguments = dynamic_cast<NSArray*>(GetProperty("auxiliaryCommandArguments")))
+        task->setArguments(arguments);
+    // No environment of its own: the command inherits the application's.
+    if (GetBundle())
+        task->setCurrentDirectoryPath(GetBundle());
+    task->setDelegate(this);
+    task->launch();
+    task->release();
+}
+
+// --- The auxiliary command's end -------------------------------------------------------------
+
+void TDesktopScript::HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSString* output)
+{
+    if (!task || task != m_auxiliaryTask) {
+        inherited::HandleTaskTerminated(task, status, output);
+        return;
+    }
+    std::printf("* auxiliary task terminated: %d\n", int(status));
+    std::fflush(stdout);
+    m_auxiliaryTask = nullptr;
+    forgetAuxiliaryOwner(this);
+}
+
+void TDesktopScript::TerminateAuxiliaryTask()
+{
+    NSBackgroundTask* task = m_auxiliaryTask;
+    if (!task)
+        return;
+    m_auxiliaryTask = nullptr;
+    forgetAuxiliaryOwner(this);
+    task->terminate();
+    // Last: the task's reference to this model may be the model's last.
+    task->setDelegate(nullptr);
+}
+
+void TDesktopScript::HandleWillTerminate()
+{
+    inherited::HandleWillTerminate();
+    TerminateAuxiliaryTask();
+}
+
+// --- Module ----------------------------------------------------------------------------------
+
+void DesktopScriptUnit::DeleteStyleSheets()
+{
+    NSMutableArray* sheets = writtenSheets();
+    for (id object : *sheets) {
+        auto* path = static_cast<NSString*>(object);
+        if (isStyleSheetName(path->lastPathComponent()))
+            NSFileManager::defaultManager()->removeItemAtPath(path, nullptr);
+    }
+    sheets->removeAllObjects();
+}
+
+void DesktopScriptUnit::TerminateAuxiliaryTasks()
+{
+    auto& owners = auxiliaryOwners();
+    while (!owners.empty()) {
+        TDesktopScript* model = owners.back();
+        model->Retain();
+        model->TerminateAuxiliaryTask();
+        model->Release();
+    }
+}
