@@ -9,6 +9,7 @@
 #include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSSliderCell.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
+#include "Platform/Foundation/NSNumberFormatter.h"
 #include "Units/Cocoa/Controls/UColorCell.h"
 #include "Units/Cocoa/Controls/UFontSelectorCell.h"
 #include "Units/Cocoa/Controls/UPathCell.h"
@@ -52,6 +53,20 @@ NSCell* TScriptTextParameter::GetDataCell()
     makeSmall(cell);
     cell->setEditable(YES);
     cell->setTruncatesLastVisibleLine(YES);
+    if (GetFormat() > 0) {
+        auto* formatter = new NSNumberFormatter;
+        // 10 (integer) and any other format keep the formatter's default, no style.
+        if (GetFormat() == 11)
+            formatter->setNumberStyle(NSNumberFormatterDecimalStyle);
+        else if (GetFormat() == 12)
+            formatter->setNumberStyle(NSNumberFormatterPercentStyle);
+        if (GetMinimumValue() > 0)
+            formatter->setMinimum(NSNumber::numberWithInt(GetMinimumValue()));
+        if (GetMaximumValue() > 0)
+            formatter->setMaximum(NSNumber::numberWithInt(GetMaximumValue()));
+        cell->setFormatter(formatter);
+        formatter->release();
+    }
     return cache(this, cell);
 }
 

@@ -12,6 +12,7 @@
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/Foundation/NSFormatter.h"
 
 #include <cmath>
 
@@ -37,6 +38,7 @@ NSCell::~NSCell()
     NSRelease(m_font);
     NSRelease(m_representedObject);
     NSRelease(m_menu);
+    NSRelease(m_formatter);
 }
 
 NSCell* NSCell::copy() const
@@ -54,6 +56,7 @@ void NSCell::copySettingsTo(NSCell* other) const
     other->setFont(m_font);
     other->setRepresentedObject(m_representedObject);
     other->setMenu(m_menu);
+    other->setFormatter(m_formatter);
     other->m_controlView = m_controlView;
     other->m_alignment = m_alignment;
     other->m_lineBreakMode = m_lineBreakMode;
@@ -86,6 +89,9 @@ NSString* NSCell::stringValue() const
 {
     if (!m_objectValue)
         return NSString::string();
+    if (m_formatter)
+        if (NSString* text = m_formatter->stringForObjectValue(m_objectValue))
+            return text;
     if (m_objectValue->isKindOfClass(NSString::classObject()))
         return static_cast<NSString*>(m_objectValue);
     if (m_objectValue->isKindOfClass(NSAttributedString::classObject()))
@@ -95,6 +101,11 @@ NSString* NSCell::stringValue() const
 
 void NSCell::setStringValue(const NSString* string)
 {
+    id value = nullptr;
+    if (m_formatter && m_formatter->getObjectValue(&value, string, nullptr)) {
+        setObjectValue(value);
+        return;
+    }
     NSString* copy = NSString::stringWithString(string ? string : NSString::string());
     setObjectValue(copy);
 }
@@ -167,6 +178,13 @@ void NSCell::setRepresentedObject(id object)
     if (object == m_representedObject)
         return;
     assignRetained(m_representedObject, object);
+}
+
+void NSCell::setFormatter(NSFormatter* formatter)
+{
+    if (formatter == m_formatter)
+        return;
+    assignRetained(m_formatter, formatter);
 }
 
 void NSCell::setMenu(NSMenu* menu)

@@ -21,6 +21,7 @@ class NSAttributedString;
 class NSColor;
 class NSEvent;
 class NSFont;
+class NSFormatter;
 class NSImage;
 class NSMenu;
 class NSView;
@@ -65,8 +66,11 @@ public:
     // --- Value
     id objectValue() const { return m_objectValue; }
     virtual void setObjectValue(id value);   // retained
-    // A string value's text, a number's description, "" for nil.
+    // A string value's text, a number's description, "" for nil; with a
+    // formatter, the formatter's text for the value when it has one.
     virtual NSString* stringValue() const;
+    // With a formatter, the value the formatter reads from the text; text it
+    // refuses is kept as it is.
     virtual void setStringValue(const NSString* string);
     NSAttributedString* attributedStringValue() const;   // autoreleased, with the cell's font
     void setAttributedStringValue(const NSAttributedString* string);
@@ -79,6 +83,9 @@ public:
     void setDoubleValue(double value);
     void setFloatValue(float value) { setDoubleValue(value); }
     BOOL hasValidObjectValue() const { return YES; }
+    // Retained; shared with the cell's copies.
+    NSFormatter* formatter() const { return m_formatter; }
+    void setFormatter(NSFormatter* formatter);
 
     // The title is the string value for most cells; buttons keep their own.
     virtual NSString* title() const { return stringValue(); }
@@ -196,6 +203,7 @@ private:
     NSFont* m_font = nullptr;
     id m_representedObject = nullptr;
     NSMenu* m_menu = nullptr;
+    NSFormatter* m_formatter = nullptr;
     NSView* m_controlView = nullptr;
     NSTextAlignment m_alignment = NSNaturalTextAlignment;
     NSLineBreakMode m_lineBreakMode = NSLineBreakByClipping;

@@ -195,6 +195,13 @@ void NSControl::setFont(NSFont* font)
     setNeedsDisplay(YES);
 }
 
+void NSControl::setFormatter(NSFormatter* formatter)
+{
+    if (m_cell)
+        m_cell->setFormatter(formatter);
+    setNeedsDisplay(YES);
+}
+
 void NSControl::setAlignment(NSTextAlignment alignment)
 {
     if (m_cell)

@@ -77,6 +77,9 @@ public:
     void setLineBreakMode(NSLineBreakMode mode);
     NSControlSize controlSize() const { return m_cell ? m_cell->controlSize() : NSRegularControlSize; }
     void setControlSize(NSControlSize size);
+    // The cell's formatter: what the value is shown as and read back from.
+    NSFormatter* formatter() const { return m_cell ? m_cell->formatter() : nullptr; }
+    virtual void setFormatter(NSFormatter* formatter);
 
     // The cell's size for the current value.
     NSSize sizeThatFits() const;

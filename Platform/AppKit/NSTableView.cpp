@@ -796,7 +796,14 @@ void NSTableView::editColumn(NSInteger column, NSInteger row, NSEvent* event, BO
     m_editor->setBackgroundColor(NSColor::textBackgroundColor());
     m_editor->setFont(cell->font());
     m_editor->setAlignment(cell->alignment());
-    m_editor->setStringValue(cell->stringValue());
+    // A cell with a formatter edits its value through it: the data source
+    // gets the value the formatter reads, not the text.
+    if (cell->formatter()) {
+        m_editor->setFormatter(cell->formatter());
+        m_editor->setObjectValue(cell->objectValue());
+    } else {
+        m_editor->setStringValue(cell->stringValue());
+    }
     m_editor->setDelegate(this);
     addSubview(m_editor);
     setNeedsDisplayInRect(frameOfCellAtColumn(column, row));
@@ -817,8 +824,8 @@ void NSTableView::endEditing(BOOL store)
     m_editedColumn = -1;
     editor->setDelegate(nullptr);
     if (store && m_dataSourceInterface && row < m_numberOfRows && columnAt(column))
-        m_dataSourceInterface->tableViewSetObjectValueForTableColumnRow(this, editor->stringValue(), columnAt(column),
-                                                                        row);
+        m_dataSourceInterface->tableViewSetObjectValueForTableColumnRow(
+            this, editor->formatter() ? editor->objectValue() : editor->stringValue(), columnAt(column), row);
     const BOOL hadKeyboard = window() && window()->firstResponder() == editor;
     editor->setHidden(YES);
     if (hadKeyboard)

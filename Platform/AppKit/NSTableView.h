@@ -18,7 +18,8 @@
 // Editing: a double click in an editable column whose cell is editable (or
 // editColumn:row:withEvent:select:) opens a text field over the cell; Return
 // or leaving it stores the text through the data source's set-object-value
-// and ends the edit, Escape drops it. Keys: up and down arrows move (Shift
+// (the value its formatter reads, for a cell with one) and ends the edit,
+// Escape drops it. Keys: up and down arrows move (Shift
 // extends) the selection, Page Up/Down, Home and End scroll; other keys go
 // up the responder chain, so a subclass or the window's controller can
 // take Delete and Return.

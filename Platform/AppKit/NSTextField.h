@@ -7,7 +7,10 @@
 // controlTextDidChange: and controlTextDidEndEditing: with the notification,
 // by selector, as the default notification centre posts them. Return sends
 // the action; so does ending an edit that changed the text when
-// sendsActionOnEndEditing is set. Knowingly different from the platform:
+// sendsActionOnEndEditing is set. With a formatter, the value follows what
+// the formatter reads from the text; text it refuses when the edit ends is
+// dropped with a beep, and the field shows the value it had before the edit
+// again (the platform keeps such an edit open instead). Knowingly different from the platform:
 // there is no shared field editor; each field edits in its own line editor,
 // and that editor is what has the keyboard focus while the field is the
 // window's first responder. Main thread only.
@@ -56,6 +59,8 @@ public:
     // Also the line editor's, which draws an editable field.
     void setFont(NSFont* font) override;
     void setAlignment(NSTextAlignment alignment) override;
+    // Also the text the editor shows.
+    void setFormatter(NSFormatter* formatter) override;
 
     // The text typed so far while editing.
     id objectValue() const override;
@@ -105,6 +110,7 @@ private:
 
     std::unique_ptr<Editor> m_editor;
     id m_delegate = nullptr;
+    id m_valueBeforeEdit = nullptr;   // retained while an edit is open
     BOOL m_sendsActionOnEndEditing = NO;
     BOOL m_changedSinceBegin = NO;
     BOOL m_editingBegun = NO;

@@ -4,16 +4,20 @@
 #include "Units/Cocoa/Controls/UFontSelectorCell.h"
 #include "Units/Cocoa/Controls/UPathCell.h"
 
+#include "PixelTestSupport.h"
 #include "Platform/AppKit/NSButtonCell.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSSliderCell.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/Foundation/NSNumberFormatter.h"
 #include "RuntimeTestSupport.h"
+#include "ScopedEnvironment.h"
 #include "Units/Cocoa/NSColorUtilities.h"
 #include "Units/Cocoa/NSFontUtilities.h"
 #include "Units/TArchiverUnit.h"
@@ -362,4 +366,129 @@ TEST(ScriptParametersTest, DataCellsOfTheKinds)
     auto* copy = static_cast<TScriptParameter*>(popup->Copy());
     EXPECT_NE(copy->GetDataCell(), popupCell);
     copy->Release();
+}
+
+namespace {
+
+// +1: a white bitmap with the cell drawn in it as a table row draws it (y down).
+CGContextRef drawnRow(NSCell* cell, size_t width, size_t height)
+{
+    CGContextRef context = PixelTest::makeContext(width, height);
+    CGContextSetRGBFillColor(context, 1, 1, 1, 1);
+    CGContextFillRect(context, CGRectMake(0, 0, CGFloat(width), CGFloat(height)));
+    CGContextConcatCTM(context, CGAffineTransformMake(1, 0, 0, -1, 0, CGFloat(height)));
+    NSGraphicsContext::saveCurrentGraphicsState();
+    NSGraphicsContext::setCurrentContext(NSGraphicsContext::graphicsContextWithGraphicsPort(context, YES));
+    cell->drawWithFrame(NSMakeRect(2, 2, CGFloat(width) - 4, CGFloat(height) - 4), nullptr);
+    NSGraphicsContext::restoreCurrentGraphicsState();
+    return context;
+}
+
+bool samePixels(CGContextRef a, CGContextRef b)
+{
+    const size_t width = CGBitmapContextGetWidth(a), height = CGBitmapContextGetHeight(a);
+    for (size_t y = 0; y < height; ++y)
+        for (size_t x = 0; x < width; ++x)
+            if (!(PixelTest::pixel(a, x, y) == PixelTest::pixel(b, x, y)))
+                return false;
+    return true;
+}
+
+}   // namespace
+
+TEST(ScriptParametersTest, TextCellsFormatNumbersAsTheFormatSays)
+{
+    ScopedEnvironment env{{"LC_ALL", "en_US.UTF-8"}};
+    constexpr int kNone = -1;   // no formatter, or no bound
+    struct Case {
+        SInt32 format, minimum, maximum;
+        int style;   // kNone: no formatter at all
+        int formatterMinimum, formatterMaximum;
+    };
+    const Case cases[] = {
+        {0, 0, 0, kNone, kNone, kNone},
+        {-3, 5, 50, kNone, kNone, kNone},   // plain text ignores the bounds
+        {10, 0, 0, NSNumberFormatterNoStyle, kNone, kNone},
+        {10, 5, 50, NSNumberFormatterNoStyle, 5, 50},
+        {11, 1, 100, NSNumberFormatterDecimalStyle, 1, 100},
+        {11, -4, 0, NSNumberFormatterDecimalStyle, kNone, kNone},   // a bound of 0 or less is none
+        {12, 0, 100, NSNumberFormatterPercentStyle, kNone, 100},
+        {12, 5, -1, NSNumberFormatterPercentStyle, 5, kNone},
+        {13, 0, 0, NSNumberFormatterNoStyle, kNone, kNone},   // any other format: the formatter's default
+        {999, 2, 0, NSNumberFormatterNoStyle, 2, kNone},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE("format " + std::to_string(c.format) + " bounds " + std::to_string(c.minimum) + ".." +
+                     std::to_string(c.maximum));
+        auto* text = TScriptTextParameter::Parameter("Amount");
+        text->SetFormat(c.format);
+        text->SetMinimumValue(c.minimum);
+        text->SetMaximumValue(c.maximum);
+        auto* cell = dynamic_cast<NSTextFieldCell*>(text->GetDataCell());
+        ASSERT_NE(cell, nullptr);
+        auto* formatter = dynamic_cast<NSNumberFormatter*>(cell->formatter());
+        if (c.style == kNone) {
+            EXPECT_EQ(cell->formatter(), nullptr);
+            continue;
+        }
+        ASSERT_NE(formatter, nullptr);
+        EXPECT_EQ(int(formatter->numberStyle()), c.style);
+        if (c.formatterMinimum == kNone)
+            EXPECT_EQ(formatter->minimum(), nullptr);
+        else
+            EXPECT_EQ(formatter->minimum() ? formatter->minimum()->intValue() : kNone, c.formatterMinimum);
+        if (c.formatterMaximum == kNone)
+            EXPECT_EQ(formatter->maximum(), nullptr);
+        else
+            EXPECT_EQ(formatter->maximum() ? formatter->maximum()->intValue() : kNone, c.formatterMaximum);
+    }
+
+    // The number rows of the style popover: the integer format, a maximum and no minimum.
+    auto* row = TScriptTextParameter::Parameter("Size", "size", 0, 100, nullptr);
+    auto* formatter = dynamic_cast<NSNumberFormatter*>(row->GetDataCell()->formatter());
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(formatter->numberStyle(), NSNumberFormatterNoStyle);
+    EXPECT_EQ(formatter->minimum(), nullptr);
+    EXPECT_EQ(formatter->maximum()->intValue(), 100);
+    // The cached cell keeps its formatter until the parameter forgets the cell.
+    row->SetFormat(12);
+    EXPECT_EQ(row->GetDataCell()->formatter(), formatter);
+    row->SetDataCell(nullptr);
+    formatter = dynamic_cast<NSNumberFormatter*>(row->GetDataCell()->formatter());
+    ASSERT_NE(formatter, nullptr);
+    EXPECT_EQ(formatter->numberStyle(), NSNumberFormatterPercentStyle);
+}
+
+TEST(ScriptParametersTest, APercentTextCellShowsAndTakesPercentages)
+{
+    ScopedEnvironment env{{"LC_ALL", "en_US.UTF-8"}};
+    auto* text = TScriptTextParameter::Parameter("Opacity");
+    text->SetFormat(12);
+    text->SetMaximumValue(1);
+    NSCell* cell = text->GetDataCell();
+    cell->setObjectValue(NSNumber::numberWithDouble(0.25));
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "25%");
+    // The value a table hands the parameter is the number read from the text.
+    cell->setStringValue("80"_ns);
+    text->SetValue(cell->objectValue());
+    EXPECT_EQ(argumentOf(text), "0.8") << "a number is passed as it is, unquoted";
+    cell->setStringValue("250%"_ns);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "250%") << "past the maximum: kept as text, not as a number";
+    EXPECT_FALSE(cell->objectValue()->isKindOfClass(NSNumber::classObject()));
+
+    // Drawn, the cell shows the formatted text.
+    cell->setObjectValue(NSNumber::numberWithDouble(0.25));
+    auto drawn = CFRef<CGContextRef>::adopt(drawnRow(cell, 120, 20));
+    auto* plain = NSAutorelease(cell->copy());
+    plain->setFormatter(nullptr);
+    plain->setStringValue("25%"_ns);
+    auto expected = CFRef<CGContextRef>::adopt(drawnRow(plain, 120, 20));
+    EXPECT_TRUE(samePixels(drawn, expected));
+    plain->setStringValue("0.25"_ns);
+    auto unformatted = CFRef<CGContextRef>::adopt(drawnRow(plain, 120, 20));
+    EXPECT_FALSE(samePixels(drawn, unformatted));
+    if (const char* folder = std::getenv("PENDRELS_KEEP_TEST_IMAGES")) {
+        auto image = CFRef<CGImageRef>::adopt(CGBitmapContextCreateImage(drawn));
+        PixelTest::savePNG(image, std::string(folder) + "/text-parameter-percent.png");
+    }
 }

@@ -1,11 +1,13 @@
 #include "Platform/AppKit/NSTextField.h"
 
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
+#include "Platform/Foundation/NSFormatter.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
@@ -88,6 +90,7 @@ NSTextField::NSTextField(NSRect frame) : NSControl(frame), m_editor(std::make_un
 NSTextField::~NSTextField()
 {
     delete m_editor->line.data();
+    NSRelease(m_valueBeforeEdit);
 }
 
 NSTextField* NSTextField::labelWithString(const NSString* string)
@@ -181,6 +184,14 @@ NSString* NSTextField::editorTextForValue() const
 
 void NSTextField::takeValueFromEditorText(const NSString* text)
 {
+    // With a formatter, text it refuses (a number half typed, out of range)
+    // leaves the value as it was.
+    if (NSFormatter* formatter = cell()->formatter()) {
+        id value = nullptr;
+        if (formatter->getObjectValue(&value, text, nullptr))
+            cell()->setObjectValue(value);
+        return;
+    }
     cell()->setStringValue(text);
 }
 
@@ -190,6 +201,8 @@ void NSTextField::editorBegan()
         return;
     m_editingBegun = YES;
     m_changedSinceBegin = NO;
+    NSRelease(m_valueBeforeEdit);
+    m_valueBeforeEdit = NSRetain(cell()->objectValue());
     tellDelegate("controlTextDidBeginEditing:", NSControlTextDidBeginEditingNotification);
 }
 
@@ -203,8 +216,28 @@ void NSTextField::editorChanged()
 
 void NSTextField::editorEnded(bool returnPressed)
 {
-    if (m_editor->line)
-        takeValueFromEditorText(NSString::stringWithQString(m_editor->line->text()));
+    if (m_editor->line) {
+        NSString* text = NSString::stringWithQString(m_editor->line->text());
+        if (NSFormatter* formatter = cell()->formatter()) {
+            // An unchanged text is not read again: reading the shown text
+            // back would round the value to what the formatter shows.
+            if (m_changedSinceBegin) {
+                id value = nullptr;
+                if (formatter->getObjectValue(&value, text, nullptr)) {
+                    cell()->setObjectValue(value);
+                } else {
+                    cell()->setObjectValue(m_valueBeforeEdit);
+                    NSBeep();
+                }
+            }
+            // The editor shows the value as the formatter writes it.
+            updateEditor();
+        } else {
+            takeValueFromEditorText(text);
+        }
+    }
+    NSRelease(m_valueBeforeEdit);
+    m_valueBeforeEdit = nullptr;
     const BOOL changed = m_changedSinceBegin;
     const BOOL begun = m_editingBegun;
     m_editingBegun = NO;
@@ -410,6 +443,12 @@ void NSTextField::setFont(NSFont* font)
 void NSTextField::setAlignment(NSTextAlignment alignment)
 {
     NSControl::setAlignment(alignment);
+    updateEditor();
+}
+
+void NSTextField::setFormatter(NSFormatter* formatter)
+{
+    NSControl::setFormatter(formatter);
     updateEditor();
 }
 

@@ -15,6 +15,8 @@
 #include "Platform/AppKit/NSTokenField.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSNotification.h"
+#include "Platform/Foundation/NSNumberFormatter.h"
+#include "ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -228,6 +230,96 @@ TEST_F(ControlFixture, TextFieldsEditInTheirLineEditorAndTellTheirDelegate)
     QLineEdit* hidden = lineEditShowing("hunter2");
     ASSERT_NE(hidden, nullptr);
     EXPECT_EQ(hidden->echoMode(), QLineEdit::Password);
+}
+
+TEST_F(ControlFixture, CellsShowAndReadTheirValueThroughTheirFormatter)
+{
+    ScopedEnvironment env{{"LC_ALL", "en_US.UTF-8"}};
+    auto* formatter = NSAutorelease(new NSNumberFormatter);
+    formatter->setNumberStyle(NSNumberFormatterPercentStyle);
+    auto* cell = NSAutorelease(new NSTextFieldCell);
+    cell->setFormatter(formatter);
+    EXPECT_EQ(cell->formatter(), formatter);
+    cell->setDoubleValue(0.5);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "50%");
+    cell->setStringValue("25 %"_ns);
+    ASSERT_TRUE(cell->objectValue()->isKindOfClass(NSNumber::classObject()));
+    EXPECT_DOUBLE_EQ(cell->doubleValue(), 0.25);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "25%");
+    // Text the formatter refuses, and a value it cannot write, show as they are.
+    cell->setStringValue("a quarter"_ns);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "a quarter");
+    cell->setObjectValue(nullptr);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "");
+
+    auto* copy = NSAutorelease(cell->copy());
+    EXPECT_EQ(copy->formatter(), formatter) << "copies share the formatter";
+    copy->setIntegerValue(2);
+    EXPECT_STREQ(copy->stringValue()->UTF8String(), "200%");
+    cell->setFormatter(nullptr);
+    cell->setDoubleValue(0.5);
+    EXPECT_STREQ(cell->stringValue()->UTF8String(), "0.5");
+}
+
+TEST_F(ControlFixture, AFieldWithAFormatterRevertsTextItRefuses)
+{
+    ScopedEnvironment env{{"LC_ALL", "en_US.UTF-8"}};
+    auto* field = add(new NSTextField(NSMakeRect(10, 10, 200, 24)));
+    auto* delegate = new FieldDelegate;
+    field->setDelegate(delegate);
+    field->setTarget(target);
+    field->setAction(ControlTest::act());
+    auto* formatter = NSAutorelease(new NSNumberFormatter);
+    formatter->setMinimum(NSNumber::numberWithInt(1));
+    formatter->setMaximum(NSNumber::numberWithInt(100));
+    field->setFormatter(formatter);
+    EXPECT_EQ(field->formatter(), formatter);
+    field->setDoubleValue(42.4);
+    QLineEdit* editor = lineEditShowing("42");
+    ASSERT_NE(editor, nullptr) << "the editor shows the value as the formatter writes it";
+
+    // While typing, the value follows the text the formatter accepts.
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    editor->selectAll();
+    type(editor, Qt::Key_1, "1");
+    type(editor, Qt::Key_5, "5");
+    EXPECT_EQ(field->integerValue(), 15);
+    type(editor, Qt::Key_0, "0");
+    EXPECT_EQ(field->integerValue(), 15) << "150 is past the maximum";
+    type(editor, Qt::Key_Return);
+    ASSERT_EQ(target->senders.size(), 1u);
+    EXPECT_DOUBLE_EQ(field->doubleValue(), 42.4) << "the refused edit goes back to the value before it";
+    EXPECT_EQ(editor->text(), QStringLiteral("42"));
+    EXPECT_EQ(delegate->log.back(), "end");
+
+    // Accepted text becomes a number, and shows as the formatter writes it.
+    editor->selectAll();
+    type(editor, Qt::Key_Space, " ");
+    type(editor, Qt::Key_7, "7");
+    window->makeFirstResponder(nullptr);
+    ASSERT_TRUE(field->objectValue()->isKindOfClass(NSNumber::classObject()));
+    EXPECT_EQ(field->integerValue(), 7);
+    EXPECT_EQ(editor->text(), QStringLiteral("7"));
+
+    // An edit that leaves the text as it was keeps the value the text rounds.
+    field->setDoubleValue(42.4);
+    ASSERT_TRUE(window->makeFirstResponder(field));
+    type(editor, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field->doubleValue(), 42.4);
+
+    // A field that writes percentages reads "50" as 50 %.
+    formatter = NSAutorelease(new NSNumberFormatter);
+    formatter->setNumberStyle(NSNumberFormatterPercentStyle);
+    field->setFormatter(formatter);
+    EXPECT_EQ(editor->text(), QStringLiteral("4,240%"));
+    editor->selectAll();
+    type(editor, Qt::Key_5, "5");
+    type(editor, Qt::Key_0, "0");
+    type(editor, Qt::Key_Return);
+    EXPECT_DOUBLE_EQ(field->doubleValue(), 0.5);
+    EXPECT_EQ(editor->text(), QStringLiteral("50%"));
+    field->setDelegate(nullptr);
+    delegate->release();
 }
 
 TEST_F(ControlFixture, TokenFieldsSplitWhatIsTypedIntoTokens)

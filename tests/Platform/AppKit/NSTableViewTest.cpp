@@ -8,6 +8,8 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSNumberFormatter.h"
+#include "ScopedEnvironment.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -46,6 +48,8 @@ public:
                          value->description()->UTF8String());
         if (column->identifier()->isEqualToString("check"_ns))
             checked[size_t(row)] = static_cast<NSNumber*>(value)->boolValue();
+        else if (value->isKindOfClass(NSNumber::classObject()))
+            stored.back() += " (number)";
         else
             names[size_t(row)] = static_cast<NSString*>(value)->UTF8String();
     }
@@ -308,6 +312,37 @@ TEST_F(TableFixture, EditingStoresThroughTheDataSource)
     name->setEditable(NO);
     ControlTest::click(table, in(0, 4), 0, 2);
     EXPECT_EQ(table->currentEditor(), nullptr);
+    AppKitTest::runUntil([] { return false; }, 0.05);
+}
+
+TEST_F(TableFixture, ACellWithAFormatterStoresTheNumberItReads)
+{
+    ScopedEnvironment env{{"LC_ALL", "en_US.UTF-8"}};
+    auto* cell = new NSTextFieldCell;
+    cell->setEditable(YES);
+    auto* formatter = new NSNumberFormatter;
+    formatter->setMaximum(NSNumber::numberWithInt(10));
+    cell->setFormatter(formatter);
+    formatter->release();
+    table->tableColumnWithIdentifier("note"_ns)->setDataCell(cell);
+    cell->release();
+
+    table->editColumn(2, 1, nullptr, YES);
+    NSTextField* editor = table->currentEditor();
+    ASSERT_NE(editor, nullptr);
+    EXPECT_EQ(editor->formatter(), formatter) << "the edit field reads the text as the cell does";
+    QLineEdit* line = nullptr;
+    for (QWidget* widget : QApplication::allWidgets())
+        if (auto* candidate = qobject_cast<QLineEdit*>(widget); candidate && candidate->text() == "row 1")
+            line = candidate;
+    ASSERT_NE(line, nullptr);
+    line->selectAll();
+    QKeyEvent seven(QEvent::KeyPress, Qt::Key_7, Qt::NoModifier, "7");
+    QApplication::sendEvent(line, &seven);
+    QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+    QApplication::sendEvent(line, &enter);
+    ASSERT_EQ(rows->stored.size(), 1u);
+    EXPECT_EQ(rows->stored[0], "note@1=7 (number)");
     AppKitTest::runUntil([] { return false; }, 0.05);
 }
 

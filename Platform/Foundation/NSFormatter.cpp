@@ -1,0 +1,3 @@
+#include "Platform/Foundation/NSFormatter.h"
+
+NS_DEFINE_CLASS(NSFormatter, NSObject)
