@@ -14,6 +14,7 @@
 #include "Runtime/UScreenFrameConfiguration.h"
 
 class NSImage;
+class NSOpenPanel;
 class NSScreen;
 class NSWindow;
 
@@ -132,6 +133,29 @@ public:
     // The path of the last standard styles sheet written; nil when none.
     NSString* GetStyleSheetPath() const { return m_styleSheetPath; }
     void SetStyleSheetPath(NSString* path);
+
+    // --- Script details (ScriptDetails.h) and imports
+    // The model of the instance the details describe (autoreleased); nil when
+    // nothing exists at their bundle. Every key that names a program or a
+    // file stays the installed bundle's own: the details give only the
+    // instance's style, parameters, positions, custom properties and refresh
+    // trigger (InstancePropertyKeys), as they come from files a user may
+    // have been sent.
+    static TDesktopScript* ScriptWithDetails(const NSDictionary* details);
+    // The keys a placed instance keeps of its own, and those of them its
+    // "customProperties" may hold (autoreleased).
+    static NSArray* InstancePropertyKeys();
+    static NSArray* CustomPropertyKeys();
+    // Lets the user choose the details' bundle in the panel (a new one titled
+    // from "LocateBundle" when nil; a given one keeps its title); true when
+    // the chosen bundle has the details' "owner" as its uuid, and "bundle"
+    // now names it. Another bundle is refused with the "InvalidBundleOwner"
+    // alert; details without a usable owner match no bundle.
+    static bool Locate(NSMutableDictionary* details, NSOpenPanel* panel);
+    // Takes the style, refresh, frame and time-out of a Darerod settings
+    // dictionary. False, with nothing changed, when a key it reads has a
+    // value of the wrong type or a colour that does not decode.
+    bool ImportDarerodProperties(const NSDictionary* settings);
 
 private:
     // A new list (+1) of the archive's objects of the class; nil when the
