@@ -146,6 +146,14 @@ public:
     // "customProperties" may hold (autoreleased).
     static NSArray* InstancePropertyKeys();
     static NSArray* CustomPropertyKeys();
+    // Whether the bundle at the path is one of the user's: directly inside
+    // the "Bundles" folder, or in the installed set.
+    static bool IsBundleInstalled(const NSString* path);
+    // Points the details at the first bundle of the "Bundles" folder, in
+    // listing order, whose uuid is their "owner"; true when one was found.
+    // Details without a usable owner (none, empty, or the "????" of a bundle
+    // without uuid) match nothing.
+    static bool Resolve(NSMutableDictionary* details);
     // Lets the user choose the details' bundle in the panel (a new one titled
     // from "LocateBundle" when nil; a given one keeps its title); true when
     // the chosen bundle has the details' "owner" as its uuid, and "bundle"

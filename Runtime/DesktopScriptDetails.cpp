@@ -7,19 +7,25 @@
 #include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/Foundation/NSFileManager.h"
+#include "Runtime/Globals.h"
 #include "Runtime/ScriptDetails.h"
 #include "Units/Cocoa/CocoaLocalizedStrings.h"
 #include "Units/Cocoa/NSColorTypedStream.h"
 #include "Units/Cocoa/NSColorUtilities.h"
+#include "Units/Cocoa/NSFileManagerUtilities.h"
 #include "Units/Cocoa/NSFontUtilities.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
+#include "Units/Cocoa/NSStringShortStringUtilities.h"
 #include "Units/TUserNotificationUnit.h"
 
+#include <cstdio>
 #include <optional>
 
 using NSDictionaryScriptDetailsHelpers::scriptBundle;
 using NSDictionaryScriptDetailsHelpers::scriptOwner;
 using NSDictionaryScriptDetailsHelpers::scriptProperties;
+using NSStringShortStringUtilities::shortUTF8String;
 
 namespace {
 
@@ -145,6 +151,40 @@ TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details)
     script->LoadConfigurations();
     script->Autorelease();
     return script;
+}
+
+bool TDesktopScript::IsBundleInstalled(const NSString* path)
+{
+    if (!path)
+        return false;
+    NSString* folder = path->stringByDeletingLastPathComponent();
+    if (NSStringPathUtilities::comparePaths(folder, TQuorvaneApplication::scriptsDirectory(NSApp)))
+        return true;
+    return TQuorvaneApplication::isScriptInstalled(NSApp, path);
+}
+
+bool TDesktopScript::Resolve(NSMutableDictionary* details)
+{
+    NSString* owner = scriptOwner(details);
+    if (!isUsableOwner(owner))
+        return false;
+    NSArray* entries = NSFileManagerUtilities::directoryContents(NSFileManager::defaultManager(),
+                                                                 TQuorvaneApplication::scriptsDirectory(NSApp));
+    for (NSUInteger i = 0; i < entries->count(); ++i) {
+        auto* path = static_cast<NSString*>(entries->objectAtIndex(i));
+        TDesktopScript* model = Create(path);
+        const bool found = model->GetUUID()->isEqualToString(owner);
+        model->Release();
+        if (!found)
+            continue;
+        NSString* old = dynamic_cast<NSString*>(details->objectForKey("bundle"_ns));
+        std::printf("Resolved %s to %s\n", shortUTF8String(old ? old->lastPathComponent() : nullptr).str().c_str(),
+                    shortUTF8String(path->stringByAbbreviatingWithTildeInPath()).str().c_str());
+        std::fflush(stdout);
+        details->setObject(path, "bundle"_ns);
+        return true;
+    }
+    return false;
 }
 
 bool TDesktopScript::Locate(NSMutableDictionary* details, NSOpenPanel* panel)

@@ -88,7 +88,13 @@ NSMutableDictionary* TFavoritesManager::Find(const NSString* uuid) const
 
 NSMutableDictionary* TFavoritesManager::GetFavorite(const NSString* uuid)
 {
-    return Find(uuid);
+    NSMutableDictionary* favorite = Find(uuid);
+    if (favorite) {
+        NSString* bundle = NSDictionaryScriptDetailsHelpers::scriptBundle(favorite);
+        if (!bundle || !NSStringPathUtilities::doesFileExist(bundle))
+            TDesktopScript::Resolve(favorite);
+    }
+    return favorite;
 }
 
 NSArray* TFavoritesManager::FavoritesForBundle(TDesktopScript* script)

@@ -24,7 +24,9 @@ public:
     void Initialize() override;
     void Deallocate() override;
 
-    // The first favourite whose "id" is the uuid; nil when none has it.
+    // The first favourite whose "id" is the uuid; one whose bundle is gone
+    // is resolved by its owner first (and answered either way). nil when
+    // none has the id.
     NSMutableDictionary* GetFavorite(const NSString* uuid);
     // The favourites made from the script's bundle, in list order, each
     // pointed at that bundle (in memory, until the next save); those whose

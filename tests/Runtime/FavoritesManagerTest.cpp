@@ -5,6 +5,7 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
 #include "Runtime/ScriptDetails.h"
 #include "RuntimeTestSupport.h"
 
@@ -146,4 +147,28 @@ TEST_F(FavoritesManagerTest, FavouritesOfABundleArePointedAtIt)
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "Bundle can't be found: /no/such/Clock.pendrel\nBundle can't be found: /no/such/Clock.pendrel\n");
     gone->Release();
+}
+
+TEST_F(FavoritesManagerTest, AFavouriteWhoseBundleHasMovedIsResolvedWhenAskedFor)
+{
+    const std::string installed = str(TQuorvaneApplication::scriptsDirectory(NSApp)) + "/Favourite Clock.pendrel";
+    ASSERT_EQ(TestEnvironment::runCommand(
+                  {"cp", "-R", makeBundle("Clock", "<key>uuid</key><string>FAVOURITE-CLOCK</string>"), installed}),
+              0);
+    NSMutableDictionary* moved = favorite("A"_ns, "FAVOURITE-CLOCK"_ns)->mutableCopy();
+    moved->setObject("/gone/Clock.pendrel"_ns, "bundle"_ns);
+    manager()->AddFavorite(moved);
+    moved->release();
+    manager()->AddFavorite(favorite("B"_ns, "NO-SUCH-BUNDLE"_ns));
+
+    testing::internal::CaptureStdout();
+    NSMutableDictionary* found = manager()->GetFavorite("A"_ns);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(found, nullptr);
+    EXPECT_EQ(str(static_cast<NSString*>(found->objectForKey("bundle"_ns))), installed);
+    // Not found: the favourite is answered all the same.
+    NSMutableDictionary* lost = manager()->GetFavorite("B"_ns);
+    ASSERT_NE(lost, nullptr);
+    EXPECT_EQ(lost->objectForKey("bundle"_ns), nullptr);
+    TestEnvironment::runCommand({"rm", "-rf", installed});
 }

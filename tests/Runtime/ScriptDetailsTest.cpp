@@ -8,6 +8,7 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
 #include "RuntimeTestSupport.h"
 #include "Units/Cocoa/NSColorUtilities.h"
 #include "Units/TArchiverUnit.h"
@@ -297,6 +298,30 @@ TEST_F(CraftedDetailsTest, APendspaceEntryStartsOnlyTheBundlesScript)
     NSMutableDictionary* details = mutableDetails(
         {{"bundle"_ns, ns(m_bundle)}, {"owner"_ns, "HONEST-UUID"_ns}, {"properties"_ns, craftedProperties()}});
     expectOnlyTheBundlesScriptRuns(TDesktopScript::ScriptWithDetails(details));
+}
+
+TEST_F(CraftedDetailsTest, AnExportedFileStartsOnlyTheBundlesScript)
+{
+    // Installed in "Bundles", where the exported file's owner is looked for.
+    const std::string installed = str(TQuorvaneApplication::scriptsDirectory(NSApp)) + "/Honest Crafted.pendrel";
+    ASSERT_EQ(TestEnvironment::runCommand({"cp", "-R", m_bundle, installed}), 0);
+    NSDictionary* exported = NSDictionary::dictionary({{"owner"_ns, "HONEST-UUID"_ns},
+                                                       {"properties"_ns, craftedProperties()},
+                                                       {"id"_ns, "CRAFTED-ID"_ns},
+                                                       {"name"_ns, "Untitled"_ns}});
+    const std::string path = m_folder + "/Crafted.pendrelconfig";
+    ASSERT_TRUE(NSPropertyListWriteToFile(exported, ns(path), YES));
+
+    auto* details =
+        dynamic_cast<NSMutableDictionary*>(NSPropertyListReadFromFile(ns(path), kCFPropertyListMutableContainers));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(details), nullptr);
+    testing::internal::CaptureStdout();
+    const bool resolved = TDesktopScript::Resolve(details);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(resolved);
+    expectOnlyTheBundlesScriptRuns(TDesktopScript::ScriptWithDetails(details));
+    TestEnvironment::runCommand({"rm", "-rf", installed});
 }
 
 TEST(ScriptDetailsLocateTest, TheChosenBundleMustHaveTheOwnersIdentity)
