@@ -22,6 +22,9 @@ public:
     // The host object (the TScriptInstanceDelegate), not retained.
     virtual id GetDelegate() = 0;
     // The instance's script details; `view` (may be nil) gives the preview.
+    // Their "properties" must be a deep copy of the model's (ScriptDetails::
+    // CreateDeepCopy), never the live dictionary, or a stored favourite or
+    // duplicate would change with the running instance.
     virtual NSMutableDictionary* GetDetails(NSView* view) = 0;
     // The bundle folder path.
     virtual NSString* GetBundle() = 0;
