@@ -99,6 +99,8 @@ TEST_F(FavoritesManagerTest, RenamingAndRemovingSaveEachTime)
     manager()->AddFavorite(favorite("A"_ns, "CLOCK"_ns));
     manager()->AddFavorite(favorite("C"_ns, "CLOCK"_ns));
 
+    // Of two favourites with one id, the first.
+    EXPECT_EQ(manager()->GetFavorite("A"_ns), manager()->GetFavorites()->objectAtIndex(0));
     manager()->SetProperty("B"_ns, "name", "Morning"_ns);
     NSArray* stored = storedOnDisk();
     ASSERT_EQ(stored->count(), 4u);
