@@ -134,9 +134,10 @@ TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details)
         for (NSUInteger i = 0; i < keys->count(); ++i) {
             auto* key = static_cast<NSString*>(keys->objectAtIndex(i));
             id value = taken ? taken->objectForKey(key) : nullptr;
-            if (auto* custom = dynamic_cast<NSDictionary*>(value);
-                custom && key->isEqualToString("customProperties"_ns))
-                value = customPropertiesTaken(custom);
+            if (key->isEqualToString("customProperties"_ns)) {
+                auto* custom = dynamic_cast<NSDictionary*>(value);
+                value = custom ? customPropertiesTaken(custom) : nullptr;
+            }
             if (value)
                 properties->setObject(value, key);
             else

@@ -211,6 +211,12 @@ TEST(ScriptDetailsTest, DetailsGiveOnlyTheInstancesOwnSettings)
     model->SetProperty(NSNumber::numberWithInt(11), "padding");
     EXPECT_EQ(static_cast<NSNumber*>(properties->objectForKey("padding"_ns))->intValue(), 7);
 
+    // Custom properties of another type are dropped.
+    properties->setObject("script"_ns, "customProperties"_ns);
+    TDesktopScript* plain = TDesktopScript::ScriptWithDetails(details);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->IsPropertyDefined("customProperties"));
+
     // Details with only "bundle": the bundle's own settings.
     TDesktopScript* fresh = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary({{"bundle"_ns, ns(bundle)}}));
     ASSERT_NE(fresh, nullptr);
