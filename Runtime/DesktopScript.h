@@ -105,35 +105,6 @@ public:
     NSRect GetDefaultFrame() const { return NSMakeRect(0, 0, 200, 200); }
     bool HasCustomProperties() const;
 
-    // --- Parameters
-    TObjectArray* GetParameters() const { return m_parameters; }
-    TScriptParameter* GetParameter(SInt32 index) const;
-    TScriptParameter* GetParameter(const ShortString& uuid) const;
-    TScriptParameter* AddParameter(TScriptParameter* parameter);
-    TScriptParameter* InsertParameter(TScriptParameter* parameter, SInt32 index);
-    void RemoveParameter(TScriptParameter* parameter);
-    void SetParameters(TObjectArray* list);
-    // From "parameters"; an empty list when it is missing or does not decode.
-    void LoadParameters();
-    void SaveParameters();
-
-    // --- Screen configurations
-    TObjectArray* GetConfigurations() const { return m_configurations; }
-    void LoadConfigurations();
-    void SaveConfigurations();
-    NSScreen* GetConfigurationScreen() const;
-
-    // --- Custom properties
-    void SetCustomPropertySetters(bool flag) { m_customPropertySetters = flag; }
-    bool GetCustomPropertySetters() const { return m_customPropertySetters; }
-    void SetCustomInstanceProperty(const ShortString& key);
-    // Drops every override and reloads; parameter values stay.
-    void RestoreBundleProperties();
-
-    // The path of the last standard styles sheet written; nil when none.
-    NSString* GetStyleSheetPath() const { return m_styleSheetPath; }
-    void SetStyleSheetPath(NSString* path);
-
     // --- Script details (ScriptDetails.h) and imports
     // The model of the instance the details describe (autoreleased); nil when
     // nothing exists at their bundle. Every key that names a program or a
@@ -164,6 +135,35 @@ public:
     // dictionary. False, with nothing changed, when a key it reads has a
     // value of the wrong type or a colour that does not decode.
     bool ImportDarerodProperties(const NSDictionary* settings);
+
+    // --- Parameters
+    TObjectArray* GetParameters() const { return m_parameters; }
+    TScriptParameter* GetParameter(SInt32 index) const;
+    TScriptParameter* GetParameter(const ShortString& uuid) const;
+    TScriptParameter* AddParameter(TScriptParameter* parameter);
+    TScriptParameter* InsertParameter(TScriptParameter* parameter, SInt32 index);
+    void RemoveParameter(TScriptParameter* parameter);
+    void SetParameters(TObjectArray* list);
+    // From "parameters"; an empty list when it is missing or does not decode.
+    void LoadParameters();
+    void SaveParameters();
+
+    // --- Screen configurations
+    TObjectArray* GetConfigurations() const { return m_configurations; }
+    void LoadConfigurations();
+    void SaveConfigurations();
+    NSScreen* GetConfigurationScreen() const;
+
+    // --- Custom properties
+    void SetCustomPropertySetters(bool flag) { m_customPropertySetters = flag; }
+    bool GetCustomPropertySetters() const { return m_customPropertySetters; }
+    void SetCustomInstanceProperty(const ShortString& key);
+    // Drops every override and reloads; parameter values stay.
+    void RestoreBundleProperties();
+
+    // The path of the last standard styles sheet written; nil when none.
+    NSString* GetStyleSheetPath() const { return m_styleSheetPath; }
+    void SetStyleSheetPath(NSString* path);
 
 private:
     // A new list (+1) of the archive's objects of the class; nil when the
