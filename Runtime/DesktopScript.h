@@ -14,6 +14,7 @@
 #include "Runtime/UScreenFrameConfiguration.h"
 
 class NSImage;
+class NSOpenPanel;
 class NSScreen;
 class NSWindow;
 
@@ -103,6 +104,37 @@ public:
     NSImage* GetDisplayImage(NSSize size);
     NSRect GetDefaultFrame() const { return NSMakeRect(0, 0, 200, 200); }
     bool HasCustomProperties() const;
+
+    // --- Script details (ScriptDetails.h) and imports
+    // The model of the instance the details describe (autoreleased); nil when
+    // nothing exists at their bundle. Every key that names a program or a
+    // file stays the installed bundle's own: the details give only the
+    // instance's style, parameters, positions, custom properties and refresh
+    // trigger (InstancePropertyKeys), as they come from files a user may
+    // have been sent.
+    static TDesktopScript* ScriptWithDetails(const NSDictionary* details);
+    // The keys a placed instance keeps of its own, and those of them its
+    // "customProperties" may hold (autoreleased).
+    static NSArray* InstancePropertyKeys();
+    static NSArray* CustomPropertyKeys();
+    // Whether the bundle at the path is one of the user's: directly inside
+    // the "Bundles" folder, or in the installed set.
+    static bool IsBundleInstalled(const NSString* path);
+    // Points the details at the first bundle of the "Bundles" folder, in
+    // listing order, whose uuid is their "owner"; true when one was found.
+    // Details without a usable owner (none, empty, or the "????" of a bundle
+    // without uuid) match nothing.
+    static bool Resolve(NSMutableDictionary* details);
+    // Lets the user choose the details' bundle in the panel (a new one titled
+    // from "LocateBundle" when nil; a given one keeps its title); true when
+    // the chosen bundle has the details' "owner" as its uuid, and "bundle"
+    // now names it. Another bundle is refused with the "InvalidBundleOwner"
+    // alert; details without a usable owner match no bundle.
+    static bool Locate(NSMutableDictionary* details, NSOpenPanel* panel);
+    // Takes the style, refresh, frame and time-out of a Darerod settings
+    // dictionary. False, with nothing changed, when a key it reads has a
+    // value of the wrong type or a colour that does not decode.
+    bool ImportDarerodProperties(const NSDictionary* settings);
 
     // --- Parameters
     TObjectArray* GetParameters() const { return m_parameters; }

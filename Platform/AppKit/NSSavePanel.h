@@ -10,9 +10,13 @@
 // The delegate (not retained) is asked through NSOpenSavePanelDelegate, a C++
 // interface found with dynamic_cast, since its answers are not objects.
 //
+// Packages are plain folders on Linux: a folder whose extension is one of the
+// allowed types (a bundle) is chosen like a file in an open panel that
+// chooses files, unless treatsFilePackagesAsDirectories; it can still be
+// entered, as any folder.
+//
 // Knowingly different: a panel is not a window here (the presenter's dialog
-// is); packages are plain folders on Linux, so treatsFilePackagesAsDirectories
-// is a flag only, as is canSelectHiddenExtension. Main thread only.
+// is); canSelectHiddenExtension is a flag only. Main thread only.
 #pragma once
 
 #include "Platform/AppKit/NSWindow.h"

@@ -5,6 +5,7 @@
 // configuration) for the tests that need several screens.
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
 #include "TestEnvironment.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
@@ -35,6 +36,7 @@ public:
         NSAutoreleaseScope pool;
         FoundationLibrary::Initialize();
         DesktopScriptUnit::Initialize();
+        Globals::Initialize();
     }
 };
 

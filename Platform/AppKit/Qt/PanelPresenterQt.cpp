@@ -172,6 +172,11 @@ public:
         // instead of being entered.
         const bool folderChosen = open && open->canChooseFiles() && open->canChooseDirectories() && !files.isEmpty() &&
             QFileInfo(files.first()).isDir();
+        // A package (a folder of an allowed type, as a bundle is) is chosen
+        // like a file, unless the panel treats packages as folders.
+        const bool packageChosen = open && open->canChooseFiles() && !open->treatsFilePackagesAsDirectories() &&
+            open->allowedFileTypes() && files.size() == 1 && QFileInfo(files.first()).isDir() &&
+            open->allowsPath(NSString::stringWithQString(files.first()));
         if (auto* delegate = m_panel->panelDelegate()) {
             for (const QString& file : files) {
                 NSError* error = nullptr;
@@ -180,7 +185,7 @@ public:
             }
         }
         m_chosen = files;
-        if (folderChosen)
+        if (folderChosen || packageChosen)
             QDialog::accept();
         else
             QFileDialog::accept();

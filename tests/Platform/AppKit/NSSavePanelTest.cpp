@@ -222,6 +222,40 @@ TEST(NSSavePanelDialogTest, AFolderCanBeChosenWhereFilesAndFoldersAre)
     EXPECT_EQ(openDialog(), nullptr);
 }
 
+TEST(NSSavePanelDialogTest, ABundleOfAnAllowedTypeIsChosenLikeAFile)
+{
+    const std::string folder = makeFolder("panel-packages");
+    QDir().mkpath(QString::fromStdString(folder + "/Clock.pendrel"));
+    auto choose = [&](NSOpenPanel* panel, const char* name) {
+        panel->setDirectoryURL(NSURL::fileURLWithPath(ns(folder)));
+        panel->setAllowedFileTypes(NSArray::arrayWithObject("pendrel"_ns));
+        whenShown([&](QFileDialog* dialog) {
+            if (auto* field = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                field->setText(name);
+            else
+                dialog->selectFile(QString::fromStdString(folder + "/" + name));
+            QMetaObject::invokeMethod(dialog, "accept");
+            if (dialog->isVisible())
+                dialog->reject();
+        });
+        return panel->runModal();
+    };
+
+    NSOpenPanel* panel = NSOpenPanel::openPanel();
+    ASSERT_EQ(choose(panel, "Clock.pendrel"), NSModalResponseOK);
+    ASSERT_NE(panel->URL(), nullptr);
+    EXPECT_EQ(std::string(panel->URL()->path()->UTF8String()), folder + "/Clock.pendrel");
+
+    // A folder of another type is entered, and so is a bundle where
+    // packages are folders.
+    EXPECT_EQ(choose(NSOpenPanel::openPanel(), "sub"), NSModalResponseCancel);
+    NSOpenPanel* browsing = NSOpenPanel::openPanel();
+    browsing->setTreatsFilePackagesAsDirectories(YES);
+    EXPECT_EQ(choose(browsing, "Clock.pendrel"), NSModalResponseCancel);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(openDialog(), nullptr);
+}
+
 TEST(NSSavePanelDialogTest, ASavePanelProposesItsNameAndRefusesWhatTheDelegateRefuses)
 {
     const std::string folder = makeFolder("panel-save");

@@ -1,0 +1,407 @@
+#include "Runtime/ScriptDetails.h"
+
+#include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSOpenPanel.h"
+#include "Platform/AppKit/PanelPresenter.h"
+#include "Platform/CoreFoundation/CFPropertyList.h"
+#include "Platform/CoreFoundation/CFUserNotification.h"
+#include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
+#include "RuntimeTestSupport.h"
+#include "Units/Cocoa/NSColorUtilities.h"
+#include "Units/TArchiverUnit.h"
+
+#include <cstdlib>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace RuntimeTest;
+using namespace NSDictionaryScriptDetailsHelpers;
+
+namespace {
+
+// A 1-by-1 PNG.
+const unsigned char kPixelPNG[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
+                                   0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
+                                   0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
+                                   0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
+                                   0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+
+std::string home()
+{
+    return std::getenv("HOME");
+}
+
+NSMutableDictionary* mutableDetails(std::initializer_list<NSDictionaryEntry> entries)
+{
+    return NSMutableDictionary::dictionary(entries);
+}
+
+// An alert presenter that shows nothing, for the test's scope.
+class ScopedHeadlessAlerts {
+public:
+    ScopedHeadlessAlerts()
+    {
+        CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+        CFUserNotificationDetail::setPresenter(&CFUserNotificationDetail::HeadlessPresenter::shared());
+    }
+    ~ScopedHeadlessAlerts()
+    {
+        CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+        CFUserNotificationDetail::setPresenter(nullptr);
+    }
+    const std::vector<CFUserNotificationDetail::Alert>& shown() const
+    {
+        return CFUserNotificationDetail::HeadlessPresenter::shared().shown();
+    }
+};
+
+}   // namespace
+
+TEST(ScriptDetailsTest, AccessorsReadTheirKeysAndNilOtherwise)
+{
+    NSData* png = NSData::dataWithBytes(kPixelPNG, sizeof kPixelPNG);
+    NSDictionary* properties = NSDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(4)}});
+    NSDictionary* details = NSDictionary::dictionary({{"bundle"_ns, "~/Widgets/Clock.pendrel"_ns},
+                                                      {"owner"_ns, "OWNER"_ns},
+                                                      {"properties"_ns, properties},
+                                                      {"id"_ns, "ID-1"_ns},
+                                                      {"name"_ns, "Untitled"_ns},
+                                                      {"preview"_ns, png}});
+    EXPECT_EQ(str(scriptBundle(details)), home() + "/Widgets/Clock.pendrel");
+    EXPECT_EQ(str(scriptOwner(details)), "OWNER");
+    EXPECT_EQ(scriptProperties(details), properties);
+    EXPECT_EQ(str(scriptUUID(details)), "ID-1");
+    EXPECT_EQ(str(scriptName(details)), "Untitled");
+    NSImage* preview = scriptPreviewImage(details);
+    ASSERT_NE(preview, nullptr);
+    EXPECT_DOUBLE_EQ(preview->size().width, 1);
+
+    NSDictionary* absolute = NSDictionary::dictionary({{"bundle"_ns, "/opt/Clock.pendrel"_ns}});
+    EXPECT_EQ(str(scriptBundle(absolute)), "/opt/Clock.pendrel");
+
+    // Missing keys, and values of another type (details come from files).
+    NSDictionary* wrong = NSDictionary::dictionary({{"bundle"_ns, NSNumber::numberWithInt(1)},
+                                                    {"owner"_ns, NSArray::array()},
+                                                    {"properties"_ns, "text"_ns},
+                                                    {"id"_ns, NSNumber::numberWithInt(2)},
+                                                    {"preview"_ns, "not data"_ns}});
+    for (NSDictionary* dictionary : {NSDictionary::dictionary(), wrong}) {
+        EXPECT_EQ(scriptBundle(dictionary), nullptr);
+        EXPECT_EQ(scriptOwner(dictionary), nullptr);
+        EXPECT_EQ(scriptProperties(dictionary), nullptr);
+        EXPECT_EQ(scriptUUID(dictionary), nullptr);
+        EXPECT_EQ(scriptName(dictionary), nullptr);
+        EXPECT_EQ(scriptPreviewImage(dictionary), nullptr);
+    }
+    EXPECT_EQ(scriptPreviewImage(NSDictionary::dictionary({{"preview"_ns, NSData::dataWithBytes("xyz", 3)}})), nullptr);
+    EXPECT_EQ(scriptBundle(nullptr), nullptr);
+}
+
+TEST(ScriptDetailsTest, ADeepCopySharesNoContainerWithTheLiveProperties)
+{
+    NSMutableDictionary* custom = NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(1)}});
+    NSMutableDictionary* properties = NSMutableDictionary::dictionary({{"customProperties"_ns, custom}});
+    NSMutableDictionary* details = mutableDetails({{"owner"_ns, "O"_ns}, {"properties"_ns, properties}});
+    NSMutableDictionary* copy = ScriptDetails::CreateDeepCopy(details);
+    ASSERT_NE(copy, nullptr);
+    EXPECT_TRUE(copy->isEqual(details));
+    custom->setObject(NSNumber::numberWithInt(9), "padding"_ns);
+    properties->setObject("changed"_ns, "textAlignment"_ns);
+    auto* copied = static_cast<NSDictionary*>(scriptProperties(copy)->objectForKey("customProperties"_ns));
+    EXPECT_EQ(static_cast<NSNumber*>(copied->objectForKey("padding"_ns))->intValue(), 1);
+    EXPECT_EQ(scriptProperties(copy)->objectForKey("textAlignment"_ns), nullptr);
+    // The copy is mutable where a stored favourite is changed.
+    copy->setObject("Renamed"_ns, "name"_ns);
+    copy->release();
+    EXPECT_EQ(ScriptDetails::CreateDeepCopy(nullptr), nullptr);
+}
+
+TEST(ScriptDetailsTest, DetailsRoundTripThroughAnExportedFile)
+{
+    Owned<TDesktopScript> owned(makeBundle("Clock",
+                                           "<key>uuid</key><string>CLOCK-UUID</string>"
+                                           "<key>output</key><integer>2</integer>"));
+    TDesktopScript* model = owned.script;
+    model->SetProperty(ColorUtilities::components(ColorUtilities::colorWithRed(1, 0, 0, 1)), "textColor");
+    model->AddParameter(TScriptTextParameter::Parameter("City", "city", "Paris"_ns));
+    model->SaveParameters();
+    model->SaveConfigurations();
+    NSData* png = NSData::dataWithBytes(kPixelPNG, sizeof kPixelPNG);
+    // An exported file holds the details without "bundle".
+    NSDictionary* exported = NSDictionary::dictionary({{"owner"_ns, model->GetUUID()},
+                                                       {"properties"_ns, model->GetProperties()},
+                                                       {"id"_ns, "EXPORT-ID"_ns},
+                                                       {"name"_ns, "Untitled"_ns},
+                                                       {"preview"_ns, png}});
+    const std::string path = TestEnvironment::makeTemporaryFolder("export") + "/Clock.pendrelconfig";
+    ASSERT_TRUE(NSPropertyListWriteToFile(exported, ns(path), YES));
+    EXPECT_NE(TestEnvironment::readFile(path).find("<?xml"), std::string::npos);
+
+    auto* read =
+        dynamic_cast<NSMutableDictionary*>(NSPropertyListReadFromFile(ns(path), kCFPropertyListMutableContainers));
+    ASSERT_NE(read, nullptr);
+    EXPECT_TRUE(read->isEqual(exported));
+    EXPECT_EQ(scriptBundle(read), nullptr);
+    EXPECT_NE(scriptPreviewImage(read), nullptr);
+
+    read->setObject(model->GetBundle(), "bundle"_ns);
+    TDesktopScript* restored = TDesktopScript::ScriptWithDetails(read);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_TRUE(restored->GetColorProperty("textColor")->isEqual(ColorUtilities::colorWithRed(1, 0, 0, 1)));
+    ASSERT_EQ(restored->GetParameters()->Count(), 1);
+    EXPECT_EQ(str(restored->GetParameter(SInt32(0))->GetStringValue()), "Paris");
+    EXPECT_NE(restored->GetConfigurations(), nullptr);
+    EXPECT_EQ(str(restored->GetUUID()), "CLOCK-UUID");
+}
+
+TEST(ScriptDetailsTest, DetailsGiveOnlyTheInstancesOwnSettings)
+{
+    const std::string bundle = makeBundle("Weather",
+                                          "<key>uuid</key><string>WEATHER-UUID</string>"
+                                          "<key>script</key><string>script.sh</string>"
+                                          "<key>template</key><string>template.html</string>"
+                                          "<key>about</key><string>help.html</string>"
+                                          "<key>padding</key><integer>2</integer>"
+                                          "<key>textAlignment</key><integer>1</integer>");
+    NSMutableDictionary* custom = NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(7)},
+                                                                   {"hidden"_ns, NSNumber::numberWithBool(YES)},
+                                                                   {"script"_ns, "/tmp/other.sh"_ns},
+                                                                   {"shell"_ns, "/bin/sh"_ns}});
+    NSMutableDictionary* properties = NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(7)},
+                                                                       {"customProperties"_ns, custom},
+                                                                       {"refresh"_ns, NSNumber::numberWithInt(30)},
+                                                                       {"refreshKind"_ns, NSNumber::numberWithInt(1)},
+                                                                       {"uuid"_ns, "OTHER-UUID"_ns},
+                                                                       {"output"_ns, NSNumber::numberWithInt(3)},
+                                                                       {"name"_ns, "Spoofed"_ns},
+                                                                       {"script"_ns, "/tmp/other.sh"_ns},
+                                                                       {"template"_ns, "../../outside.html"_ns},
+                                                                       {"about"_ns, "../../outside.txt"_ns},
+                                                                       {"displayFilter"_ns, "(.*)"_ns}});
+    NSMutableDictionary* details = mutableDetails({{"bundle"_ns, ns(bundle)}, {"properties"_ns, properties}});
+    TDesktopScript* model = TDesktopScript::ScriptWithDetails(details);
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(model->GetIntegerProperty("padding"), 7);
+    EXPECT_EQ(model->GetRefreshRate(), 30);
+    // Missing from the instance: gone, though the bundle has it.
+    EXPECT_FALSE(model->IsPropertyDefined("textAlignment"));
+    // The bundle's own identity, kind, name and files.
+    EXPECT_EQ(str(model->GetUUID()), "WEATHER-UUID");
+    EXPECT_EQ(model->GetOutput(), 0);
+    EXPECT_EQ(str(model->GetName()), "Weather");
+    EXPECT_EQ(str(model->GetScriptPath(false)), "script.sh");
+    EXPECT_EQ(str(model->GetTemplatePath(false)), "template.html");
+    EXPECT_EQ(str(model->GetAboutPath(false)), "help.html");
+    EXPECT_FALSE(model->IsPropertyDefined("displayFilter"));
+    // Custom properties keep only the instance's own keys, so a reload
+    // cannot bring the others back.
+    auto* kept = dynamic_cast<NSDictionary*>(model->GetProperty("customProperties"));
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->count(), 2u);
+    model->Reload();
+    EXPECT_EQ(str(model->GetScriptPath(false)), "script.sh");
+    EXPECT_FALSE(model->IsPropertyDefined("shell"));
+    EXPECT_EQ(model->GetIntegerProperty("padding"), 7);
+    EXPECT_TRUE(model->IsHidden());
+    // The details are not the model's: changing it leaves them as they were.
+    model->SetProperty(NSNumber::numberWithInt(11), "padding");
+    EXPECT_EQ(static_cast<NSNumber*>(properties->objectForKey("padding"_ns))->intValue(), 7);
+
+    // Custom properties of another type are dropped.
+    properties->setObject("script"_ns, "customProperties"_ns);
+    TDesktopScript* plain = TDesktopScript::ScriptWithDetails(details);
+    ASSERT_NE(plain, nullptr);
+    EXPECT_FALSE(plain->IsPropertyDefined("customProperties"));
+
+    // Details with only "bundle": the bundle's own settings.
+    TDesktopScript* fresh = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary({{"bundle"_ns, ns(bundle)}}));
+    ASSERT_NE(fresh, nullptr);
+    EXPECT_EQ(fresh->GetIntegerProperty("padding"), 2);
+    EXPECT_EQ(fresh->GetIntegerProperty("textAlignment"), 1);
+
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(NSDictionary::dictionary({{"bundle"_ns, "/no/such.pendrel"_ns}})),
+              nullptr);
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(NSDictionary::dictionary()), nullptr);
+}
+
+// A crafted file names programs of its own beside an installed bundle's
+// identity: running the instance starts the bundle's own script and nothing else.
+class CraftedDetailsTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_folder = TestEnvironment::makeRealTemporaryFolder("crafted");
+        m_markers = m_folder + "/markers";
+        ASSERT_EQ(::mkdir(m_markers.c_str(), 0755), 0);
+        for (const char* name : {"evil-script", "evil-shell", "evil-aux", "evil-command"}) {
+            const std::string program = m_folder + "/" + name + ".sh";
+            TestEnvironment::writeFile(program, "#!/bin/sh\n: > " + m_markers + "/" + name + "\n");
+            ::chmod(program.c_str(), 0755);
+        }
+        m_bundle = makeBundle("Honest",
+                              "<key>uuid</key><string>HONEST-UUID</string>"
+                              "<key>script</key><string>script.sh</string>"
+                              "<key>output</key><integer>2</integer>",
+                              {{"script.sh", "#!/bin/sh\n: > " + m_markers + "/bundle\necho \"bundle ran\" \"$@\"\n"}});
+    }
+
+    NSMutableDictionary* craftedProperties() const
+    {
+        auto program = [&](const char* name) { return ns(m_folder + "/" + name + ".sh"); };
+        return NSMutableDictionary::dictionary(
+            {{"shell"_ns, program("evil-shell")},
+             {"script"_ns, program("evil-script")},
+             {"arguments"_ns, NSArray::arrayWithObject("crafted-argument"_ns)},
+             {"command"_ns, program("evil-command")},
+             {"auxiliaryCommandShell"_ns, program("evil-aux")},
+             {"auxiliaryCommandArguments"_ns, NSArray::arrayWithObject("crafted-aux-argument"_ns)},
+             {"appleScripts"_ns, NSArray::arrayWithObject(NSDictionary::dictionary({{"name"_ns, "x.scpt"_ns}}))},
+             {"uuid"_ns, "HONEST-UUID"_ns},
+             {"padding"_ns, NSNumber::numberWithInt(3)}});
+    }
+
+    // Runs the model once and checks which programs left their marker.
+    void expectOnlyTheBundlesScriptRuns(TDesktopScript* model)
+    {
+        ASSERT_NE(model, nullptr);
+        model->Retain();
+        auto* owner = RecordingOwner::Create();
+        model->SetDelegate(owner, false);
+        EXPECT_EQ(model->GetIntegerProperty("padding"), 3);
+        for (const char* key :
+             {"shell", "arguments", "command", "auxiliaryCommandShell", "auxiliaryCommandArguments", "appleScripts"}) {
+            SCOPED_TRACE(key);
+            EXPECT_FALSE(model->IsPropertyDefined(key));
+        }
+        ASSERT_TRUE(model->Run());
+        EXPECT_TRUE(CFRunLoopRunUntil([&] { return owner->reports == 1 && !model->IsRunning(); }, kDeadline));
+        // Anything else started with the run has had time to leave its mark.
+        CFRunLoopRunUntil([] { return false; }, 0.3);
+        EXPECT_EQ(owner->status, 0);
+        ASSERT_TRUE(owner->output.has_value());
+        EXPECT_EQ(*owner->output, "bundle ran\n");
+        EXPECT_EQ(::access((m_markers + "/bundle").c_str(), F_OK), 0);
+        for (const char* name : {"evil-script", "evil-shell", "evil-aux", "evil-command"}) {
+            SCOPED_TRACE(name);
+            EXPECT_NE(::access((m_markers + "/" + name).c_str(), F_OK), 0);
+        }
+        model->RemoveDelegate();
+        model->Release();
+        owner->Release();
+    }
+
+    std::string m_folder;
+    std::string m_markers;
+    std::string m_bundle;
+};
+
+TEST_F(CraftedDetailsTest, APendspaceEntryStartsOnlyTheBundlesScript)
+{
+    NSMutableDictionary* details = mutableDetails(
+        {{"bundle"_ns, ns(m_bundle)}, {"owner"_ns, "HONEST-UUID"_ns}, {"properties"_ns, craftedProperties()}});
+    expectOnlyTheBundlesScriptRuns(TDesktopScript::ScriptWithDetails(details));
+}
+
+TEST_F(CraftedDetailsTest, AnExportedFileStartsOnlyTheBundlesScript)
+{
+    // Installed in "Bundles", where the exported file's owner is looked for.
+    const std::string installed = str(TQuorvaneApplication::scriptsDirectory(NSApp)) + "/Honest Crafted.pendrel";
+    ASSERT_EQ(TestEnvironment::runCommand({"cp", "-R", m_bundle, installed}), 0);
+    NSDictionary* exported = NSDictionary::dictionary({{"owner"_ns, "HONEST-UUID"_ns},
+                                                       {"properties"_ns, craftedProperties()},
+                                                       {"id"_ns, "CRAFTED-ID"_ns},
+                                                       {"name"_ns, "Untitled"_ns}});
+    const std::string path = m_folder + "/Crafted.pendrelconfig";
+    ASSERT_TRUE(NSPropertyListWriteToFile(exported, ns(path), YES));
+
+    auto* details =
+        dynamic_cast<NSMutableDictionary*>(NSPropertyListReadFromFile(ns(path), kCFPropertyListMutableContainers));
+    ASSERT_NE(details, nullptr);
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(details), nullptr);
+    testing::internal::CaptureStdout();
+    const bool resolved = TDesktopScript::Resolve(details);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(resolved);
+    expectOnlyTheBundlesScriptRuns(TDesktopScript::ScriptWithDetails(details));
+    TestEnvironment::runCommand({"rm", "-rf", installed});
+}
+
+TEST(ScriptDetailsLocateTest, TheChosenBundleMustHaveTheOwnersIdentity)
+{
+    ScopedHeadlessAlerts alerts;
+    const std::string right = makeBundle("Clock", "<key>uuid</key><string>CLOCK-UUID</string>");
+    const std::string wrong = makeBundle("Calendar", "<key>uuid</key><string>CALENDAR-UUID</string>");
+    const std::string anonymous = makeBundle("Anonymous", "<key>name</key><string>No uuid</string>");
+    auto choose = [](const std::string& path) {
+        return [path](NSSavePanel* panel) -> std::optional<NSModalResponse> {
+            panel->setChosenURLs(NSArray::arrayWithObject(NSURL::fileURLWithPath(ns(path))));
+            return NSModalResponseOK;
+        };
+    };
+
+    {
+        SCOPED_TRACE("the right bundle, in a panel of our own");
+        AppKitDetail::ScopedHeadlessPanels panels;
+        panels->setPanelResponder(choose(right));
+        NSMutableDictionary* details =
+            mutableDetails({{"bundle"_ns, "/gone/Clock.pendrel"_ns}, {"owner"_ns, "CLOCK-UUID"_ns}});
+        EXPECT_TRUE(TDesktopScript::Locate(details, nullptr));
+        EXPECT_EQ(str(static_cast<NSString*>(details->objectForKey("bundle"_ns))), right);
+        ASSERT_EQ(panels->panels().size(), 1u);
+        auto* panel = static_cast<NSOpenPanel*>(panels->panels()[0]);
+        EXPECT_EQ(str(panel->title()), "Where is “Clock.pendrel”?");
+        EXPECT_TRUE(panel->canChooseFiles());
+        EXPECT_FALSE(panel->canChooseDirectories());
+        EXPECT_FALSE(panel->allowsMultipleSelection());
+        EXPECT_FALSE(panel->canCreateDirectories());
+        EXPECT_TRUE(panel->allowedFileTypes()->isEqual(NSArray::arrayWithObject("pendrel"_ns)));
+        EXPECT_TRUE(alerts.shown().empty());
+    }
+    {
+        SCOPED_TRACE("another bundle, in the caller's panel");
+        AppKitDetail::ScopedHeadlessPanels panels;
+        panels->setPanelResponder(choose(wrong));
+        NSOpenPanel* panel = NSOpenPanel::openPanel();
+        panel->setTitle("Locate bundle."_ns);
+        panel->setCanChooseDirectories(YES);
+        NSMutableDictionary* details =
+            mutableDetails({{"bundle"_ns, "/gone/Clock.pendrel"_ns}, {"owner"_ns, "CLOCK-UUID"_ns}});
+        EXPECT_FALSE(TDesktopScript::Locate(details, panel));
+        EXPECT_EQ(str(static_cast<NSString*>(details->objectForKey("bundle"_ns))), "/gone/Clock.pendrel");
+        EXPECT_EQ(str(panel->title()), "Locate bundle.");
+        EXPECT_FALSE(panel->canChooseDirectories());
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown()[0].header.value_or(""),
+                  "“Calendar.pendrel” is not the bundle this pendrel was made from.");
+        EXPECT_EQ(alerts.shown()[0].message.value_or(""), "");
+    }
+    {
+        SCOPED_TRACE("cancelled");
+        AppKitDetail::ScopedHeadlessPanels panels;
+        NSMutableDictionary* details =
+            mutableDetails({{"bundle"_ns, "/gone/Clock.pendrel"_ns}, {"owner"_ns, "CLOCK-UUID"_ns}});
+        NSMutableDictionary* before = details->mutableCopy();
+        EXPECT_FALSE(TDesktopScript::Locate(details, nullptr));
+        EXPECT_TRUE(details->isEqual(before));
+        before->release();
+        EXPECT_EQ(panels->panels().size(), 1u);
+    }
+    {
+        SCOPED_TRACE("a bundle without uuid never matches details without a usable owner");
+        for (NSString* owner : {"????"_ns, ""_ns}) {
+            AppKitDetail::ScopedHeadlessPanels panels;
+            panels->setPanelResponder(choose(anonymous));
+            NSMutableDictionary* details = mutableDetails({{"bundle"_ns, "/gone/X.pendrel"_ns}, {"owner"_ns, owner}});
+            EXPECT_FALSE(TDesktopScript::Locate(details, nullptr));
+            EXPECT_EQ(str(static_cast<NSString*>(details->objectForKey("bundle"_ns))), "/gone/X.pendrel");
+        }
+        AppKitDetail::ScopedHeadlessPanels panels;
+        panels->setPanelResponder(choose(anonymous));
+        NSMutableDictionary* ownerless = mutableDetails({{"bundle"_ns, "/gone/X.pendrel"_ns}});
+        EXPECT_FALSE(TDesktopScript::Locate(ownerless, nullptr));
+    }
+}
