@@ -3,8 +3,10 @@
 // makes and seeds) the support folder and its "Bundles", "Workspaces" and
 // "Favorites" folders, keeps the set of bundles installed outside "Bundles"
 // (user default "InstalledScripts"), announces changes of placed instances
-// and names the editor font. The instance contracts are in
-// ScriptInstanceProtocol.h. Main thread only.
+// and names the editor font. Beside it: the view snapshot, the tab-bar
+// images and the script-bar items' gloss fill; the search button is in
+// ChoosePathButton.h, the instance contracts in ScriptInstanceProtocol.h.
+// Main thread only.
 #pragma once
 
 #include "Platform/AppKit/NSApplication.h"
