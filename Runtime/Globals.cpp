@@ -182,6 +182,7 @@ void Initialize()
         std::printf("Installed script %s was not found and is being removed.\n", shortUTF8String(path).str().c_str());
         installed->removeObject(path);
     }
+    LoadTabBarImages();
 }
 
 }   // namespace Globals

@@ -3,15 +3,22 @@
 // makes and seeds) the support folder and its "Bundles", "Workspaces" and
 // "Favorites" folders, keeps the set of bundles installed outside "Bundles"
 // (user default "InstalledScripts"), announces changes of placed instances
-// and names the editor font. The instance contracts are in
-// ScriptInstanceProtocol.h. Main thread only.
+// and names the editor font. Beside it: the view snapshot, the tab-bar
+// images and the script-bar items' gloss fill; the search button is in
+// ChoosePathButton.h, the instance contracts in ScriptInstanceProtocol.h.
+// Main thread only.
 #pragma once
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSString.h"
+#include "Platform/CoreGraphics/ATSUnicodeTypes.h"
+#include "Platform/CoreGraphics/CGContext.h"
 #include "Runtime/ScriptInstanceProtocol.h"
+#include "Units/Cocoa/Controls/UThemeTabBar.h"
 
 class NSFont;
+class NSView;
 
 // "NSApp.scriptInstancesChanged", posted with no object.
 extern NSString* const TScriptInstancesChangedNotification;
@@ -66,9 +73,34 @@ namespace Globals {
 
 // Start-up: the installed set from "InstalledScripts", less the paths where
 // nothing exists now (one line each on standard output; the stored default
-// stays as it is until the next addInstalledScript). The program calls it
-// once, before the application object exists; another call makes the state
-// again from the user default.
+// stays as it is until the next addInstalledScript), then the tab-bar
+// images. The program calls it once, before the application object exists;
+// another call makes the state again from the user default.
 void Initialize();
+
+// The seven images of the themed tab bars (the bundle editor's and the
+// browser's), owned here for the program's life; a missing file leaves its
+// field nil.
+extern NSThemeTabBarImages TabBarImages;
+// Loads "Tabs/background.png", "Tabs/unselected_left.png" ... from the main
+// bundle's resources, replacing what was loaded before.
+void LoadTabBarImages();
+
+// The view's current look as encoded image data of the type (a type
+// identifier such as kUTTypePNG), its pixel size divided by the scale: the
+// view is cached at one pixel per point, so scale 2 gives half its size.
+// nil (and nothing reported) when there is no view, the scale is not
+// positive, the image would be under a pixel or the type cannot be encoded.
+// Autoreleased.
+NSData* ViewImageOfType(NSView* view, CFStringRef type, float scale);
+
+// The gloss fill of a script-bar item: a vertical gradient from `start` at
+// the rectangle's bottom to `end` at its top, the upper half darkened, a light
+// line along the bottom row and a dark one along the top row, all at
+// `alpha`; `flipped` mirrors it about the rectangle for a y-down context. The
+// overlays start at x 0 whatever the origin: pass the bounds. The colours are
+// NSColorUtilities::cgRGB records. The context's state is restored after.
+void CGContextDrawGlossGradient(CGContextRef context, CGRect rect, ATSURGBAlphaColor start, ATSURGBAlphaColor end,
+                                float alpha, bool flipped);
 
 }   // namespace Globals

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -79,6 +80,23 @@ const Folder kFolders[] = {
 };
 
 const std::string kResources = PENDRELS_SOURCE_DIR "/Resources/";
+
+// In a death test's child, where only standard error is read: standard
+// output joins it, each alert writes its message there, and the call is
+// expected never to return.
+void runReportingOnStandardError(const std::function<void()>& call)
+{
+    NSAutoreleaseScope pool;
+    dup2(STDERR_FILENO, STDOUT_FILENO);
+    ScopedHeadlessPanels panels;
+    panels->setAlertResponder([](NSAlert* alert) -> std::optional<NSModalResponse> {
+        std::fprintf(stderr, "alert: %s\n", alert->messageText()->UTF8String());
+        return NSAlertFirstButtonReturn;
+    });
+    call();
+    std::fprintf(stderr, "still running\n");
+    std::exit(0);
+}
 
 }   // namespace
 
@@ -195,16 +213,7 @@ TEST_F(GlobalsTest, SupportFolderThatCannotBeMadeEndsTheProgram)
     EXPECT_EXIT(
         {
             setenv("XDG_DATA_HOME", blocked.c_str(), 1);
-            NSAutoreleaseScope pool;
-            dup2(STDERR_FILENO, STDOUT_FILENO);
-            ScopedHeadlessPanels panels;
-            panels->setAlertResponder([](NSAlert* alert) -> std::optional<NSModalResponse> {
-                std::fprintf(stderr, "alert: %s\n", alert->messageText()->UTF8String());
-                return NSAlertFirstButtonReturn;
-            });
-            TQuorvaneApplication::scriptsDirectory(app());
-            std::fprintf(stderr, "still running\n");
-            std::exit(0);
+            runReportingOnStandardError([] { TQuorvaneApplication::scriptsDirectory(app()); });
         },
         testing::ExitedWithCode(1),
         "(^|\n)Application support directory could not be created.\n[^\n]+\nalert: [^\n]+\n$");
@@ -220,19 +229,8 @@ TEST_F(GlobalsTest, FolderThatCannotBeSeededEndsTheProgram)
         const std::string path = support() + "/" + folder.name;
         fs::remove(path);
         fs::create_symlink(data + "/nowhere", path);
-        EXPECT_EXIT(
-            {
-                NSAutoreleaseScope pool;
-                dup2(STDERR_FILENO, STDOUT_FILENO);
-                ScopedHeadlessPanels panels;
-                panels->setAlertResponder([](NSAlert* alert) -> std::optional<NSModalResponse> {
-                    std::fprintf(stderr, "alert: %s\n", alert->messageText()->UTF8String());
-                    return NSAlertFirstButtonReturn;
-                });
-                folder.method(app());
-                std::exit(0);
-            },
-            testing::ExitedWithCode(1), std::string("(^|\n)") + folder.failed + "\n[^\n]+\nalert: [^\n]+\n$");
+        EXPECT_EXIT({ runReportingOnStandardError([&] { folder.method(app()); }); }, testing::ExitedWithCode(1),
+                    std::string("(^|\n)") + folder.failed + "\n[^\n]+\nalert: [^\n]+\n$");
     }
 }
 
