@@ -35,8 +35,8 @@ Bytes floatValue(float value)
 }
 
 const Bytes kHeader = Bytes{0x04, 0x0B} + text("streamtyped") + Bytes{0x81, 0xE8, 0x03};
-const Bytes kColorObject = shared("@") + Bytes{0x84, 0x84} + shared("NSColor") + Bytes{0x00, 0x84} +
-    shared("NSObject") + Bytes{0x00, 0x85};
+const Bytes kColorObject =
+    shared("@") + Bytes{0x84, 0x84} + shared("NSColor") + Bytes{0x00, 0x84} + shared("NSObject") + Bytes{0x00, 0x85};
 
 Bytes rgbColor(uint8_t space, float red, float green, float blue, float alpha)
 {
