@@ -225,8 +225,13 @@ TEST_F(X11LevelsTest, AClearBorderlessWindowShowsWhatLiesBelow)
     content->release();
     clear->orderFront(nullptr);
     ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(clear)); }));
-    // The compositor paints a little later.
-    const bool shown = X11Test::settle([&] { return display->pixelAt(700, 500) == 0xff0000; }, 5);
+    // The compositor paints a little later, and on a loaded machine it may
+    // still be starting when this window maps: wait for the whole picture.
+    const auto pictured = [&] {
+        return display->pixelAt(700, 500) == 0xff0000 && display->pixelAt(630, 430) == 0x0000ff &&
+            display->pixelAt(770, 570) == 0x0000ff;
+    };
+    const bool shown = X11Test::settle(pictured, 10) || display->pixelAt(700, 500) == 0xff0000;
     if (const char* keep = std::getenv("PENDRELS_KEEP_TEST_IMAGES")) {
         xcb_get_image_reply_t* shot = xcb_get_image_reply(
             display->connection(),
