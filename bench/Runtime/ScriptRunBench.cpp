@@ -31,7 +31,7 @@ NSString* ns(const char* text)
 
 NSArray* fixedArguments()
 {
-    return NSArray::arrayWithObjects({ns("-city=Paris"), ns("-units=metric"), ns("\"12\"")});
+    return NSArray::arrayWithObjects({ns("-city=Paris"), ns("-units=metric"), ns("12")});
 }
 
 // A bundle folder in the temporary folder whose script is /bin/true.
@@ -86,8 +86,10 @@ void modelRefreshes(const std::string& bundle)
     model->SetProperties(NSDictionary::dictionary());
     model->SetScriptPath(ns("/bin/true"));
     model->SetTimeoutDelay(60);
-    model->SetArguments(fixedArguments());
+    // The model's arguments come from its parameters: the same three.
     model->AddParameter(TScriptTextParameter::Parameter("City", "city", ns("Paris")));
+    model->AddParameter(TScriptTextParameter::Parameter("Units", "units", ns("metric")));
+    model->AddParameter(TScriptTextParameter::Parameter("Days", ns("12")));
     RefreshOwner* owner = RefreshOwner::Create();
     owner->model = model;
     model->SetDelegate(owner, false);
