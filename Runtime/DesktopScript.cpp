@@ -1,4 +1,5 @@
 #include "Runtime/DesktopScript.h"
+#include "Runtime/UUIDString.h"
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
@@ -7,7 +8,6 @@
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Carbon/Icons.h"
-#include "Platform/CoreFoundation/CFUUID.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreServices/UTType.h"
 #include "Platform/Foundation/NSFileManager.h"
@@ -26,13 +26,6 @@ namespace {
 NSArray* colorValue(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
 {
     return ColorUtilities::components(ColorUtilities::colorWithRed(red, green, blue, alpha));
-}
-
-NSString* newUUIDString()
-{
-    auto uuid = CFRef<CFUUIDRef>::adopt(CFUUIDCreate(nullptr));
-    auto text = CFRef<CFStringRef>::adopt(CFUUIDCreateString(nullptr, uuid));
-    return NSString::stringWithString(text);
 }
 
 // The screen that holds the point, nil when none does.
@@ -224,7 +217,7 @@ void TDesktopScript::RestoreDefaults()
     SetNumber("backgroundInnerShadowBlur", 0);
     SetNumber("backgroundInnerShadowOffsetX", 0);
     SetNumber("backgroundInnerShadowOffsetY", 0);
-    SetUUID(newUUIDString());
+    SetUUID(RuntimeDetail::newUUIDString());
     SetOutput(kTextOutput);
     SetRefreshRate(0);
     SetRefreshKind(1);

@@ -3,12 +3,12 @@
 // and what every run prepares (environment, AppleScripts, the auxiliary
 // command).
 #include "Runtime/DesktopScript.h"
+#include "Runtime/UUIDString.h"
 
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSShadow.h"
-#include "Platform/CoreFoundation/CFUUID.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/Foundation/NSAppleScript.h"
 #include "Platform/Foundation/NSError.h"
@@ -52,13 +52,6 @@ void forgetAuxiliaryOwner(TDesktopScript* model)
 {
     auto& owners = auxiliaryOwners();
     owners.erase(std::remove(owners.begin(), owners.end(), model), owners.end());
-}
-
-NSString* newUUIDString()
-{
-    auto uuid = CFRef<CFUUIDRef>::adopt(CFUUIDCreate(nullptr));
-    auto text = CFRef<CFStringRef>::adopt(CFUUIDCreateString(nullptr, uuid));
-    return NSString::stringWithString(text);
 }
 
 // "XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX.css", hexadecimal digits of either case.
@@ -191,7 +184,7 @@ void TDesktopScript::WriteStandardStyles()
     NSString* text = StandardStylesText();
     DeleteStyleSheet();
     NSString* path = NSTemporaryDirectory()->stringByAppendingPathComponent(
-        newUUIDString()->stringByAppendingPathExtension("css"_ns));
+        RuntimeDetail::newUUIDString()->stringByAppendingPathExtension("css"_ns));
     NSError* error = nullptr;
     if (!writeText(text, path, &error)) {
         CocoaUtilities::NSShow(error);

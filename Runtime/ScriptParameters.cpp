@@ -3,8 +3,8 @@
 
 #include "Platform/AppKit/NSCell.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
-#include "Platform/CoreFoundation/CFUUID.h"
 #include "Runtime/ScriptParameterText.h"
+#include "Runtime/UUIDString.h"
 #include "Units/Cocoa/NSStringShortStringUtilities.h"
 #include "Units/TArchiverUnit.h"
 
@@ -16,13 +16,6 @@ using NSStringShortStringUtilities::constantString;
 using NSStringShortStringUtilities::shortUTF8String;
 
 namespace {
-
-ShortString newUUID()
-{
-    auto uuid = CFRef<CFUUIDRef>::adopt(CFUUIDCreate(nullptr));
-    auto text = CFRef<CFStringRef>::adopt(CFUUIDCreateString(nullptr, uuid));
-    return shortUTF8String(text);
-}
 
 // A copy of a property-list value (+1); other objects are shared.
 id copyValue(id value)
@@ -145,7 +138,7 @@ void TScriptParameter::Initialize()
 {
     inherited::Initialize();
     if (m_uuid.empty())
-        m_uuid = newUUID();
+        m_uuid = shortUTF8String(RuntimeDetail::newUUIDString());
 }
 
 void TScriptParameter::Deallocate()
