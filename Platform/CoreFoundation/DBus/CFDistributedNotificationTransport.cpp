@@ -35,8 +35,9 @@ struct State {
     std::mutex lock;
     std::atomic<bool> attempted{false};
     std::atomic<bool> joined{false};
-    // Kept for the life of the process: the bus outlives every centre user.
+    // Kept until the application object goes (leave()).
     QDBusConnection* connection = nullptr;
+    Receiver* receiver = nullptr;
     QString uniqueName;
 };
 
@@ -102,6 +103,23 @@ CFDictionaryRef createUserInfo(const QString& text)
     return static_cast<CFDictionaryRef>(list);
 }
 
+// Leaves the bus while the application object still exists: torn down with
+// signals of other processes still arriving, Qt's own connection objects can
+// outlive it. Nothing joins again afterwards (`attempted` stays set).
+void leave()
+{
+    State& s = state();
+    std::lock_guard guard(s.lock);
+    if (!s.joined)
+        return;
+    s.joined.store(false, std::memory_order_release);
+    s.connection->disconnect(QString(), kPath, kInterface, kMember, s.receiver, SLOT(received(QDBusMessage)));
+    delete s.receiver;
+    s.receiver = nullptr;
+    delete s.connection;
+    s.connection = nullptr;
+}
+
 }   // namespace
 
 void CFDistributedNotificationTransport::connect()
@@ -128,7 +146,9 @@ void CFDistributedNotificationTransport::connect()
         if (receiver->thread() != app->thread())
             receiver->moveToThread(app->thread());
         joined = bus.connect(QString(), kPath, kInterface, kMember, receiver, SLOT(received(QDBusMessage)));
-        if (!joined)
+        if (joined)
+            s.receiver = receiver;
+        else
             receiver->deleteLater();
     }
     if (!joined) {
@@ -138,12 +158,16 @@ void CFDistributedNotificationTransport::connect()
     }
     s.connection = new QDBusConnection(bus);
     s.joined.store(true, std::memory_order_release);
+    qAddPostRoutine(leave);
 }
 
 void CFDistributedNotificationTransport::send(CFStringRef name, CFStringRef object, CFDictionaryRef userInfo)
 {
     State& s = state();
     if (!name || !s.joined.load(std::memory_order_acquire))
+        return;
+    std::lock_guard guard(s.lock);
+    if (!s.joined)
         return;
     QDBusMessage message = QDBusMessage::createSignal(kPath, kInterface, kMember);
     message << name->qString() << (object ? object->qString() : QString()) << encodeUserInfo(userInfo)
