@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <gtest/gtest.h>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -352,4 +353,38 @@ TEST(CFNotificationCenterTest, WithoutASessionBusDeliveryStaysLocalAfterOneWarni
     }
     EXPECT_EQ(warnings, 1) << output;
     EXPECT_NE(output.find("Warning: No D-Bus session bus"), std::string::npos) << output;
+}
+
+// A process that has just joined the bus ends cleanly while others keep
+// posting to it: under the leak checker a connection torn down with signals
+// still arriving made the exit status non-zero now and then, so several
+// exits are tried.
+TEST(CFNotificationCenterTest, ExitsCleanlyWhileSignalsKeepArriving)
+{
+    if (std::getenv("PENDRELS_TEST_FLOODED_CHILD")) {
+        // Joins and ends at once: the signals are still arriving as it goes.
+        CFNotificationCenterGetDistributedCenter();
+        return;
+    }
+    if (!haveSessionBus())
+        GTEST_SKIP() << "no session bus (DBUS_SESSION_BUS_ADDRESS is unset)";
+    const std::string folder = TestEnvironment::makeTemporaryFolder("flood");
+    // Three posting loops, which end with this process.
+    TestEnvironment::ChildProcess flood({"/bin/sh", "-c",
+                                         "for k in 1 2 3; do (while kill -0 " + std::to_string(getpid()) +
+                                             " 2>/dev/null; do dbus-send --session --type=signal "
+                                             "/org/pendrels/DistributedNotification "
+                                             "org.pendrels.DistributedNotification.Post string:cf.test.flood; "
+                                             "done) & done; wait"},
+                                        {}, folder + "/flood.log");
+    ASSERT_TRUE(flood.started());
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        TestEnvironment::ChildProcess child(
+            {TestEnvironment::selfPath(),
+             "--gtest_filter=CFNotificationCenterTest.ExitsCleanlyWhileSignalsKeepArriving"},
+            {"PENDRELS_TEST_FLOODED_CHILD=1"}, folder + "/child.log");
+        ASSERT_TRUE(child.waitFor(60));
+        ASSERT_EQ(child.exitStatus(), 0) << child.output();
+    }
 }
