@@ -1,7 +1,9 @@
 // Listing 30 days of a calendar of 5,000 events, a tenth of them recurring,
-// the way one run of the tool does it (scan, parse, expand, format, print),
-// against parsing the same files with libical alone. Both layouts are timed:
-// one .ics file, and a synced folder of one file per event.
+// the way one run of the tool does it (scan, parse, expand, format, print):
+// a synced folder of one file per event whose files carry the definitions of
+// their zones, as exports do, against the same folder without them; and
+// against parsing the same files with libical alone, for the folder and for
+// one .ics file holding the whole calendar.
 //
 // The store keeps what it parsed while the folder's path stays the same, so
 // each run alternates between two paths of the same folder (the second is a
@@ -13,6 +15,8 @@
 // run that lists nothing.
 #include "agendrix/Agendrix.h"
 
+#include "Platform/CalendarStore/CalendarStore.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSTimeZone.h"
 
 #include <benchmark/benchmark.h>
@@ -64,13 +68,75 @@ std::string dateStamp(time_t t)
     return text;
 }
 
-// One VEVENT; deterministic for a given index.
-std::string makeEvent(int index, std::mt19937& random)
+// The zones the events name, with definitions as calendar programs export
+// them: the rules in force since 1970, or (the second form) the history of
+// the zone's rules, as some servers write them. Both agree with the system's
+// zone files for the years listed, so a listing with them prints what one
+// without them does.
+struct ZoneDefinition {
+    const char* tzid;
+    const char* forms[2];
+};
+
+const ZoneDefinition kZones[] = {
+    {"Europe/Berlin",
+     {"BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nTZNAME:CEST\r\nDTSTART:19700329T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nTZNAME:CET\r\nDTSTART:19701025T030000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\nLAST-MODIFIED:20230104T023643Z\r\n"
+      "TZURL:https://www.example.net/zoneinfo/Europe/Berlin\r\nX-LIC-LOCATION:Europe/Berlin\r\n"
+      "BEGIN:DAYLIGHT\r\nTZNAME:CEST\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\nDTSTART:19810329T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZNAME:CET\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19800928T030000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=9;BYDAY=-1SU;UNTIL=19950924T010000Z\r\nEND:STANDARD\r\n"
+      "BEGIN:STANDARD\r\nTZNAME:CET\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19961027T030000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+    {"Europe/London",
+     {"BEGIN:VTIMEZONE\r\nTZID:Europe/London\r\nX-LIC-LOCATION:Europe/London\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nTZNAME:BST\r\nDTSTART:19700329T010000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nTZNAME:GMT\r\nDTSTART:19701025T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/London\r\nLAST-MODIFIED:20230104T023643Z\r\n"
+      "TZURL:https://www.example.net/zoneinfo/Europe/London\r\nX-LIC-LOCATION:Europe/London\r\n"
+      "BEGIN:DAYLIGHT\r\nTZNAME:BST\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nDTSTART:19810329T010000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZNAME:GMT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nDTSTART:19961027T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+    {"America/New_York",
+     {"BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nX-LIC-LOCATION:America/New_York\r\n"
+      "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\nDTSTART:19700308T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nTZNAME:EST\r\nDTSTART:19701101T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nLAST-MODIFIED:20230104T023643Z\r\n"
+      "TZURL:https://www.example.net/zoneinfo/America/New_York\r\nX-LIC-LOCATION:America/New_York\r\n"
+      "BEGIN:DAYLIGHT\r\nTZNAME:EDT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nDTSTART:19870405T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;UNTIL=20060402T070000Z\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:DAYLIGHT\r\nTZNAME:EDT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nDTSTART:20070311T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nEND:DAYLIGHT\r\n"
+      "BEGIN:STANDARD\r\nTZNAME:EST\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nDTSTART:19671029T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20061029T060000Z\r\nEND:STANDARD\r\n"
+      "BEGIN:STANDARD\r\nTZNAME:EST\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nDTSTART:20071104T020000\r\n"
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+};
+
+struct Event {
+    std::string text;   // the VEVENT
+    int zone = -1;   // into kZones; -1 for none
+};
+
+// One VEVENT; deterministic for a given index. Most are timed in one of the
+// three zones; a tenth recur (weekly meetings, all-day series, birthdays).
+Event makeEvent(int index, std::mt19937& random)
 {
     std::uniform_int_distribution<int> dayOffset(-180, 185);
     std::uniform_int_distribution<int> hour(7, 19);
     std::uniform_int_distribution<int> length(1, 4);
     std::ostringstream e;
+    Event made;
     e << "BEGIN:VEVENT\r\nUID:bench-" << index << "@example.com\r\nDTSTAMP:20240101T000000Z\r\n";
     e << "SUMMARY:Event " << index << " & co\r\n";
     const bool recurring = index % 10 == 0;
@@ -82,31 +148,44 @@ std::string makeEvent(int index, std::mt19937& random)
     if (kind == 0) {
         e << "DTSTART;VALUE=DATE:" << dateStamp(start)
           << "\r\nDTEND;VALUE=DATE:" << dateStamp(start + 86400 * (1 + index % 3)) << "\r\n";
-    } else if (kind <= 2) {
-        e << "DTSTART;TZID=Europe/Berlin:" << stamp(start, false)
-          << "\r\nDTEND;TZID=Europe/Berlin:" << stamp(end, false) << "\r\n";
-    } else if (kind == 3) {
-        e << "DTSTART;TZID=America/New_York:" << stamp(start, false) << "\r\nDURATION:PT1H\r\n";
-    } else if (kind == 4) {
-        e << "DTSTART:" << stamp(start, false) << "\r\nDTEND:" << stamp(end, false) << "\r\n";
+    } else if (kind <= 5) {
+        // Berlin twice as often as London and New York; UTC for the rest.
+        static const int zoneOfKind[] = {-1, 0, 0, 1, 2, -1};
+        made.zone = zoneOfKind[kind];
+        if (made.zone < 0) {
+            e << "DTSTART:" << stamp(start, true) << "\r\nDTEND:" << stamp(end, true) << "\r\n";
+        } else {
+            const std::string tzid = kZones[made.zone].tzid;
+            e << "DTSTART;TZID=" << tzid << ":" << stamp(start, false);
+            if (kind == 4)
+                e << "\r\nDURATION:PT1H\r\n";
+            else
+                e << "\r\nDTEND;TZID=" << tzid << ":" << stamp(end, false) << "\r\n";
+        }
     } else {
-        e << "DTSTART:" << stamp(start, true) << "\r\nDTEND:" << stamp(end, true) << "\r\n";
+        e << "DTSTART:" << stamp(start, false) << "\r\nDTEND:" << stamp(end, false) << "\r\n";   // floating
     }
     if (recurring) {
-        static const char* const rules[] = {"FREQ=WEEKLY",
-                                            "FREQ=WEEKLY;BYDAY=MO,WE",
-                                            "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
-                                            "FREQ=MONTHLY",
-                                            "FREQ=WEEKLY;INTERVAL=2",
-                                            "FREQ=YEARLY",
-                                            "FREQ=WEEKLY;UNTIL=20250101T000000Z",
-                                            "FREQ=MONTHLY;COUNT=60",
-                                            "FREQ=WEEKLY",
-                                            "FREQ=WEEKLY;BYDAY=TU,TH"};
-        e << "RRULE:" << rules[(index / 10) % 10] << "\r\n";
-        if (kind != 0 && index % 3 == 0)
-            e << "EXDATE" << (kind <= 2 ? ";TZID=Europe/Berlin:" : ":") << stamp(start + 7 * 86400, kind == 5)
-              << "\r\n";
+        static const char* const timedRules[] = {"FREQ=WEEKLY",
+                                                 "FREQ=WEEKLY;BYDAY=MO,WE",
+                                                 "FREQ=DAILY;BYDAY=MO,TU,WE,TH,FR",
+                                                 "FREQ=MONTHLY",
+                                                 "FREQ=WEEKLY;INTERVAL=2",
+                                                 "FREQ=YEARLY",
+                                                 "FREQ=WEEKLY;UNTIL=20250101T000000Z",
+                                                 "FREQ=MONTHLY;COUNT=60",
+                                                 "FREQ=WEEKLY",
+                                                 "FREQ=WEEKLY;BYDAY=TU,TH"};
+        static const char* const dateRules[] = {"FREQ=YEARLY", "FREQ=WEEKLY;BYDAY=SA", "FREQ=MONTHLY;BYMONTHDAY=1",
+                                                "FREQ=WEEKLY;INTERVAL=4;UNTIL=20300101"};
+        e << "RRULE:" << (kind == 0 ? dateRules[(index / 10) % 4] : timedRules[(index / 10) % 10]) << "\r\n";
+        if (kind != 0 && index % 3 == 0) {
+            const time_t skipped = start + 7 * 86400;
+            if (made.zone >= 0)
+                e << "EXDATE;TZID=" << kZones[made.zone].tzid << ":" << stamp(skipped, false) << "\r\n";
+            else
+                e << "EXDATE:" << stamp(skipped, kind == 5) << "\r\n";
+        }
     }
     if (index % 4 == 0)
         e << "LOCATION:Room " << index % 50 << "\r\n";
@@ -118,10 +197,12 @@ std::string makeEvent(int index, std::mt19937& random)
     if (index % 8 == 0)
         e << "URL:https://example.com/events/" << index << "\r\n";
     e << "END:VEVENT\r\n";
-    return e.str();
+    made.text = e.str();
+    return made;
 }
 
 const char* const kHeader = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pendrels//bench//EN\r\nX-WR-CALNAME:Bench\r\n";
+const char* const kItemHeader = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pendrels//bench//EN\r\n";
 const char* const kFooter = "END:VCALENDAR\r\n";
 
 struct Layout {
@@ -130,14 +211,34 @@ struct Layout {
     std::vector<std::string> files;
 };
 
+// One export of the whole calendar (each definition once), a synced folder of
+// one file per event as servers write them (each file with the definition of
+// the zone it names), the same folder without definitions, and an empty one.
 Layout g_singleFile;
-Layout g_syncedFolder;
+Layout g_zonedFolder;
+Layout g_plainFolder;
 Layout g_emptyFolder;
+
+void writeFolder(Layout& layout, const std::vector<Event>& events, bool withDefinitions)
+{
+    const fs::path collection = layout.folder / "bench";
+    fs::create_directories(collection);
+    std::ofstream(collection / "displayname") << "Bench\n";
+    for (size_t i = 0; i < events.size(); ++i) {
+        const fs::path item = collection / ("item-" + std::to_string(i) + ".ics");
+        std::ofstream out(item, std::ios::binary);
+        out << kItemHeader;
+        if (withDefinitions && events[i].zone >= 0)
+            out << kZones[events[i].zone].forms[(i / 7) % 2];
+        out << events[i].text << kFooter;
+        layout.files.push_back(item);
+    }
+}
 
 void writeLayouts(const fs::path& root)
 {
     std::mt19937 random(20240304);
-    std::vector<std::string> events;
+    std::vector<Event> events;
     for (int i = 0; i < kEvents; ++i)
         events.push_back(makeEvent(i, random));
 
@@ -146,26 +247,21 @@ void writeLayouts(const fs::path& root)
     const fs::path file = g_singleFile.folder / "bench.ics";
     std::ofstream out(file, std::ios::binary);
     out << kHeader;
-    for (const std::string& e : events)
-        out << e;
+    for (const ZoneDefinition& zone : kZones)
+        out << zone.forms[0];
+    for (const Event& e : events)
+        out << e.text;
     out << kFooter;
     g_singleFile.files.push_back(file);
 
-    g_syncedFolder.folder = root / "folder";
-    const fs::path collection = g_syncedFolder.folder / "bench";
-    fs::create_directories(collection);
-    std::ofstream(collection / "displayname") << "Bench\n";
-    for (int i = 0; i < kEvents; ++i) {
-        const fs::path item = collection / ("item-" + std::to_string(i) + ".ics");
-        std::ofstream(item, std::ios::binary) << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Pendrels//bench//EN\r\n"
-                                              << events[i] << kFooter;
-        g_syncedFolder.files.push_back(item);
-    }
-
+    g_zonedFolder.folder = root / "zoned";
+    writeFolder(g_zonedFolder, events, true);
+    g_plainFolder.folder = root / "plain";
+    writeFolder(g_plainFolder, events, false);
     g_emptyFolder.folder = root / "empty";
     fs::create_directories(g_emptyFolder.folder);
 
-    for (Layout* layout : {&g_singleFile, &g_syncedFolder, &g_emptyFolder}) {
+    for (Layout* layout : {&g_singleFile, &g_zonedFolder, &g_plainFolder, &g_emptyFolder}) {
         layout->alias = layout->folder.string() + "-alias";
         fs::create_directory_symlink(layout->folder, layout->alias);
     }
@@ -187,19 +283,27 @@ void parseOnly(const Layout& layout)
 size_t g_lastOutputSize = 0;
 size_t g_lastEventCount = 0;
 
-void listEvents(const Layout& layout, bool viaAlias)
+// The tool's output over a folder.
+std::string listEvents(const fs::path& folder)
 {
-    setenv("AGENDRIX_CALENDARS", (viaAlias ? layout.alias : layout.folder).c_str(), 1);
+    NSAutoreleaseScope pool;
+    setenv("AGENDRIX_CALENDARS", folder.c_str(), 1);
     const char* argv[] = {"agendrix", "-events", "30"};
     std::ostringstream out;
     const int status = Agendrix::Main(3, argv, out);
     if (status != 0)
         std::abort();
-    const std::string text = out.str();
+    std::string text = out.str();
     g_lastOutputSize = text.size();
     g_lastEventCount = 0;
     for (size_t at = text.find("\n    <event>\n"); at != std::string::npos; at = text.find("\n    <event>\n", at + 1))
         ++g_lastEventCount;
+    return text;
+}
+
+std::string listEvents(const Layout& layout, bool viaAlias)
+{
+    return listEvents(viaAlias ? layout.alias : layout.folder);
 }
 
 // Both in turn within one loop, so both see the machine in the same state;
@@ -224,6 +328,88 @@ void BM_ListOverParse(benchmark::State& state, const Layout* layout)
     state.counters["ratio"] = list.count() / parse.count();
     state.counters["output_bytes"] = static_cast<double>(g_lastOutputSize);
     state.counters["events_listed"] = static_cast<double>(g_lastEventCount);
+}
+
+// The same events with and without their zones' definitions, in turn within
+// one loop; "ratio" is the time with them over the time without. Both must
+// print the same listing.
+void BM_ZonedOverPlain(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> plain{0}, zoned{0};
+    bool alias = false;
+    for (auto _ : state) {
+        alias = !alias;
+        const auto a = Clock::now();
+        const std::string without = listEvents(g_plainFolder, alias);
+        const auto b = Clock::now();
+        const std::string with = listEvents(g_zonedFolder, alias);
+        const auto c = Clock::now();
+        if (with != without) {
+            state.SkipWithError("the definitions change the listing");
+            break;
+        }
+        plain += b - a;
+        zoned += c - b;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["plain_ms"] = plain.count() / runs * 1e3;
+    state.counters["zoned_ms"] = zoned.count() / runs * 1e3;
+    state.counters["ratio"] = zoned.count() / plain.count();
+    state.counters["events_listed"] = static_cast<double>(g_lastEventCount);
+}
+
+// A rule of every second that began years ago against one that begins with
+// the listing: both list the 100,000 instances an event is capped at, and
+// the first must reach the window by arithmetic, not by walking to it.
+fs::path g_secondlySince2020;
+fs::path g_secondlySinceNow;
+
+void writeSecondly(const fs::path& root)
+{
+    auto write = [&](const fs::path& folder, const std::string& start) {
+        fs::create_directories(folder);
+        std::ofstream(folder / "tick.ics", std::ios::binary)
+            << kHeader << "BEGIN:VEVENT\r\nUID:tick\r\nDTSTAMP:20200101T000000Z\r\nDTSTART;TZID=Europe/Berlin:" << start
+            << "\r\nRRULE:FREQ=SECONDLY\r\nSUMMARY:Tick\r\nEND:VEVENT\r\n"
+            << kFooter;
+    };
+    g_secondlySince2020 = root / "secondly-2020";
+    g_secondlySinceNow = root / "secondly-now";
+    write(g_secondlySince2020, "20200101T000000");
+    write(g_secondlySinceNow, stamp(static_cast<time_t>(g_now) + 3600, false));
+}
+
+// The store's query alone: the tool's printing of 100,000 events would hide it.
+size_t querySecondly(const fs::path& folder)
+{
+    NSAutoreleaseScope pool;
+    CalCalendarStore* store = CalCalendarStore::calendarStoreWithPath(NSString::stringWithUTF8String(folder.c_str()));
+    NSArray* found = store->eventsWithPredicate(CalCalendarStore::eventPredicateWithStartDate(
+        NSDate::dateWithTimeIntervalSince1970(g_now), NSDate::dateWithTimeIntervalSince1970(g_now + 30 * 86400),
+        store->calendars()));
+    return found->count();
+}
+
+void BM_SecondlyRuleFromLongAgo(benchmark::State& state)
+{
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> recent{0}, old{0};
+    size_t listed = 0;
+    for (auto _ : state) {
+        const auto a = Clock::now();
+        querySecondly(g_secondlySinceNow);
+        const auto b = Clock::now();
+        listed = querySecondly(g_secondlySince2020);
+        const auto c = Clock::now();
+        recent += b - a;
+        old += c - b;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["since_now_ms"] = recent.count() / runs * 1e3;
+    state.counters["since_2020_ms"] = old.count() / runs * 1e3;
+    state.counters["ratio"] = old.count() / recent.count();
+    state.counters["events_listed"] = static_cast<double>(listed);
 }
 
 std::string g_program;   // the built agendrix beside this benchmark
@@ -327,19 +513,6 @@ void BM_ProgramPeakMemory(benchmark::State& state, const Layout* layout)
     state.counters["ratio"] = median(rss) / median(emptyRss);
 }
 
-void BM_ParseOnly(benchmark::State& state, const Layout* layout)
-{
-    for (auto _ : state)
-        parseOnly(*layout);
-}
-
-void BM_ListEvents30Days(benchmark::State& state, const Layout* layout)
-{
-    bool alias = false;
-    for (auto _ : state)
-        listEvents(*layout, alias = !alias);
-}
-
 }   // namespace
 
 int main(int argc, char** argv)
@@ -353,6 +526,7 @@ int main(int argc, char** argv)
     unsetenv("LC_ALL");
     unsetenv("LC_TIME");
     NSTimeZone::resetSystemTimeZone();
+    NSAutoreleaseScope pool;
     g_now = std::floor(static_cast<double>(std::time(nullptr)) / 3600) * 3600;
     Agendrix::SetNowForTesting(NSDate::dateWithTimeIntervalSince1970(g_now));
 
@@ -363,15 +537,21 @@ int main(int argc, char** argv)
     const fs::path root = pattern;
     writeLayouts(root);
 
-    benchmark::RegisterBenchmark("ParseOnly/file", BM_ParseOnly, &g_singleFile)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListEvents30Days/file", BM_ListEvents30Days, &g_singleFile)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListOverParse/file", BM_ListOverParse, &g_singleFile)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ParseOnly/folder", BM_ParseOnly, &g_syncedFolder)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListEvents30Days/folder", BM_ListEvents30Days, &g_syncedFolder)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("ListOverParse/folder", BM_ListOverParse, &g_syncedFolder)
-        ->Unit(benchmark::kMillisecond);
+    writeSecondly(root);
+
+    // Interleaved within each iteration; several iterations, so a figure is never one run.
+    benchmark::RegisterBenchmark("ZonedOverPlain/folder", BM_ZonedOverPlain)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark("ListOverParse/file", BM_ListOverParse, &g_singleFile)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark("ListOverParse/zoned", BM_ListOverParse, &g_zonedFolder)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(6);
+    benchmark::RegisterBenchmark("SecondlyRuleFromLongAgo", BM_SecondlyRuleFromLongAgo)
+        ->Unit(benchmark::kMillisecond)
+        ->Iterations(5);
     char self[PATH_MAX];
     const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
     if (length > 0) {
@@ -381,7 +561,7 @@ int main(int argc, char** argv)
             g_program = program.string();
     }
     if (!g_program.empty()) {
-        benchmark::RegisterBenchmark("ProgramPeakMemory/folder", BM_ProgramPeakMemory, &g_syncedFolder)
+        benchmark::RegisterBenchmark("ProgramPeakMemory/zoned", BM_ProgramPeakMemory, &g_zonedFolder)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
         benchmark::RegisterBenchmark("ProgramPeakMemory/file", BM_ProgramPeakMemory, &g_singleFile)

@@ -90,7 +90,6 @@ std::unique_ptr<CalendarSource> CalendarSource::open(const std::string& path)
     std::unique_ptr<CalendarSource> source(new CalendarSource);
     source->m_path = path;
     const std::string name = baseName(path);
-    std::string content;
     if (isDirectory(path)) {
         source->m_isFolder = true;
         std::string displayName;
@@ -100,14 +99,10 @@ std::unique_ptr<CalendarSource> CalendarSource::open(const std::string& path)
             source->m_title = displayName;
             return source;
         }
-        // The first name a file gives; only files that hold one are parsed.
+        // The first name a file gives.
         for (const std::string& file : source->files()) {
-            if (!readFile(file, content) || !strcasestr(content.c_str(), "X-WR-CALNAME"))
-                continue;
-            ParsedFile parsed{parseText(content)};
-            if (!parsed.root)
-                continue;
-            if (std::optional<std::string> title = calendarName(parsed.root)) {
+            bool readable = false;
+            if (std::optional<std::string> title = calendarNameOfFile(file, readable)) {
                 source->m_title = *title;
                 return source;
             }
@@ -115,12 +110,10 @@ std::unique_ptr<CalendarSource> CalendarSource::open(const std::string& path)
         source->m_title = name;
         return source;
     }
-    if (!readFile(path, content))
+    bool readable = false;
+    const std::optional<std::string> title = calendarNameOfFile(path, readable);
+    if (!readable)
         return nullptr;
-    ParsedFile parsed{parseText(content)};
-    if (!parsed.root)
-        return nullptr;
-    const std::optional<std::string> title = calendarName(parsed.root);
     source->m_title = title ? *title : name.substr(0, name.size() - (hasICSExtension(name) ? 4 : 0));
     return source;
 }
@@ -155,7 +148,7 @@ std::vector<std::unique_ptr<CalendarSource>> CalendarSource::scanFolder(const st
 
 namespace {
 
-std::optional<double> timeOf(icalcomponent* calendar, icalcomponent* comp, icalproperty_kind kind, ZoneResolver& zones)
+std::optional<double> timeOf(icalcomponent* comp, icalproperty_kind kind, ZoneResolver& zones)
 {
     icalproperty* prop = icalcomponent_get_first_property(comp, kind);
     if (!prop)
@@ -163,7 +156,7 @@ std::optional<double> timeOf(icalcomponent* calendar, icalcomponent* comp, icalp
     const icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(prop));
     if (icaltime_is_null_time(t))
         return std::nullopt;
-    return absolute(t, zones.zoneOf(calendar, prop, t));
+    return absolute(t, zones.zoneOf(prop, t));
 }
 
 }   // namespace
@@ -172,10 +165,11 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
 {
     std::vector<Task> out;
     ZoneResolver zones(localZone);
-    std::string buffer;
+    auto define = [&](int calendar, std::string& text) { zones.define(calendar, text); };
     for (const std::string& path : files()) {
         zones.beginFile();
-        forEachComponentOfFile(path, buffer, ICAL_VTODO_COMPONENT, [&](icalcomponent* calendar, icalcomponent* todo) {
+        readComponentsOfFile(path, ICAL_VTODO_COMPONENT, define, [&](int calendar, icalcomponent* todo) {
+            zones.useCalendar(calendar);
             // An override of a recurring task is the same task again.
             if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
                 return true;
@@ -186,8 +180,8 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
             task.uid = propertyText(todo, ICAL_UID_PROPERTY);
             if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PRIORITY_PROPERTY))
                 task.priority = static_cast<unsigned>(std::max(0, icalproperty_get_priority(p)));
-            task.due = timeOf(calendar, todo, ICAL_DUE_PROPERTY, zones);
-            task.completed = timeOf(calendar, todo, ICAL_COMPLETED_PROPERTY, zones);
+            task.due = timeOf(todo, ICAL_DUE_PROPERTY, zones);
+            task.completed = timeOf(todo, ICAL_COMPLETED_PROPERTY, zones);
             bool done = task.completed.has_value();
             if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
                 done = done || icalproperty_get_status(p) == ICAL_STATUS_COMPLETED;

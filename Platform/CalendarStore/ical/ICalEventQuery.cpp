@@ -39,7 +39,7 @@ int daysBetween(const icaltimetype& from, const icaltimetype& to)
     return static_cast<int>(std::clamp<int64_t>(dayNumberOf(to) - dayNumberOf(from), -4000000, 4000000));
 }
 
-bool shapeOf(icalcomponent* calendar, icalcomponent* event, ZoneResolver& zones, EventShape& shape)
+bool shapeOf(icalcomponent* event, ZoneResolver& zones, EventShape& shape)
 {
     icalproperty* startProp = icalcomponent_get_first_property(event, ICAL_DTSTART_PROPERTY);
     if (!startProp)
@@ -48,7 +48,7 @@ bool shapeOf(icalcomponent* calendar, icalcomponent* event, ZoneResolver& zones,
     if (icaltime_is_null_time(shape.start) || !icaltime_is_valid_time(shape.start))
         return false;
     shape.allDay = shape.start.is_date;
-    shape.zone = zones.zoneOf(calendar, startProp, shape.start);
+    shape.zone = zones.zoneOf(startProp, shape.start);
 
     if (icalproperty* endProp = icalcomponent_get_first_property(event, ICAL_DTEND_PROPERTY)) {
         const icaltimetype end = icalproperty_get_dtend(endProp);
@@ -57,7 +57,7 @@ bool shapeOf(icalcomponent* calendar, icalcomponent* event, ZoneResolver& zones,
             shape.days = end.is_date ? std::max(daysBetween(shape.start, end), 1) : 1;
         } else if (!icaltime_is_null_time(end)) {
             shape.seconds =
-                std::max(0.0, absolute(end, zones.zoneOf(calendar, endProp, end)) - absolute(shape.start, shape.zone));
+                std::max(0.0, absolute(end, zones.zoneOf(endProp, end)) - absolute(shape.start, shape.zone));
         }
     } else if (icalproperty* durationProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(durationProp);
@@ -263,20 +263,23 @@ struct EventQuery::Reader {
         return true;
     }
 
-    void readOne(const std::string& path, std::string& buffer)
+    void readOne(const std::string& path)
     {
         zones.beginFile();
-        forEachComponentOfFile(path, buffer, ICAL_VEVENT_COMPONENT, [&](icalcomponent* cal, icalcomponent* event) {
-            details.reset();
-            readEvent(cal, event);
-            return !full();
-        });
+        readComponentsOfFile(
+            path, ICAL_VEVENT_COMPONENT, [&](int calendar, std::string& text) { zones.define(calendar, text); },
+            [&](int calendar, icalcomponent* event) {
+                zones.useCalendar(calendar);
+                details.reset();
+                readEvent(event);
+                return !full();
+            });
     }
 
-    void readEvent(icalcomponent* cal, icalcomponent* event)
+    void readEvent(icalcomponent* event)
     {
         EventShape shape;
-        if (!shapeOf(cal, event, zones, shape))
+        if (!shapeOf(event, zones, shape))
             return;
         const char* uid = icalcomponent_get_uid(event);
         const bool cancelled = isCancelled(event);
@@ -285,7 +288,7 @@ struct EventQuery::Reader {
             // leaves that instance out.
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
             if (uid && !icaltime_is_null_time(t))
-                overridden[uid].emplace_back(absolute(t, zones.zoneOf(cal, rid, t)), zones.meantDay(t));
+                overridden[uid].emplace_back(absolute(t, zones.zoneOf(rid, t)), zones.meantDay(t));
             if (cancelled)
                 return;
             const Span span = spanAt(shape, shape.start, zones);
@@ -299,7 +302,7 @@ struct EventQuery::Reader {
             return;
         }
         if (hasRecurrence(event)) {
-            readSeries(cal, event, shape);
+            readSeries(event, shape);
             return;
         }
         const Span span = spanAt(shape, shape.start, zones);
@@ -307,7 +310,7 @@ struct EventQuery::Reader {
             add(event, span, shape.allDay, 0, kSingle);
     }
 
-    void readSeries(icalcomponent* cal, icalcomponent* event, const EventShape& shape)
+    void readSeries(icalcomponent* event, const EventShape& shape)
     {
         // EXDATEs: by day for a series of dates (and for a DATE on a timed
         // series), else by start.
@@ -323,7 +326,7 @@ struct EventQuery::Reader {
             else if (t.is_date)
                 excludedDays.insert(dayNumberOf(t));
             else
-                excludedStarts.insert(absolute(t, zones.zoneOf(cal, p, t)));
+                excludedStarts.insert(absolute(t, zones.zoneOf(p, t)));
         }
 
         // By start: DTSTART, rules and RDATEs may name the same instance. Only
@@ -395,7 +398,7 @@ struct EventQuery::Reader {
                 CalendarStoreDetail::civilFromDays(zones.meantDay(wall), day.year, day.month, day.day);
                 consider(day, spanAt(shape, day, zones));
             } else {
-                const double at = absolute(wall, zones.zoneOf(cal, p, wall));
+                const double at = absolute(wall, zones.zoneOf(p, wall));
                 consider(wall, Span{at, at + shape.seconds});
             }
         }
@@ -447,13 +450,12 @@ void EventQuery::addCalendar(const CalendarSource& source, uint32_t calendar)
     if (m_to < m_from)
         return;
     Reader reader{*this, *m_zones, calendar, m_instances.size(), std::nullopt, {}, {}};
-    std::string buffer;
     for (const std::string& file : source.files()) {
         if (reader.full()) {
             m_reachedLimit = true;
             break;
         }
-        reader.readOne(file, buffer);
+        reader.readOne(file);
     }
     reader.finish();
 }

@@ -1,5 +1,6 @@
 #include "Platform/CalendarStore/ical/ICalParsing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -162,24 +163,225 @@ bool readFile(const std::string& path, std::string& text)
     return ok;
 }
 
-icalcomponent* parseText(std::string& text)
+namespace {
+
+// What is read of a file at a time, and what a calendar's own properties may
+// take (they name the calendar; a file that writes megabytes of them is
+// broken, and the rest are left out).
+constexpr size_t kBlockSize = 256 * 1024;
+constexpr size_t kMostCalendarProperties = 64 * 1024;
+
+// The name after "BEGIN:" or "END:" at the start of a line, upper-cased and
+// without the blanks that end it; empty for any other line.
+std::string componentNameAfter(std::string_view line, std::string_view keyword)
+{
+    if (line.size() <= keyword.size() || strncasecmp(line.data(), keyword.data(), keyword.size()) != 0)
+        return std::string();
+    std::string_view name = line.substr(keyword.size());
+    while (!name.empty() && isBlank(name.back()))
+        name.remove_suffix(1);
+    std::string upper(name);
+    for (char& c : upper)
+        c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
+    return upper;
+}
+
+void appendLine(std::string& text, std::string_view line)
+{
+    text.append(line);
+    text += "\r\n";
+}
+
+}   // namespace
+
+CalendarFile::CalendarFile(const std::string& path)
+{
+    m_fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A small file takes one read into a buffer of its size.
+    struct stat info;
+    if (m_fd >= 0 && fstat(m_fd, &info) == 0 && info.st_size >= 0)
+        m_blockSize = std::min(kBlockSize, static_cast<size_t>(info.st_size) + 1);
+}
+
+CalendarFile::~CalendarFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+bool CalendarFile::nextLine(std::string_view& line)
+{
+    while (true) {
+        const char* begin = m_buffer.data() + m_at;
+        if (const void* newline = std::memchr(begin, '\n', m_end - m_at)) {
+            const size_t length = static_cast<size_t>(static_cast<const char*>(newline) - begin);
+            line = std::string_view(begin, length);
+            m_at += length + 1;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            return true;
+        }
+        if (m_endOfFile) {
+            if (m_at == m_end)
+                return false;
+            line = std::string_view(begin, m_end - m_at);
+            m_at = m_end;
+            if (!line.empty() && line.back() == '\r')
+                line.remove_suffix(1);
+            return true;
+        }
+        // Keep the start of the line and read the next block behind it; a
+        // line longer than a block makes the buffer grow.
+        if (m_at > 0) {
+            std::memmove(m_buffer.data(), m_buffer.data() + m_at, m_end - m_at);
+            m_end -= m_at;
+            m_at = 0;
+            m_holdsStart = false;
+        }
+        if (m_end == m_buffer.size())
+            m_buffer.resize(m_end + m_blockSize);
+        m_blockSize = kBlockSize;
+        ssize_t n;
+        do
+            n = ::read(m_fd, m_buffer.data() + m_end, m_buffer.size() - m_end);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            m_endOfFile = true;
+        else
+            m_end += static_cast<size_t>(n);
+    }
+}
+
+bool CalendarFile::rewind()
+{
+    m_at = 0;
+    if (m_holdsStart)
+        return true;
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        return false;
+    m_end = 0;
+    m_endOfFile = false;
+    m_holdsStart = true;
+    return true;
+}
+
+bool CalendarFile::forEachPiece(const std::function<bool(const Piece&)>& visit)
+{
+    if (m_fd < 0 || !rewind())
+        return false;
+    const std::string noName;
+    std::string properties, name, text;
+    std::vector<std::string> open;   // the components open inside the piece
+    int calendars = 0;
+    bool inCalendar = false;
+    std::string_view line;
+    // The piece being read ends; false when the visitor had enough.
+    auto finishPiece = [&] {
+        open.clear();
+        const bool more = visit(Piece{calendars - 1, name, text});
+        name.clear();
+        text.clear();
+        return more;
+    };
+    auto finishCalendar = [&] {
+        inCalendar = false;
+        const bool more = visit(Piece{calendars - 1, noName, properties});
+        properties.clear();
+        return more;
+    };
+    while (nextLine(line)) {
+        if (!inCalendar) {
+            if (componentNameAfter(line, "BEGIN:") == "VCALENDAR") {
+                inCalendar = true;
+                ++calendars;
+            }
+            continue;
+        }
+        if (open.empty()) {
+            std::string begins = componentNameAfter(line, "BEGIN:");
+            if (!begins.empty()) {
+                name = begins;
+                open.push_back(std::move(begins));
+                appendLine(text, line);
+            } else if (componentNameAfter(line, "END:") == "VCALENDAR") {
+                if (!finishCalendar())
+                    return true;
+            } else if (properties.size() + line.size() < kMostCalendarProperties) {
+                appendLine(properties, line);
+            }
+            continue;
+        }
+        if (std::string begins = componentNameAfter(line, "BEGIN:"); !begins.empty()) {
+            open.push_back(std::move(begins));
+            appendLine(text, line);
+            continue;
+        }
+        const std::string ends = componentNameAfter(line, "END:");
+        if (ends == "VCALENDAR") {
+            // A component left open ends with its calendar, as libical ends it.
+            if (!finishPiece() || !finishCalendar())
+                return true;
+            continue;
+        }
+        appendLine(text, line);
+        if (ends.empty())
+            continue;
+        // An END closes the innermost component of its name and those inside it.
+        auto match = std::find(open.rbegin(), open.rend(), ends);
+        if (match != open.rend())
+            open.erase(std::prev(match.base()), open.end());
+        if (open.empty() && !finishPiece())
+            return true;
+    }
+    if (!open.empty() && !finishPiece())
+        return true;
+    if (inCalendar)
+        finishCalendar();
+    return calendars > 0;
+}
+
+icalcomponent* parseComponent(std::string& text, icalcomponent_kind kind)
 {
     prepareLibical();
     keepTrailingBlanks(text);
-    icalcomponent* root;
+    icalcomponent* component;
     {
         QuietStandardError quiet;
-        root = icalparser_parse_string(text.c_str());
+        component = icalparser_parse_string(text.c_str());
     }
-    if (!root)
+    if (component && icalcomponent_isa(component) != kind) {
+        icalcomponent_free(component);
         return nullptr;
-    const icalcomponent_kind kind = icalcomponent_isa(root);
-    if (kind == ICAL_VCALENDAR_COMPONENT)
-        return root;
-    if (kind == ICAL_XROOT_COMPONENT && icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT))
-        return root;
-    icalcomponent_free(root);
-    return nullptr;
+    }
+    return component;
+}
+
+bool readComponentsOfFile(const std::string& path, icalcomponent_kind kind,
+                          const std::function<void(int, std::string&)>& definition,
+                          const std::function<bool(int, icalcomponent*)>& component)
+{
+    CalendarFile file(path);
+    if (!file.isOpen())
+        return false;
+    const std::string wanted = icalcomponent_kind_to_string(kind);
+    const bool readable = file.forEachPiece([&](const CalendarFile::Piece& piece) {
+        if (piece.name == "VTIMEZONE")
+            definition(piece.calendar, piece.text);
+        return true;
+    });
+    if (!readable)
+        return false;
+    file.forEachPiece([&](const CalendarFile::Piece& piece) {
+        if (piece.name != wanted)
+            return true;
+        icalcomponent* parsed = parseComponent(piece.text, kind);
+        if (!parsed)
+            return true;
+        const bool more = component(piece.calendar, parsed);
+        icalcomponent_free(parsed);
+        return more;
+    });
+    return true;
 }
 
 std::optional<std::string> text(const char* value)
@@ -208,22 +410,28 @@ std::optional<std::string> propertyText(icalcomponent* comp, icalproperty_kind k
     }
 }
 
-std::optional<std::string> calendarName(icalcomponent* root)
+std::optional<std::string> calendarNameOfFile(const std::string& path, bool& readable)
 {
     std::optional<std::string> name;
-    forEachCalendar(root, [&](icalcomponent* calendar) {
-        if (name)
-            return;
-        for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p;
+    CalendarFile file(path);
+    readable = file.forEachPiece([&](const CalendarFile::Piece& piece) {
+        if (!piece.name.empty() || !strcasestr(piece.text.c_str(), "X-WR-CALNAME"))
+            return true;
+        // Only the calendar's own properties are parsed for it.
+        std::string text = "BEGIN:VCALENDAR\r\n" + piece.text + "END:VCALENDAR\r\n";
+        icalcomponent* calendar = parseComponent(text, ICAL_VCALENDAR_COMPONENT);
+        if (!calendar)
+            return true;
+        for (icalproperty* p = icalcomponent_get_first_property(calendar, ICAL_X_PROPERTY); p && !name;
              p = icalcomponent_get_next_property(calendar, ICAL_X_PROPERTY)) {
             const char* xname = icalproperty_get_x_name(p);
             if (xname && strcasecmp(xname, "X-WR-CALNAME") == 0) {
-                if (const char* value = icalproperty_get_x(p)) {
+                if (const char* value = icalproperty_get_x(p))
                     name = std::string(value);
-                    return;
-                }
             }
         }
+        icalcomponent_free(calendar);
+        return !name;
     });
     return name;
 }

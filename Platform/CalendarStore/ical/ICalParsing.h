@@ -3,8 +3,10 @@
 
 #include <libical/ical.h>
 
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace ICalBackend {
 
@@ -12,67 +14,60 @@ namespace ICalBackend {
 // standard error or aborts, and a bad file must cost nothing but itself.
 void prepareLibical();
 
-// The whole file into `text`, whose buffer is reused from file to file.
+// The whole file into `text` (for small files beside the calendars).
 bool readFile(const std::string& path, std::string& text);
 
-// The file's VCALENDAR (or the XROOT holding several), owned by the caller;
-// nullptr when libical finds no calendar in it. `text` is changed on the way.
-// Texts keep the blanks that end them (see propertyText).
-icalcomponent* parseText(std::string& text);
+// The top-level components of one calendar file, read piece by piece so that
+// a large file is never in memory whole (nor parsed whole): a block of the
+// file at a time, and one component's text (a VEVENT with its alarms, say) is
+// all that is parsed at once.
+class CalendarFile {
+public:
+    // A component at the top of one of the file's VCALENDARs (0, 1, ... in
+    // file order): its name upper-cased and its lines, each ending in CRLF.
+    // The text may be changed by the visitor. A calendar's own properties come
+    // as a piece without a name when its END:VCALENDAR is read.
+    struct Piece {
+        int calendar;
+        const std::string& name;
+        std::string& text;
+    };
 
-// Frees a parsed file when it goes out of scope.
-struct ParsedFile {
-    icalcomponent* root = nullptr;
-    ~ParsedFile()
-    {
-        if (root)
-            icalcomponent_free(root);
-    }
+    explicit CalendarFile(const std::string& path);
+    ~CalendarFile();
+    CalendarFile(const CalendarFile&) = delete;
+    CalendarFile& operator=(const CalendarFile&) = delete;
+
+    bool isOpen() const { return m_fd >= 0; }
+    // Visits every piece from the start of the file until the visitor answers
+    // false. False when the file cannot be read or holds no VCALENDAR.
+    bool forEachPiece(const std::function<bool(const Piece&)>& visit);
+
+private:
+    bool nextLine(std::string_view& line);
+    bool rewind();
+
+    int m_fd = -1;
+    std::string m_buffer;
+    size_t m_at = 0;   // the next unread byte of the buffer
+    size_t m_end = 0;   // the end of what the buffer holds
+    bool m_endOfFile = false;
+    bool m_holdsStart = true;   // the buffer still holds the file from its first byte
+    size_t m_blockSize = 4096;   // what the next read asks for
 };
 
-// The VCALENDARs of a parsed root: itself, or the children of the XROOT that
-// libical makes when a file holds several.
-template <class F>
-void forEachCalendar(icalcomponent* root, F&& f)
-{
-    if (icalcomponent_isa(root) == ICAL_VCALENDAR_COMPONENT) {
-        f(root);
-        return;
-    }
-    for (icalcomponent* c = icalcomponent_get_first_component(root, ICAL_VCALENDAR_COMPONENT); c;
-         c = icalcomponent_get_next_component(root, ICAL_VCALENDAR_COMPONENT))
-        f(c);
-}
+// Parses one piece's text (blanks ending a text kept, see propertyText); the
+// component is owned by the caller, nullptr when libical makes none of the kind.
+icalcomponent* parseComponent(std::string& text, icalcomponent_kind kind);
 
-// The components of one kind, until f answers false.
-template <class F>
-void forEachComponent(icalcomponent* calendar, icalcomponent_kind kind, F&& f)
-{
-    for (icalcomponent* c = icalcomponent_get_first_component(calendar, kind); c;
-         c = icalcomponent_get_next_component(calendar, kind)) {
-        if (!f(c))
-            return;
-    }
-}
-
-// Reads and parses one file, calls f(calendar, component) for each of its
-// components of the kind until f answers false, and frees it. False when the
-// file cannot be read or holds no calendar.
-template <class F>
-bool forEachComponentOfFile(const std::string& path, std::string& buffer, icalcomponent_kind kind, F&& f)
-{
-    if (!readFile(path, buffer))
-        return false;
-    ParsedFile file{parseText(buffer)};
-    if (!file.root)
-        return false;
-    bool more = true;
-    forEachCalendar(file.root, [&](icalcomponent* calendar) {
-        if (more)
-            forEachComponent(calendar, kind, [&](icalcomponent* component) { return more = f(calendar, component); });
-    });
-    return true;
-}
+// Calls definition(calendar, text) for each VTIMEZONE of the file, then, for
+// each component of the kind, component(calendar, parsed) until it answers
+// false; each parsed component is freed after the call. The definitions come
+// first wherever the file writes them. False when the file cannot be read or
+// holds no calendar.
+bool readComponentsOfFile(const std::string& path, icalcomponent_kind kind,
+                          const std::function<void(int, std::string&)>& definition,
+                          const std::function<bool(int, icalcomponent*)>& component);
 
 // The text, or nullopt for none.
 std::optional<std::string> text(const char* value);
@@ -80,7 +75,8 @@ std::optional<std::string> text(const char* value);
 // component has none. SUMMARY, DESCRIPTION and LOCATION keep the blanks that
 // end them, which libical's parser alone would drop.
 std::optional<std::string> propertyText(icalcomponent* comp, icalproperty_kind kind);
-// The first X-WR-CALNAME of the file's calendars.
-std::optional<std::string> calendarName(icalcomponent* root);
+// The first X-WR-CALNAME of the file's calendars; nullopt when it names none
+// or is no calendar file (`readable` then false).
+std::optional<std::string> calendarNameOfFile(const std::string& path, bool& readable);
 
 }   // namespace ICalBackend

@@ -1,7 +1,10 @@
 #include "Platform/CalendarStore/ical/ICalZones.h"
 
+#include "Platform/CalendarStore/ical/ICalParsing.h"
+
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <mutex>
 #include <unordered_set>
 
@@ -103,7 +106,122 @@ ZoneResolver::ZoneResolver(const std::string& localZone)
         m_local = m_utc;
 }
 
-icaltimezone* ZoneResolver::zoneOf(icalcomponent* calendar, icalproperty* prop, const icaltimetype& t)
+ZoneResolver::~ZoneResolver()
+{
+    beginFile();
+    for (icaltimezone* zone : m_shared)
+        icaltimezone_free(zone, 1);
+}
+
+void ZoneResolver::beginFile()
+{
+    m_fileZones.clear();
+    for (icaltimezone* zone : m_ofThisFile)
+        icaltimezone_free(zone, 1);
+    m_ofThisFile.clear();
+    m_calendar = 0;
+}
+
+void ZoneResolver::define(int calendar, std::string& text)
+{
+    if (icaltimezone* zone = zoneOfDefinition(text)) {
+        if (const char* tzid = icaltimezone_get_tzid(zone))
+            m_fileZones.emplace(std::make_pair(calendar, std::string(tzid)), zone);
+    }
+}
+
+namespace {
+
+// Distinct definitions a query shares; real folders have a few dozen at most.
+constexpr size_t kMostSharedZones = 64;
+constexpr size_t kMostSharedTexts = 4 * kMostSharedZones;
+
+// What makes a definition's zone: its TZID and, for each observance, its kind,
+// onset, offsets, RRULEs and RDATEs, in any order. Names, comments and dates
+// of last change are left out.
+std::string rulesKey(icalcomponent* definition, const char* tzid)
+{
+    std::vector<std::string> observances;
+    for (icalcomponent* c = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        if (kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT)
+            continue;
+        std::vector<std::string> lines;
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_ANY_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_ANY_PROPERTY)) {
+            switch (icalproperty_isa(p)) {
+            case ICAL_DTSTART_PROPERTY:
+            case ICAL_TZOFFSETFROM_PROPERTY:
+            case ICAL_TZOFFSETTO_PROPERTY:
+            case ICAL_RRULE_PROPERTY:
+            case ICAL_RDATE_PROPERTY:
+                if (char* line = icalproperty_as_ical_string_r(p)) {
+                    lines.emplace_back(line);
+                    std::free(line);
+                }
+                break;
+            default:
+                break;
+            }
+        }
+        std::sort(lines.begin(), lines.end());
+        std::string observance = kind == ICAL_XDAYLIGHT_COMPONENT ? "DAYLIGHT\n" : "STANDARD\n";
+        for (const std::string& line : lines)
+            observance += line;
+        observances.push_back(std::move(observance));
+    }
+    std::sort(observances.begin(), observances.end());
+    std::string key = tzid;
+    for (const std::string& observance : observances)
+        key += '\0' + observance;
+    return key;
+}
+
+}   // namespace
+
+icaltimezone* ZoneResolver::zoneOfDefinition(std::string& text)
+{
+    auto known = m_byText.find(text);
+    if (known != m_byText.end())
+        return known->second;
+    std::string parsedText = text;
+    icalcomponent* definition = parseComponent(parsedText, ICAL_VTIMEZONE_COMPONENT);
+    if (!definition)
+        return nullptr;
+    icaltimezone* zone = nullptr;
+    icalproperty* tzidProp = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY);
+    const char* tzid = tzidProp ? icalproperty_get_tzid(tzidProp) : nullptr;
+    if (!tzid || !*tzid) {
+        icalcomponent_free(definition);
+    } else {
+        const std::string key = rulesKey(definition, tzid);
+        auto same = m_byRules.find(key);
+        if (same != m_byRules.end()) {
+            zone = same->second;
+            icalcomponent_free(definition);
+        } else {
+            zone = icaltimezone_new();
+            // The zone owns the component once it takes it.
+            if (!icaltimezone_set_component(zone, definition)) {
+                icaltimezone_free(zone, 1);
+                icalcomponent_free(definition);
+                zone = nullptr;
+            } else if (m_shared.size() < kMostSharedZones) {
+                m_shared.push_back(zone);
+                m_byRules.emplace(key, zone);
+            } else {
+                m_ofThisFile.push_back(zone);
+                return zone;
+            }
+        }
+    }
+    if (m_byText.size() < kMostSharedTexts)
+        m_byText.emplace(text, zone);
+    return zone;
+}
+
+icaltimezone* ZoneResolver::zoneOf(icalproperty* prop, const icaltimetype& t)
 {
     if (t.is_date)
         return m_local;
@@ -111,7 +229,7 @@ icaltimezone* ZoneResolver::zoneOf(icalcomponent* calendar, icalproperty* prop, 
         return m_utc;
     if (icalparameter* param = icalproperty_get_first_parameter(prop, ICAL_TZID_PARAMETER)) {
         if (const char* tzid = icalparameter_get_tzid(param)) {
-            if (icaltimezone* zone = forTzid(calendar, tzid))
+            if (icaltimezone* zone = forTzid(tzid))
                 return zone;
         }
     }
@@ -144,26 +262,20 @@ int64_t ZoneResolver::meantDay(const icaltimetype& t) const
     return timeOfDay % 900 == 0 && timeOfDay > 12 * 3600 ? day + 1 : day;
 }
 
-icaltimezone* ZoneResolver::forTzid(icalcomponent* calendar, const char* tzid)
+icaltimezone* ZoneResolver::forTzid(const char* tzid)
 {
-    auto key = std::make_pair(calendar, std::string(tzid));
-    auto found = m_fileZones.find(key);
-    if (found != m_fileZones.end())
-        return found->second;
-    // (Not through the component iterators: the caller is walking the file with them.)
-    icaltimezone* zone = icalcomponent_get_timezone(calendar, tzid);
-    if (!zone) {
-        auto builtin = m_builtin.find(key.second);
-        if (builtin == m_builtin.end()) {
-            icaltimezone* system = icaltimezone_get_builtin_timezone_from_tzid(tzid);
-            if (!system)
-                system = icaltimezone_get_builtin_timezone(tzid);
-            builtin = m_builtin.emplace(key.second, system).first;
-        }
-        zone = builtin->second;
+    std::pair<int, std::string> key(m_calendar, tzid);
+    auto defined = m_fileZones.find(key);
+    if (defined != m_fileZones.end())
+        return defined->second;
+    auto builtin = m_builtin.find(key.second);
+    if (builtin == m_builtin.end()) {
+        icaltimezone* system = icaltimezone_get_builtin_timezone_from_tzid(tzid);
+        if (!system)
+            system = icaltimezone_get_builtin_timezone(tzid);
+        builtin = m_builtin.emplace(key.second, system).first;
     }
-    m_fileZones.emplace(std::move(key), zone);
-    return zone;
+    return builtin->second;
 }
 
 }   // namespace ICalBackend

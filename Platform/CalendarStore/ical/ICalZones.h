@@ -9,6 +9,7 @@
 #include <string>
 #include <unordered_map>
 #include <utility>
+#include <vector>
 
 namespace ICalBackend {
 
@@ -29,21 +30,37 @@ icaltimetype icalTimeOf(WallTime wall, const icaltimetype& like, bool date);
 icaltimetype addDays(icaltimetype date, int days);
 
 // Time zones of one query: the local zone for floating times and dates, and
-// the TZIDs resolved against the file's VTIMEZONEs first, then libical's
-// built-in (system zoneinfo) zones.
+// the TZIDs resolved against the VTIMEZONEs of the calendar being read first,
+// then libical's built-in (system zoneinfo) zones.
+//
+// Files exported by calendar programs each carry the definitions of the zones
+// they name, and libical works a zone's changes out from its first year the
+// first time it converts a time, through ICU: once per file, that was most of
+// a listing's time. So the zones defined by files are shared by the whole
+// query: two definitions are one zone when their TZID and their rules (the
+// onsets, offsets, RRULEs and RDATEs of their observances) are the same, and
+// a definition that differs from the others of its TZID is a zone of its own.
 class ZoneResolver {
 public:
     // An Olson name; UTC when libical does not know it.
     explicit ZoneResolver(const std::string& localZone);
+    ~ZoneResolver();
+    ZoneResolver(const ZoneResolver&) = delete;
+    ZoneResolver& operator=(const ZoneResolver&) = delete;
 
     icaltimezone* local() const { return m_local; }
     icaltimezone* utc() const { return m_utc; }
 
-    // A file's own zones die with it.
-    void beginFile() { m_fileZones.clear(); }
+    // Which definitions a file's TZIDs name is the file's own business.
+    void beginFile();
+    // A VTIMEZONE of the file's calendar (0, 1, ...), as written; the first
+    // definition of a TZID in a calendar counts.
+    void define(int calendar, std::string& text);
+    // The calendar of the file whose values are being read.
+    void useCalendar(int calendar) { m_calendar = calendar; }
 
     // The zone a property's value is in.
-    icaltimezone* zoneOf(icalcomponent* calendar, icalproperty* prop, const icaltimetype& t);
+    icaltimezone* zoneOf(icalproperty* prop, const icaltimetype& t);
     // An instant on the wall clock of `zone`.
     WallTime wallTimeAt(double instant, icaltimezone* zone) const;
 
@@ -56,12 +73,22 @@ public:
     int64_t meantDay(const icaltimetype& t) const;
 
 private:
-    icaltimezone* forTzid(icalcomponent* calendar, const char* tzid);
+    icaltimezone* forTzid(const char* tzid);
+    // The shared zone of a definition's text; nullptr when it defines none.
+    icaltimezone* zoneOfDefinition(std::string& text);
 
     icaltimezone* m_utc = nullptr;
     icaltimezone* m_local = nullptr;
     std::unordered_map<std::string, icaltimezone*> m_builtin;   // live as long as the process
-    std::map<std::pair<icalcomponent*, std::string>, icaltimezone*> m_fileZones;
+    // Definitions by their text as written, and by their TZID and rules; the
+    // zones are owned. Past a bound on distinct definitions (only a broken or
+    // hostile folder has so many), a file's new ones live as long as the file.
+    std::unordered_map<std::string, icaltimezone*> m_byText;
+    std::unordered_map<std::string, icaltimezone*> m_byRules;
+    std::vector<icaltimezone*> m_shared;
+    std::vector<icaltimezone*> m_ofThisFile;
+    std::map<std::pair<int, std::string>, icaltimezone*> m_fileZones;
+    int m_calendar = 0;
 };
 
 }   // namespace ICalBackend

@@ -225,6 +225,48 @@ TEST_F(CalCalendarStoreTest, TimesInTheirZones)
               }));
 }
 
+namespace {
+
+// A zone of one fixed offset, "+0300" or "-0500", with extra lines in its definition.
+std::string fixedZone(const std::string& tzid, const std::string& offset, const std::string& extra = "")
+{
+    return "BEGIN:VTIMEZONE\r\nTZID:" + tzid + "\r\n" + extra + "BEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n" +
+        "TZOFFSETFROM:" + offset + "\r\nTZOFFSETTO:" + offset + "\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+}
+
+}   // namespace
+
+TEST_F(CalCalendarStoreTest, EachFileGetsTheZoneItsOwnDefinitionDescribes)
+{
+    // Zones defined by files are shared between them; a TZID whose rules
+    // differ from file to file is still each file's own zone, also where the
+    // definition follows the events or a second calendar of the file redefines it.
+    auto nine = [](const std::string& uid, const std::string& tzid) {
+        return event("UID:" + uid + "\r\nDTSTART;TZID=" + tzid + ":20240305T090000\r\nSUMMARY:" + uid + "\r\n");
+    };
+    writeCalendar("synced/a.ics", fixedZone("Office", "+0300") + nine("a", "Office"));
+    writeCalendar("synced/b.ics", fixedZone("Office", "-0500") + nine("b", "Office"));
+    writeCalendar("synced/c.ics",
+                  fixedZone("Office", "+0300", "LAST-MODIFIED:20240101T000000Z\r\n") + nine("c", "Office"));
+    writeCalendar("synced/d.ics", nine("d", "Office") + fixedZone("Office", "+0100"));
+    writeCalendar("synced/e.ics", nine("e", "Office"));   // no definition: taken as floating
+    writeCalendar("synced/f.ics", fixedZone("Europe/Berlin", "+0300") + nine("f", "Europe/Berlin"));
+    writeCalendar("synced/g.ics", nine("g", "Europe/Berlin"));   // the system's zone again
+    write("synced/h.ics",
+          "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + fixedZone("Office", "+0300") + nine("h1", "Office") +
+              "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + fixedZone("Office", "-0500") +
+              nine("h2", "Office") + "END:VCALENDAR\r\n");
+    const long long utcNine = 1709629200;   // 2024-03-05 09:00 UTC
+    auto atOffset = [&](const char* uid, int hours) {
+        const long long t = utcNine - hours * 3600;
+        return uid + at(t, t);
+    };
+    EXPECT_EQ(describe(events(kNow, kNow + 2 * kDay)),
+              (std::vector<std::string>{atOffset("a", 3), atOffset("c", 3), atOffset("f", 3), atOffset("h1", 3),
+                                        atOffset("d", 1), atOffset("e", 1), atOffset("g", 1), atOffset("b", -5),
+                                        atOffset("h2", -5)}));
+}
+
 TEST_F(CalCalendarStoreTest, TimesPastTheYearsLibicalWorksOutKeepSummerTime)
 {
     // libical works out the changes of a zone up to 2582 (and gave winter time after).
