@@ -143,6 +143,19 @@ std::string TimeStamp(const NSDate* date)
     return std::string(buffer, result.ptr);
 }
 
+// The URL's absolute text; nil when there is none. A URL that the file writes
+// with "<" or ">" (in angle brackets, say) makes no NSURL, and other calendar
+// programs print it as it stands: so does the tool.
+NSString* URLText(const CalCalendarItem* item)
+{
+    if (item->url())
+        return item->url()->absoluteString();
+    NSString* text = item->urlText();
+    if (text && (text->qString().contains(u'<') || text->qString().contains(u'>')))
+        return text;
+    return nullptr;
+}
+
 }   // namespace
 
 void PrintEvent(CalEvent* event)
@@ -175,8 +188,8 @@ void PrintEvent(CalEvent* event)
         }
         CloseTag("attendees");
     }
-    if (event->url())
-        PrintTag("url", event->url()->absoluteString());
+    if (NSString* url = URLText(event))
+        PrintTag("url", url);
     if (event->notes() && event->notes()->length() > 0)
         PrintTag("notes", event->notes());
     CloseTag("event");
@@ -193,8 +206,8 @@ void PrintTask(CalTask* task)
         PrintTag("dueDate", FormattedDate(task->dueDate()));
     if (task->notes() && task->notes()->length() > 0)
         PrintTag("notes", task->notes());
-    if (task->url())
-        PrintTag("url", task->url()->absoluteString());
+    if (NSString* url = URLText(task))
+        PrintTag("url", url);
     CloseTag("task");
 }
 

@@ -39,6 +39,11 @@ void CalCalendarItem::setUrl(NSURL* url)
     assign(m_url, url);
 }
 
+void CalCalendarItem::setUrlText(const NSString* text)
+{
+    assignCopy(m_urlText, text);
+}
+
 void CalCalendarItem::setUid(const NSString* uid)
 {
     assignCopy(m_uid, uid);
@@ -50,6 +55,7 @@ void CalCalendarItem::dealloc()
     NSRelease(m_title);
     NSRelease(m_notes);
     NSRelease(m_url);
+    NSRelease(m_urlText);
     NSRelease(m_uid);
     NSObject::dealloc();
 }

@@ -26,10 +26,9 @@ NSString* stringFrom(const std::optional<std::string>& text)
     return NSString::stringWithQString(QString::fromUtf8(text->data(), static_cast<qsizetype>(text->size())));
 }
 
-NSURL* urlFrom(const std::optional<std::string>& text)
+NSURL* urlFrom(const NSString* text)
 {
-    NSString* string = stringFrom(text);
-    return string ? NSURL::URLWithString(string) : nullptr;
+    return text ? NSURL::URLWithString(text) : nullptr;
 }
 
 NSDate* dateFrom(double secondsSince1970)
@@ -169,6 +168,7 @@ NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
         NSString* location = nullptr;
         NSString* notes = nullptr;
         NSURL* url = nullptr;
+        NSString* urlText = nullptr;
         NSString* uid = nullptr;
         NSArray* attendees = nullptr;
         bool made = false;
@@ -184,7 +184,8 @@ NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
         s.title = stringFrom(d.title);
         s.location = stringFrom(d.location);
         s.notes = stringFrom(d.notes);
-        s.url = urlFrom(d.url);
+        s.urlText = stringFrom(d.url);
+        s.url = urlFrom(s.urlText);
         s.uid = stringFrom(d.uid);
         if (d.attendees) {
             auto* attendees = NSMutableArray::array();
@@ -213,6 +214,7 @@ NSArray* CalCalendarStore::eventsWithPredicate(const CalPredicate* predicate)
         event->setLocation(s.location);
         event->setNotes(s.notes);
         event->setUrl(s.url);
+        event->setUrlText(s.urlText);
         event->setUid(s.uid);
         event->setStartDate(dateFrom(instance.start));
         event->setEndDate(dateFrom(instance.end));
@@ -244,7 +246,9 @@ NSArray* CalCalendarStore::tasksWithPredicate(const CalPredicate* predicate)
             task->setCalendar(calendar);
             task->setTitle(stringFrom(t.title));
             task->setNotes(stringFrom(t.notes));
-            task->setUrl(urlFrom(t.url));
+            NSString* urlText = stringFrom(t.url);
+            task->setUrl(urlFrom(urlText));
+            task->setUrlText(urlText);
             task->setUid(stringFrom(t.uid));
             task->setPriority(t.priority);
             task->setDueDate(t.due ? dateFrom(*t.due) : nullptr);

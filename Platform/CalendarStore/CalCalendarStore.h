@@ -10,8 +10,8 @@
 // left out without a word. Calendars come in name order.
 //
 // A query reads the calendars' files again, one at a time, and keeps only
-// what it answers. Cancelled events and instances (STATUS:CANCELLED) are left
-// out. Its size and work are bounded (CalQueryLimits.h).
+// what it answers. Cancelled events, instances and tasks (STATUS:CANCELLED)
+// are left out. Its size and work are bounded (CalQueryLimits.h).
 //
 // Differences from the platform: the store reads the files, it does not watch
 // them (it finds the calendars again only when the folder's path changes); it

@@ -359,6 +359,34 @@ TEST_F(AgendrixTest, EventWithAnEmptyAttendeeListAndNoTitle)
               "</event>\n");
 }
 
+TEST_F(AgendrixTest, URLsAsTheFileWritesThemAndNoCancelledTasks)
+{
+    // A URL in angle brackets is no valid URL but is printed as it stands
+    // (escaped as text); one with blanks in it is still left out.
+    const std::string folder = TestEnvironment::makeTemporaryFolder("cal");
+    std::ofstream(folder + "/a.ics", std::ios::binary)
+        << "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nX-WR-CALNAME:A\r\n"
+           "BEGIN:VEVENT\r\nUID:e\r\nDTSTART:20240304T100000Z\r\nSUMMARY:Angled\r\n"
+           "URL:<https://example.com/a?b=1>\r\nEND:VEVENT\r\n"
+           "BEGIN:VEVENT\r\nUID:f\r\nDTSTART:20240304T110000Z\r\nSUMMARY:Blank\r\nURL:not a url\r\nEND:VEVENT\r\n"
+           "BEGIN:VTODO\r\nUID:t\r\nSUMMARY:Open\r\nURL:https://example.com/t>x\r\nEND:VTODO\r\n"
+           "BEGIN:VTODO\r\nUID:c\r\nSUMMARY:Called off\r\nSTATUS:CANCELLED\r\nEND:VTODO\r\n"
+           "END:VCALENDAR\r\n";
+    setenv("AGENDRIX_CALENDARS", folder.c_str(), 1);
+    const std::string events = run({"-events", "1"}).out;
+    EXPECT_NE(events.find("        <url>&lt;https://example.com/a?b=1&gt;</url>\n"), std::string::npos) << events;
+    EXPECT_EQ(events.find("not a url"), std::string::npos) << events;
+    EXPECT_EQ(run({"-tasks"}).out,
+              "<?xml version=\"1.0\"?>\n"
+              "<tasks>\n"
+              "    <task>\n"
+              "        <title>Open</title>\n"
+              "        <calendar>A</calendar>\n"
+              "        <url>https://example.com/t&gt;x</url>\n"
+              "    </task>\n"
+              "</tasks>\n");
+}
+
 TEST_F(AgendrixTest, BinaryRunsEndToEnd)
 {
     const std::string binary = std::string(PENDRELS_BINARY_DIR) + "/bin/agendrix";

@@ -170,8 +170,12 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
         zones.beginFile();
         readComponentsOfFile(path, ICAL_VTODO_COMPONENT, define, [&](int calendar, icalcomponent* todo) {
             zones.useCalendar(calendar);
-            // An override of a recurring task is the same task again.
+            // An override of a recurring task is the same task again; a
+            // cancelled task is left out, as cancelled events are.
             if (icalcomponent_get_first_property(todo, ICAL_RECURRENCEID_PROPERTY))
+                return true;
+            icalproperty* status = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY);
+            if (status && icalproperty_get_status(status) == ICAL_STATUS_CANCELLED)
                 return true;
             Task task;
             task.title = propertyText(todo, ICAL_SUMMARY_PROPERTY);
@@ -183,8 +187,8 @@ std::vector<Task> CalendarSource::tasks(const std::string& localZone) const
             task.due = timeOf(todo, ICAL_DUE_PROPERTY, zones);
             task.completed = timeOf(todo, ICAL_COMPLETED_PROPERTY, zones);
             bool done = task.completed.has_value();
-            if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_STATUS_PROPERTY))
-                done = done || icalproperty_get_status(p) == ICAL_STATUS_COMPLETED;
+            if (status)
+                done = done || icalproperty_get_status(status) == ICAL_STATUS_COMPLETED;
             if (icalproperty* p = icalcomponent_get_first_property(todo, ICAL_PERCENTCOMPLETE_PROPERTY))
                 done = done || icalproperty_get_percentcomplete(p) >= 100;
             task.isCompleted = done;

@@ -51,7 +51,7 @@ public:
     // The `.ics` files of the calendar, in name order.
     std::vector<std::string> files() const;
 
-    // Every task, completed or not, in file order. Floating times and dates
+    // Every task, completed or not, in file order; cancelled ones are left out. Floating times and dates
     // are taken in the zone named localZone (an Olson name).
     std::vector<Task> tasks(const std::string& localZone) const;
 

@@ -187,14 +187,14 @@ RecurrenceRule ruleOf(const icalrecurrencetype& r, const EventShape& shape, Zone
     RecurrenceRule rule = ruleFromLibical(r);
     if (!icaltime_is_null_time(r.until)) {
         const icaltimetype& u = r.until;
-        if (shape.allDay)
-            rule.until = zones.meantDay(u) * 86400;   // a series of dates ends on the day it names
-        else if (u.is_date)
-            rule.until = wallTimeOf(u);   // the day's midnight, as libical reads it
-        else if (icaltime_is_utc(u))
+        if (u.is_date || !icaltime_is_utc(u)) {
+            rule.until = wallTimeOf(u);   // a date's midnight, as libical reads it, or a time as written
+        } else {
+            // A UTC time on the clock the instances start on; that of a series
+            // of dates is local midnight, so west of UTC a server's 23:00Z
+            // (midnight in Berlin) ends the series the day before.
             rule.until = zones.wallTimeAt(absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
-        else
-            rule.until = wallTimeOf(u);
+        }
     }
     return rule;
 }

@@ -64,7 +64,7 @@ public:
     // An instant on the wall clock of `zone`.
     WallTime wallTimeAt(double instant, icaltimezone* zone) const;
 
-    // The day an exception or end written as a date-time means for a series
+    // The day an exception written as a date-time means for a series
     // of dates. A date-time in a zone (or floating) names its own date. Some
     // servers write the local midnight of the day in UTC (23:00Z the day
     // before, in Berlin): a UTC time on the local midnight is that day, and

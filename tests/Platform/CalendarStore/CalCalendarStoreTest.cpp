@@ -418,12 +418,13 @@ TEST_F(CalCalendarStoreTest, TasksKeepTheirPriorityAndCompletedOnesCanBeLeftOut)
             todo("UID:4\r\nSUMMARY:Done by date\r\nCOMPLETED:20240301T100000Z\r\n") +
             todo("UID:5\r\nSUMMARY:Done by status\r\nSTATUS:COMPLETED\r\n") +
             todo("UID:6\r\nSUMMARY:Done by percent\r\nPERCENT-COMPLETE:100\r\n") +
-            todo("UID:7\r\nSUMMARY:Half done\r\nPERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n"),
+            todo("UID:7\r\nSUMMARY:Half done\r\nPERCENT-COMPLETE:50\r\nSTATUS:IN-PROCESS\r\n") +
+            todo("UID:8\r\nSUMMARY:Cancelled\r\nSTATUS:CANCELLED\r\nDUE;VALUE=DATE:20240305\r\n"),
         "A");
     CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
     NSArray* open = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithUncompletedTasks(store->calendars()));
     NSArray* every = store->tasksWithPredicate(CalCalendarStore::taskPredicateWithCalendars(store->calendars()));
-    ASSERT_EQ(every->count(), 7u);
+    ASSERT_EQ(every->count(), 7u) << "a cancelled task is neither open nor done";
     ASSERT_EQ(open->count(), 4u);
 
     struct Expect {
@@ -523,25 +524,64 @@ protected:
     }
 };
 
-TEST_F(CalCalendarStoreZoneTest, AllDaySeriesTakeDateTimeExceptionsAndEndsAsTheDaysTheyName)
+TEST_F(CalCalendarStoreZoneTest, AllDaySeriesTakeDateTimeExceptionsAsTheDaysTheyName)
 {
     // Written as some servers do: EXDATE and RECURRENCE-ID with a TZID at
     // midnight, an EXDATE and the UNTILs as the local midnight in UTC (23:00Z
-    // in winter, 22:00Z in summer). Every zone lists the same days.
+    // in winter, 22:00Z in summer). Every zone takes the same days out; an
+    // instance starts at local midnight and the rule makes it when that is no
+    // later than its UNTIL, so west of UTC (and in UTC) each series ends a day
+    // earlier than in Berlin.
     useFixture("exports");
-    inEveryZone([&] {
-        EXPECT_EQ(local(events(kNow, kNow + 45 * kDay, only("Rota"))),
-                  (std::vector<std::string>{
-                      "On call on 2024-03-04", "On call on 2024-03-05", "Review day on 2024-03-06",
-                      "On call on 2024-03-07",   // 6 March excluded, 8 March swapped
-                      "On call on 2024-03-09", "On call on 2024-03-10",
-                      "On call on 2024-03-11",   // the last day, UNTIL=20240310T230000Z
-                      "On call (swapped) on 2024-03-13", "Review day on 2024-03-13",
-                      "Review day on 2024-03-27",   // 20 March excluded by 20240319T230000Z
-                      "Review day on 2024-04-03",
-                      "Review day on 2024-04-10",   // the last day, UNTIL=20240409T220000Z
-                  }));
-    });
+    for (const char* zone : kZones) {
+        SCOPED_TRACE(zone);
+        useZone(zone);
+        const bool berlin = std::string(zone) == "Europe/Berlin";
+        std::vector<std::string> expected = {"On call on 2024-03-04",    "On call on 2024-03-05",
+                                             "Review day on 2024-03-06",
+                                             "On call on 2024-03-07",   // 6 March excluded, 8 March swapped
+                                             "On call on 2024-03-09",    "On call on 2024-03-10"};
+        if (berlin)
+            expected.push_back("On call on 2024-03-11");   // UNTIL=20240310T230000Z: midnight in Berlin
+        for (const char* later : {"On call (swapped) on 2024-03-13", "Review day on 2024-03-13",
+                                  "Review day on 2024-03-27",   // 20 March excluded by 20240319T230000Z
+                                  "Review day on 2024-04-03"})
+            expected.push_back(later);
+        if (berlin)
+            expected.push_back("Review day on 2024-04-10");   // UNTIL=20240409T220000Z
+        EXPECT_EQ(local(events(kNow, kNow + 45 * kDay, only("Rota"))), expected);
+    }
+}
+
+TEST_F(CalCalendarStoreZoneTest, AnAllDaySeriesEndsWithTheLastMidnightNoLaterThanItsUntil)
+{
+    struct Case {
+        const char* zone;
+        const char* until;
+        const char* lastDay;
+    };
+    const Case cases[] = {
+        {"America/New_York", "20240306T230000Z", "2024-03-06"},   // 18:00 on the 6th
+        {"America/New_York", "20240307T050000Z", "2024-03-07"},   // midnight of the 7th
+        {"America/New_York", "20240307T045959Z", "2024-03-06"},
+        {"Europe/Berlin", "20240306T230000Z", "2024-03-07"},   // midnight of the 7th
+        {"Europe/Berlin", "20240306T225959Z", "2024-03-06"},
+        {"UTC", "20240306T230000Z", "2024-03-06"},
+        {"America/New_York", "20240306", "2024-03-06"},   // a date, as the rule's type wants
+        {"America/New_York", "20240306T230000", "2024-03-06"},   // floating: on the dates' clock
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.zone) + " " + c.until);
+        useZone(c.zone);
+        useFolder(TestEnvironment::makeTemporaryFolder("cal"));
+        writeCalendar("a.ics",
+                      event(std::string("UID:d\r\nDTSTART;VALUE=DATE:20240304\r\nRRULE:FREQ=DAILY;UNTIL=") + c.until +
+                            "\r\nSUMMARY:Daily\r\n"));
+        const std::vector<std::string> found = local(events(kNow - 2 * kDay, kNow + 10 * kDay));
+        ASSERT_FALSE(found.empty());
+        EXPECT_EQ(found.front(), "Daily on 2024-03-04");
+        EXPECT_EQ(found.back(), std::string("Daily on ") + c.lastDay);
+    }
 }
 
 TEST_F(CalCalendarStoreZoneTest, CancelledEventsAndInstancesAreLeftOut)
