@@ -214,6 +214,20 @@ struct EventQuery::Reader {
     // The instances that overrides (RECURRENCE-ID) replace: their start and day, by UID.
     std::unordered_map<std::string, std::vector<std::pair<double, int64_t>>> overridden;
     std::unordered_set<std::string> cancelledSeries;
+    // Overrides with RANGE=THISANDFUTURE: they change their instance and every
+    // later one, by UID. An instance of a series of dates is known by its day.
+    struct FromHereOn {
+        double from;   // the start of the instance it names
+        int64_t fromDay;
+        bool cancelled;
+        bool allDay;
+        double shift;   // timed: how far it moves the instances' starts
+        int64_t shiftDays;   // dates: how many days
+        double seconds;   // timed: the new length
+        int days;   // dates: the new length
+        uint32_t details;
+    };
+    std::unordered_map<std::string, std::vector<FromHereOn>> fromHereOn;
 
     bool full() const { return query.m_instances.size() >= CalQueryLimits::kMaxInstancesPerQuery; }
 
@@ -287,8 +301,17 @@ struct EventQuery::Reader {
             // An override replaces one instance of its series; a cancelled one
             // leaves that instance out.
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
-            if (uid && !icaltime_is_null_time(t))
-                overridden[uid].emplace_back(absolute(t, zones.zoneOf(rid, t)), zones.meantDay(t));
+            if (uid && !icaltime_is_null_time(t)) {
+                const double from = absolute(t, zones.zoneOf(rid, t));
+                const int64_t fromDay = zones.meantDay(t);
+                overridden[uid].emplace_back(from, fromDay);
+                icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
+                if (range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE) {
+                    fromHereOn[uid].push_back(
+                        {from, fromDay, cancelled, shape.allDay, absolute(shape.start, shape.zone) - from,
+                         dayNumberOf(shape.start) - fromDay, shape.seconds, shape.days, detailsOf(event)});
+                }
+            }
             if (cancelled)
                 return;
             const Span span = spanAt(shape, shape.start, zones);
@@ -409,29 +432,77 @@ struct EventQuery::Reader {
         }
     }
 
+    // The override with RANGE=THISANDFUTURE that governs an instance of a
+    // series: the latest one at or before it.
+    const FromHereOn* governing(const Instance& instance, const std::string& uid) const
+    {
+        auto found = fromHereOn.find(uid);
+        if (found == fromHereOn.end())
+            return nullptr;
+        const FromHereOn* best = nullptr;
+        for (const FromHereOn& f : found->second) {
+            const bool covers =
+                instance.allDay ? static_cast<double>(f.fromDay) <= instance.key : f.from <= instance.key;
+            if (covers && (!best || (instance.allDay ? f.fromDay > best->fromDay : f.from > best->from)))
+                best = &f;
+        }
+        return best;
+    }
+
+    // Moves an instance as the override says; false when it is cancelled or
+    // no longer meets the range.
+    bool applyFromHereOn(Instance& instance, const FromHereOn& f)
+    {
+        if (f.cancelled)
+            return false;
+        instance.event = f.details;
+        if (f.allDay != instance.allDay)
+            return true;   // a change of kind moves nothing
+        if (instance.allDay) {
+            icaltimetype day = icaltime_null_time();   // (libical's null date has no midnight)
+            day.is_date = 1;
+            CalendarStoreDetail::civilFromDays(static_cast<int64_t>(instance.key) + f.shiftDays, day.year, day.month,
+                                               day.day);
+            instance.start = absolute(day, zones.local());
+            instance.end = absolute(addDays(day, f.days), zones.local());
+        } else {
+            instance.start += f.shift;
+            instance.end = instance.start + f.seconds;
+        }
+        return overlaps(Span{instance.start, instance.end}, query.m_from, query.m_to);
+    }
+
     // What overrides and cancellations said about this calendar's series.
     void finish()
     {
         if (overridden.empty() && cancelledSeries.empty())
             return;
-        auto& all = query.m_instances;
-        const auto replaced = [&](const Instance& instance) {
+        // False for an instance that goes; one that stays may be moved.
+        const auto keep = [&](Instance& instance) {
             const std::optional<std::string>& uid = query.m_details[instance.event].uid;
             if (!uid)
-                return false;
+                return true;
             if (instance.role == kOverride)
-                return cancelledSeries.count(*uid) > 0;
+                return cancelledSeries.count(*uid) == 0;
             if (instance.role != kOfSeries)
-                return false;
+                return true;
             auto found = overridden.find(*uid);
             if (found == overridden.end())
+                return true;
+            if (std::any_of(found->second.begin(), found->second.end(), [&](const std::pair<double, int64_t>& o) {
+                    return instance.allDay ? static_cast<double>(o.second) == instance.key : o.first == instance.key;
+                }))
                 return false;
-            return std::any_of(found->second.begin(), found->second.end(), [&](const std::pair<double, int64_t>& o) {
-                return instance.allDay ? static_cast<double>(o.second) == instance.key : o.first == instance.key;
-            });
+            const FromHereOn* f = governing(instance, *uid);
+            return !f || applyFromHereOn(instance, *f);
         };
-        all.erase(std::remove_if(all.begin() + static_cast<std::ptrdiff_t>(firstInstance), all.end(), replaced),
-                  all.end());
+        auto& all = query.m_instances;
+        size_t kept = firstInstance;
+        for (size_t i = firstInstance; i < all.size(); ++i) {
+            if (keep(all[i]))
+                all[kept++] = all[i];
+        }
+        all.resize(kept);
     }
 };
 

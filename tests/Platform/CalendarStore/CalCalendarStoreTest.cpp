@@ -618,6 +618,44 @@ TEST_F(CalCalendarStoreZoneTest, OverridesAndCancellationsReachAcrossTheFilesOfA
     });
 }
 
+TEST_F(CalCalendarStoreZoneTest, AnOverrideOfThisAndFutureInstancesChangesEveryLaterOne)
+{
+    // From 11 March the meeting moves to the afternoon and lasts longer (its
+    // 18 March instance is moved on its own), from 11 March the days move to
+    // Tuesdays, and from 7 March the daily series is cancelled; the overrides
+    // stand in another file of the folder.
+    writeCalendar(
+        "synced/a-series.ics",
+        event("UID:w\r\nDTSTART;TZID=Europe/Berlin:20240205T100000\r\nDTEND;TZID=Europe/Berlin:20240205T110000\r\n"
+              "RRULE:FREQ=WEEKLY\r\nSUMMARY:Weekly\r\n") +
+            event("UID:d\r\nDTSTART;VALUE=DATE:20240304\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Days\r\n") +
+            event("UID:c\r\nDTSTART;VALUE=DATE:20240305\r\nRRULE:FREQ=DAILY;COUNT=10\r\nSUMMARY:Daily\r\n"));
+    writeCalendar("synced/b-overrides.ics",
+                  event("UID:w\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240311T100000\r\n"
+                        "DTSTART;TZID=Europe/Berlin:20240311T140000\r\nDTEND;TZID=Europe/Berlin:20240311T153000\r\n"
+                        "SUMMARY:Weekly (afternoons)\r\n") +
+                      event("UID:w\r\nRECURRENCE-ID;TZID=Europe/Berlin:20240318T100000\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20240319T090000\r\nSUMMARY:Moved once\r\n") +
+                      event("UID:d\r\nRECURRENCE-ID;VALUE=DATE;RANGE=THISANDFUTURE:20240311\r\n"
+                            "DTSTART;VALUE=DATE:20240312\r\nSUMMARY:Days (moved)\r\n") +
+                      event("UID:c\r\nRECURRENCE-ID;VALUE=DATE;RANGE=THISANDFUTURE:20240307\r\n"
+                            "DTSTART;VALUE=DATE:20240307\r\nSTATUS:CANCELLED\r\nSUMMARY:Daily\r\n"));
+    NSArray* found = events(kNow, kNow + 29 * kDay);
+    EXPECT_EQ(local(found),
+              (std::vector<std::string>{"Days on 2024-03-04", "Weekly at 2024-03-04 10:00", "Daily on 2024-03-05",
+                                        "Daily on 2024-03-06", "Weekly (afternoons) at 2024-03-11 14:00",
+                                        "Days (moved) on 2024-03-12", "Days (moved) on 2024-03-19",
+                                        "Moved once at 2024-03-19 09:00", "Weekly (afternoons) at 2024-03-25 14:00",
+                                        "Days (moved) on 2024-03-26",
+                                        "Weekly (afternoons) at 2024-04-01 14:00",   // summer time: still 14:00
+                                        "Days (moved) on 2024-04-02"}));
+    for (id object : *found) {
+        auto* e = static_cast<CalEvent*>(object);
+        if (std::string(e->title()->UTF8String()) == "Weekly (afternoons)")
+            EXPECT_DOUBLE_EQ(e->endDate()->timeIntervalSinceDate(e->startDate()), 5400);
+    }
+}
+
 TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegins)
 {
     // Every five hours since 1 January 01:00 UTC, so 9:00 UTC on 4 March.
