@@ -178,6 +178,42 @@ std::string rulesKey(icalcomponent* definition, const char* tzid)
     return key;
 }
 
+// libical works out every change of a zone from its first onset on, up to
+// the years it is asked about (2582 at most), without a bound: an observance
+// that recurs every minute took it hours. A definition whose observances
+// change more often than a real zone's ever do (one or two a year, since 1601
+// at the earliest) is refused.
+constexpr size_t kMostChangesOfAnObservance = 4000;
+constexpr int64_t kStepsToCountChanges = 200000;
+
+bool changesAsAZoneDoes(icalcomponent* definition)
+{
+    const WallTime end = CalendarStoreDetail::wallTimeOf(kLastExpandedYear + 1, 1, 1);
+    for (icalcomponent* c = icalcomponent_get_first_component(definition, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(definition, ICAL_ANY_COMPONENT)) {
+        icalproperty* startProp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        const icaltimetype start = startProp ? icalproperty_get_dtstart(startProp) : icaltime_null_time();
+        for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY); p;
+             p = icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY)) {
+            const char* text = icalproperty_get_value_as_string(p);
+            const std::optional<CalendarStoreDetail::RecurrenceRule> rule =
+                text ? CalendarStoreDetail::parseRecurrenceRule(text) : std::nullopt;
+            if (!rule || icaltime_is_null_time(start))
+                continue;
+            size_t changes = 0;
+            int64_t steps = kStepsToCountChanges;
+            const WallTime first = wallTimeOf(start);
+            const CalendarStoreDetail::RecurrenceEnd result =
+                CalendarStoreDetail::expandRecurrence(*rule, first, false, first, end, steps, [&](WallTime) {
+                    return ++changes <= kMostChangesOfAnObservance;
+                });
+            if (result != CalendarStoreDetail::RecurrenceEnd::finished)
+                return false;
+        }
+    }
+    return true;
+}
+
 }   // namespace
 
 icaltimezone* ZoneResolver::zoneOfDefinition(std::string& text)
@@ -192,7 +228,7 @@ icaltimezone* ZoneResolver::zoneOfDefinition(std::string& text)
     icaltimezone* zone = nullptr;
     icalproperty* tzidProp = icalcomponent_get_first_property(definition, ICAL_TZID_PROPERTY);
     const char* tzid = tzidProp ? icalproperty_get_tzid(tzidProp) : nullptr;
-    if (!tzid || !*tzid) {
+    if (!tzid || !*tzid || !changesAsAZoneDoes(definition)) {
         icalcomponent_free(definition);
     } else {
         const std::string key = rulesKey(definition, tzid);

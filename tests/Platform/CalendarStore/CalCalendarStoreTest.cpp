@@ -256,6 +256,12 @@ TEST_F(CalCalendarStoreTest, EachFileGetsTheZoneItsOwnDefinitionDescribes)
           "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + fixedZone("Office", "+0300") + nine("h1", "Office") +
               "END:VCALENDAR\r\nBEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + fixedZone("Office", "-0500") +
               nine("h2", "Office") + "END:VCALENDAR\r\n");
+    // A definition that changes every minute is no zone (libical would work
+    // out every change since 1970): the TZID is taken as unknown.
+    writeCalendar("synced/i.ics",
+                  "BEGIN:VTIMEZONE\r\nTZID:Office\r\nBEGIN:STANDARD\r\nDTSTART:19700101T000000\r\n"
+                  "RRULE:FREQ=MINUTELY\r\nTZOFFSETFROM:+0300\r\nTZOFFSETTO:+0300\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n" +
+                      nine("i", "Office"));
     const long long utcNine = 1709629200;   // 2024-03-05 09:00 UTC
     auto atOffset = [&](const char* uid, int hours) {
         const long long t = utcNine - hours * 3600;
@@ -263,8 +269,8 @@ TEST_F(CalCalendarStoreTest, EachFileGetsTheZoneItsOwnDefinitionDescribes)
     };
     EXPECT_EQ(describe(events(kNow, kNow + 2 * kDay)),
               (std::vector<std::string>{atOffset("a", 3), atOffset("c", 3), atOffset("f", 3), atOffset("h1", 3),
-                                        atOffset("d", 1), atOffset("e", 1), atOffset("g", 1), atOffset("b", -5),
-                                        atOffset("h2", -5)}));
+                                        atOffset("d", 1), atOffset("e", 1), atOffset("g", 1), atOffset("i", 1),
+                                        atOffset("b", -5), atOffset("h2", -5)}));
 }
 
 TEST_F(CalCalendarStoreTest, TimesPastTheYearsLibicalWorksOutKeepSummerTime)
@@ -774,6 +780,9 @@ TEST_F(CalCalendarStoreTest, SmallFilesCannotAskForUnboundedListings)
          event("UID:n\r\nDTSTART:20240301T000000Z\r\nRRULE:FREQ=SECONDLY;BYMONTH=2;BYMONTHDAY=30\r\n"
                "RRULE:FREQ=MONTHLY;BYMONTH=4;BYMONTHDAY=31\r\nRRULE:FREQ=MINUTELY;BYDAY=MO;BYSETPOS=2\r\n"),
          3000000, 0},
+        {"a secondly rule that began years ago, skipped ahead to the range",
+         event("UID:y\r\nDTSTART;TZID=Europe/Berlin:20200101T000000\r\nRRULE:FREQ=SECONDLY\r\n"), 30,
+         CalQueryLimits::kMaxInstancesPerEvent},
         {"a count that would have to be walked from far back",
          event("UID:c\r\nDTSTART:19700101T000000Z\r\nRRULE:FREQ=SECONDLY;COUNT=2000000000;BYSECOND=7;BYMINUTE=3\r\n"),
          1, 0},
@@ -796,6 +805,44 @@ TEST_F(CalCalendarStoreTest, SmallFilesCannotAskForUnboundedListings)
                              kNow);
         }
     }
+}
+
+TEST_F(CalCalendarStoreTest, ALargeFileIsReadInBlocks)
+{
+    // Larger than the blocks the file is read in: lines that straddle them, a
+    // line longer than a block, line feeds without returns, a calendar name
+    // after the events, and no line end at the very end.
+    std::string text = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n";
+    const int count = 3000;
+    for (int i = 0; i < count; ++i) {
+        const std::string end = i % 2 ? "\r\n" : "\n";
+        text += "BEGIN:VEVENT" + end + "UID:e" + std::to_string(i) + end + "DTSTART:20240305T" +
+            std::to_string(100000 + i % 50 * 100) + "Z" + end + "SUMMARY:Event " + std::to_string(i) + end +
+            "DESCRIPTION:" + std::string(100 + i % 37, 'x') + end + "END:VEVENT" + end;
+    }
+    const std::string longNotes(300 * 1024, 'n');
+    text += "BEGIN:VEVENT\r\nUID:long\r\nDTSTART:20240305T120000Z\r\nSUMMARY:Long\r\nDESCRIPTION:" + longNotes +
+        "\r\nEND:VEVENT\r\nX-WR-CALNAME:Big\r\nEND:VCALENDAR";
+    ASSERT_GT(text.size(), 2u * 256 * 1024);
+    write("big.ics", text);
+
+    CalCalendarStore* store = CalCalendarStore::defaultCalendarStore();
+    EXPECT_EQ(titles(store->calendars()), (std::vector<std::string>{"Big"}));
+    NSArray* found = events(kNow, kNow + 2 * kDay);
+    ASSERT_EQ(found->count(), static_cast<NSUInteger>(count + 1));
+    size_t seen = 0;
+    for (id object : *found) {
+        auto* e = static_cast<CalEvent*>(object);
+        const std::string title = e->title()->UTF8String();
+        if (title == "Long") {
+            EXPECT_EQ(e->notes()->length(), longNotes.size());
+            continue;
+        }
+        const int i = std::stoi(title.substr(6));
+        EXPECT_EQ(e->notes()->length(), static_cast<NSUInteger>(100 + i % 37)) << title;
+        ++seen;
+    }
+    EXPECT_EQ(seen, static_cast<size_t>(count));
 }
 
 TEST_F(CalCalendarStoreTest, AStoreOverOnePath)
