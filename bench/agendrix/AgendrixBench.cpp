@@ -306,56 +306,52 @@ std::string listEvents(const Layout& layout, bool viaAlias)
     return listEvents(viaAlias ? layout.alias : layout.folder);
 }
 
-// Both in turn within one loop, so both see the machine in the same state;
-// "ratio" is the listing's time over libical's parse time.
-void BM_ListOverParse(benchmark::State& state, const Layout* layout)
+// Two sides in turn within each iteration, so both see the machine in the
+// same state: their mean times as "<first>_ms" and "<second>_ms", and
+// "ratio", the second's time over the first's.
+template <class First, class Second>
+void sideBySide(benchmark::State& state, const std::string& first, First&& runFirst, const std::string& second,
+                Second&& runSecond)
 {
     using Clock = std::chrono::steady_clock;
-    std::chrono::duration<double> parse{0}, list{0};
-    bool alias = false;
+    std::chrono::duration<double> firstTime{0}, secondTime{0};
     for (auto _ : state) {
         const auto a = Clock::now();
-        parseOnly(*layout);
+        runFirst();
         const auto b = Clock::now();
-        listEvents(*layout, alias = !alias);
+        runSecond();
         const auto c = Clock::now();
-        parse += b - a;
-        list += c - b;
+        firstTime += b - a;
+        secondTime += c - b;
     }
     const double runs = static_cast<double>(state.iterations());
-    state.counters["parse_ms"] = parse.count() / runs * 1e3;
-    state.counters["list_ms"] = list.count() / runs * 1e3;
-    state.counters["ratio"] = list.count() / parse.count();
+    state.counters[first + "_ms"] = firstTime.count() / runs * 1e3;
+    state.counters[second + "_ms"] = secondTime.count() / runs * 1e3;
+    state.counters["ratio"] = secondTime.count() / firstTime.count();
+}
+
+// The listing against libical's parse of the same files.
+void BM_ListOverParse(benchmark::State& state, const Layout* layout)
+{
+    bool alias = false;
+    sideBySide(
+        state, "parse", [&] { parseOnly(*layout); }, "list", [&] { listEvents(*layout, alias = !alias); });
     state.counters["output_bytes"] = static_cast<double>(g_lastOutputSize);
     state.counters["events_listed"] = static_cast<double>(g_lastEventCount);
 }
 
-// The same events with and without their zones' definitions, in turn within
-// one loop; "ratio" is the time with them over the time without. Both must
-// print the same listing.
+// The same events without and with their zones' definitions. Both must print
+// the same listing.
 void BM_ZonedOverPlain(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    std::chrono::duration<double> plain{0}, zoned{0};
     bool alias = false;
-    for (auto _ : state) {
-        alias = !alias;
-        const auto a = Clock::now();
-        const std::string without = listEvents(g_plainFolder, alias);
-        const auto b = Clock::now();
-        const std::string with = listEvents(g_zonedFolder, alias);
-        const auto c = Clock::now();
-        if (with != without) {
-            state.SkipWithError("the definitions change the listing");
-            break;
-        }
-        plain += b - a;
-        zoned += c - b;
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["plain_ms"] = plain.count() / runs * 1e3;
-    state.counters["zoned_ms"] = zoned.count() / runs * 1e3;
-    state.counters["ratio"] = zoned.count() / plain.count();
+    std::string without;
+    bool same = true;
+    sideBySide(
+        state, "plain", [&] { without = listEvents(g_plainFolder, alias = !alias); }, "zoned",
+        [&] { same = same && listEvents(g_zonedFolder, alias) == without; });
+    if (!same)
+        state.SkipWithError("the definitions change the listing");
     state.counters["events_listed"] = static_cast<double>(g_lastEventCount);
 }
 
@@ -393,22 +389,10 @@ size_t querySecondly(const fs::path& folder)
 
 void BM_SecondlyRuleFromLongAgo(benchmark::State& state)
 {
-    using Clock = std::chrono::steady_clock;
-    std::chrono::duration<double> recent{0}, old{0};
     size_t listed = 0;
-    for (auto _ : state) {
-        const auto a = Clock::now();
-        querySecondly(g_secondlySinceNow);
-        const auto b = Clock::now();
-        listed = querySecondly(g_secondlySince2020);
-        const auto c = Clock::now();
-        recent += b - a;
-        old += c - b;
-    }
-    const double runs = static_cast<double>(state.iterations());
-    state.counters["since_now_ms"] = recent.count() / runs * 1e3;
-    state.counters["since_2020_ms"] = old.count() / runs * 1e3;
-    state.counters["ratio"] = old.count() / recent.count();
+    sideBySide(
+        state, "since_now", [&] { querySecondly(g_secondlySinceNow); }, "since_2020",
+        [&] { listed = querySecondly(g_secondlySince2020); });
     state.counters["events_listed"] = static_cast<double>(listed);
 }
 

@@ -9,9 +9,11 @@
 // neither is searched one level further, so account/collection trees work.
 // Hidden entries are skipped. A file that libical cannot read is skipped.
 //
-// Nothing parsed is kept: a query reads, expands and frees one file at a time
-// and holds only what it lists, so a folder of thousands of files costs little
-// more memory than an empty one.
+// Nothing parsed is kept but the time-zone definitions of the files (shared
+// by the query, ICalZones.h): a query reads a file in blocks, parses, expands
+// and frees one component at a time and holds only what it lists, so a folder
+// of thousands of files, or one large file, costs little more memory than an
+// empty folder.
 #pragma once
 
 #include <memory>

@@ -520,7 +520,7 @@ void EventQuery::addCalendar(const CalendarSource& source, uint32_t calendar)
 {
     if (m_to < m_from)
         return;
-    Reader reader{*this, *m_zones, calendar, m_instances.size(), std::nullopt, {}, {}};
+    Reader reader{*this, *m_zones, calendar, m_instances.size(), std::nullopt, {}, {}, {}};
     for (const std::string& file : source.files()) {
         if (reader.full()) {
             m_reachedLimit = true;

@@ -265,20 +265,21 @@ bool CalendarFile::rewind()
     return true;
 }
 
-bool CalendarFile::forEachPiece(const std::function<bool(const Piece&)>& visit)
+bool CalendarFile::forEachPiece(const std::string& only, const std::function<bool(const Piece&)>& visit)
 {
     if (m_fd < 0 || !rewind())
         return false;
     const std::string noName;
     std::string properties, name, text;
     std::vector<std::string> open;   // the components open inside the piece
+    bool keep = false;   // the piece is one the visitor wants
     int calendars = 0;
     bool inCalendar = false;
     std::string_view line;
     // The piece being read ends; false when the visitor had enough.
     auto finishPiece = [&] {
         open.clear();
-        const bool more = visit(Piece{calendars - 1, name, text});
+        const bool more = !keep || visit(Piece{calendars - 1, name, text});
         name.clear();
         text.clear();
         return more;
@@ -301,8 +302,10 @@ bool CalendarFile::forEachPiece(const std::function<bool(const Piece&)>& visit)
             std::string begins = componentNameAfter(line, "BEGIN:");
             if (!begins.empty()) {
                 name = begins;
+                keep = name == only;
                 open.push_back(std::move(begins));
-                appendLine(text, line);
+                if (keep)
+                    appendLine(text, line);
             } else if (componentNameAfter(line, "END:") == "VCALENDAR") {
                 if (!finishCalendar())
                     return true;
@@ -313,7 +316,8 @@ bool CalendarFile::forEachPiece(const std::function<bool(const Piece&)>& visit)
         }
         if (std::string begins = componentNameAfter(line, "BEGIN:"); !begins.empty()) {
             open.push_back(std::move(begins));
-            appendLine(text, line);
+            if (keep)
+                appendLine(text, line);
             continue;
         }
         const std::string ends = componentNameAfter(line, "END:");
@@ -323,7 +327,8 @@ bool CalendarFile::forEachPiece(const std::function<bool(const Piece&)>& visit)
                 return true;
             continue;
         }
-        appendLine(text, line);
+        if (keep)
+            appendLine(text, line);
         if (ends.empty())
             continue;
         // An END closes the innermost component of its name and those inside it.
@@ -364,15 +369,15 @@ bool readComponentsOfFile(const std::string& path, icalcomponent_kind kind,
     if (!file.isOpen())
         return false;
     const std::string wanted = icalcomponent_kind_to_string(kind);
-    const bool readable = file.forEachPiece([&](const CalendarFile::Piece& piece) {
-        if (piece.name == "VTIMEZONE")
+    const bool readable = file.forEachPiece("VTIMEZONE", [&](const CalendarFile::Piece& piece) {
+        if (!piece.name.empty())
             definition(piece.calendar, piece.text);
         return true;
     });
     if (!readable)
         return false;
-    file.forEachPiece([&](const CalendarFile::Piece& piece) {
-        if (piece.name != wanted)
+    file.forEachPiece(wanted, [&](const CalendarFile::Piece& piece) {
+        if (piece.name.empty())
             return true;
         icalcomponent* parsed = parseComponent(piece.text, kind);
         if (!parsed)
@@ -414,7 +419,7 @@ std::optional<std::string> calendarNameOfFile(const std::string& path, bool& rea
 {
     std::optional<std::string> name;
     CalendarFile file(path);
-    readable = file.forEachPiece([&](const CalendarFile::Piece& piece) {
+    readable = file.forEachPiece(std::string(), [&](const CalendarFile::Piece& piece) {
         if (!piece.name.empty() || !strcasestr(piece.text.c_str(), "X-WR-CALNAME"))
             return true;
         // Only the calendar's own properties are parsed for it.

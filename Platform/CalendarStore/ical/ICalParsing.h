@@ -39,9 +39,11 @@ public:
     CalendarFile& operator=(const CalendarFile&) = delete;
 
     bool isOpen() const { return m_fd >= 0; }
-    // Visits every piece from the start of the file until the visitor answers
-    // false. False when the file cannot be read or holds no VCALENDAR.
-    bool forEachPiece(const std::function<bool(const Piece&)>& visit);
+    // Visits the components named `only` and every calendar's properties from
+    // the start of the file until the visitor answers false; the text of other
+    // components is not kept. False when the file cannot be read or holds no
+    // VCALENDAR.
+    bool forEachPiece(const std::string& only, const std::function<bool(const Piece&)>& visit);
 
 private:
     bool nextLine(std::string_view& line);
