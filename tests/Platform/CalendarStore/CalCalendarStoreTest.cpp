@@ -657,8 +657,9 @@ TEST_F(CalCalendarStoreZoneTest, AnOverrideOfThisAndFutureInstancesChangesEveryL
                                         "Days (moved) on 2024-04-02"}));
     for (id object : *found) {
         auto* e = static_cast<CalEvent*>(object);
-        if (std::string(e->title()->UTF8String()) == "Weekly (afternoons)")
+        if (std::string(e->title()->UTF8String()) == "Weekly (afternoons)") {
             EXPECT_DOUBLE_EQ(e->endDate()->timeIntervalSinceDate(e->startDate()), 5400);
+        }
     }
 }
 
