@@ -276,6 +276,7 @@ bool CalendarFile::forEachPiece(const std::string& only, const std::function<boo
     int calendars = 0;
     bool inCalendar = false;
     std::string_view line;
+    bool first = true;
     // The piece being read ends; false when the visitor had enough.
     auto finishPiece = [&] {
         open.clear();
@@ -291,6 +292,10 @@ bool CalendarFile::forEachPiece(const std::string& only, const std::function<boo
         return more;
     };
     while (nextLine(line)) {
+        // A byte-order mark before the first line, as some programs write, is no text.
+        if (first && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        first = false;
         if (!inCalendar) {
             if (componentNameAfter(line, "BEGIN:") == "VCALENDAR") {
                 inCalendar = true;

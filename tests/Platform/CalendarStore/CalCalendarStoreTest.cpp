@@ -846,6 +846,40 @@ TEST_F(CalCalendarStoreTest, ALargeFileIsReadInBlocks)
     EXPECT_EQ(seen, static_cast<size_t>(count));
 }
 
+TEST_F(CalCalendarStoreTest, FilesReadAsLibicalReadsThem)
+{
+    // A byte-order mark and names in small letters are read; an event left
+    // open at the end of its calendar is not (libical makes nothing of it).
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<std::string> events;
+    };
+    const std::string ten = at(1709632800, 1709632800);
+    const Case cases[] = {
+        {"bom",
+         "\xEF\xBB\xBF"
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:Marked\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n",
+         {"Marked" + ten}},
+        {"small",
+         "begin:vcalendar\nbegin:vevent\nuid:a\ndtstart:20240305T100000Z\nsummary:Small\nbegin:valarm\n"
+         "action:DISPLAY\ntrigger:-PT5M\nend:valarm\nend:vevent\nend:vcalendar\n",
+         {"Small" + ten}},
+        {"open",
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:Open\r\nEND:VCALENDAR\r\n"
+         "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240305T100000Z\r\nSUMMARY:Closed\r\nEND:VEVENT\r\n"
+         "END:VCALENDAR\r\n",
+         {"Closed" + ten}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        useFolder(TestEnvironment::makeTemporaryFolder("cal"));
+        write("a.ics", c.text);
+        EXPECT_EQ(describe(events(kNow, kNow + 2 * kDay)), c.events);
+    }
+}
+
 TEST_F(CalCalendarStoreTest, AStoreOverOnePath)
 {
     writeCalendar("one.ics", event("UID:a\r\nDTSTART:20240305T100000Z\r\nSUMMARY:Only\r\n"), "One");
