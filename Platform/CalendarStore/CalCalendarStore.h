@@ -6,8 +6,9 @@
 // each sub-folder of `.ics` files (a synced collection) is one calendar. A
 // calendar's title is the X-WR-CALNAME of its file; for a folder, the text of
 // its `displayname` file, else the first X-WR-CALNAME of its files; else the
-// file name without `.ics` or the folder name. Files libical cannot read are
-// left out without a word. Calendars come in name order.
+// file name without `.ics` or the folder name. Files that hold no calendar,
+// and events or tasks libical cannot read, are left out without a word.
+// Calendars come in name order.
 //
 // A query reads the calendars' files again, one at a time, and keeps only
 // what it answers. Cancelled events, instances and tasks (STATUS:CANCELLED)

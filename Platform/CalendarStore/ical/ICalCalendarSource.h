@@ -7,7 +7,8 @@
 // in the folder is one calendar; every sub-folder holding `.ics` files (or a
 // `displayname` file) is one calendar made of all its files. A sub-folder with
 // neither is searched one level further, so account/collection trees work.
-// Hidden entries are skipped. A file that libical cannot read is skipped.
+// Hidden entries are skipped, and so is a file that holds no VCALENDAR; a
+// component libical cannot read is left out.
 //
 // Nothing parsed is kept but the time-zone definitions of the files (shared
 // by the query, ICalZones.h): a query reads a file in blocks, parses, expands
