@@ -366,7 +366,7 @@ NSString* TDesktopScript::GetAboutPath(bool expand) const
     auto* about = dynamic_cast<NSString*>(GetProperty("about"));
     if (!expand)
         return about;
-    return about ? GetResourcePath(about) : nullptr;
+    return GetBundleFilePath(about, "help file");
 }
 
 void TDesktopScript::SetAboutPath(NSString* path)
