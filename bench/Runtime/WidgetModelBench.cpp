@@ -155,6 +155,8 @@ void BM_ReloadKeepingParameterValues(benchmark::State& state)
         model->Reload();
         if (model->GetParameters()->Count() != count)
             std::abort();
+        // What the reload left to be freed later is its own cost too.
+        TObjectUnit::DumpAutoreleaseTable();
     });
     for (int i = 0; i < 2; ++i) {
         models[i]->Release();

@@ -433,6 +433,10 @@ protected:
         // as the process, has never seen this bundle's path.
         m_home.set("HOME", TestEnvironment::makeRealTemporaryFolder("home").c_str());
         m_downloads = home() + "/Downloads";
+        // Seeded now, so its line is not taken for one of the test's.
+        testing::internal::CaptureStdout();
+        TQuorvaneApplication::scriptsDirectory(NSApp);
+        testing::internal::GetCapturedStdout();
         ::mkdir(m_downloads.c_str(), 0755);
         m_bundle = makeEvilBundle(m_downloads);
         m_config = m_downloads + "/Evil.pendrelconfig";
