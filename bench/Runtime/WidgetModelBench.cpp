@@ -17,6 +17,8 @@
 #include "Runtime/DesktopScript.h"
 #include "Units/TObjectUnit.h"
 
+#include "bench/ThreadCPUClock.h"
+
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdint>
@@ -29,17 +31,7 @@
 
 namespace {
 
-// Thread CPU time: the two sizes are compared on a shared, busy machine.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec now;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return time_point(duration(static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec));
-    }
-};
+using Clock = ThreadCPUClock;
 
 NSString* ns(const std::string& text)
 {
@@ -78,6 +70,18 @@ NSString* markedPath(int markers, const char* const* keys, int keyCount)
     return ns(path);
 }
 
+// Expands refresh paths of 20,000 and 40,000 markers, made before the timing.
+void expandPaths(benchmark::State& state, TDesktopScript* model, const char* const* keys, int keyCount)
+{
+    constexpr int kSmall = 20000;
+    NSString* paths[] = {markedPath(kSmall, keys, keyCount), markedPath(2 * kSmall, keys, keyCount)};
+    sideBySide(state, kSmall, [&](int markers) {
+        NSAutoreleaseScope pool;
+        model->SetRefreshPath(paths[markers == kSmall ? 0 : 1]);
+        benchmark::DoNotOptimize(model->GetRefreshPath(true)->length());
+    });
+}
+
 void BM_RefreshPathExpansion(benchmark::State& state)
 {
     static const char* const keys[] = {"city", "units", "a", "unknown"};
@@ -87,11 +91,7 @@ void BM_RefreshPathExpansion(benchmark::State& state)
     // Values that name markers again, the one of "a" its own twice.
     for (int i = 0; i < 32; ++i)
         model->AddParameter(TScriptTextParameter::Parameter("A", "a", ns("$a$a")));
-    sideBySide(state, 20000, [&](int markers) {
-        NSAutoreleaseScope pool;
-        model->SetRefreshPath(markedPath(markers, keys, 4));
-        benchmark::DoNotOptimize(model->GetRefreshPath(true)->length());
-    });
+    expandPaths(state, model, keys, 4);
     model->Release();
 }
 
@@ -101,11 +101,7 @@ void BM_FileRefreshPathReplace(benchmark::State& state)
     TDesktopScript* model = TDesktopScript::Create();
     model->SetOutput(TDesktopScript::kFileOutput);
     model->AddParameter(TScriptTextParameter::Parameter("File", ns("/data/file.txt")));
-    sideBySide(state, 20000, [&](int markers) {
-        NSAutoreleaseScope pool;
-        model->SetRefreshPath(markedPath(markers, keys, 1));
-        benchmark::DoNotOptimize(model->GetRefreshPath(true)->length());
-    });
+    expandPaths(state, model, keys, 1);
     model->Release();
 }
 
