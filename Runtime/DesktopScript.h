@@ -60,7 +60,9 @@ public:
     SInt32 GetRefreshKind() const { return GetIntegerProperty("refreshKind"); }
     void SetRefreshKind(SInt32 kind);
     // With expand, "$1" of a file widget becomes its file, and "$" followed by
-    // a parameter's key that parameter's string value.
+    // a parameter's key that parameter's string value (the first parameter in
+    // list order whose key follows, matched unit by unit), in one pass over
+    // the stored text: what a value brings in is not expanded again.
     NSString* GetRefreshPath(bool expand);
     void SetRefreshPath(NSString* path);
     NSString* GetRefreshNotification() const;

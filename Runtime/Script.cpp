@@ -398,6 +398,7 @@ NSString* TScript::GetScriptPath(bool expand)
         return stored;
     if (m_scriptPath)
         return m_scriptPath;
+    m_scriptRefused = false;
     if (!stored)
         return nullptr;
     // An absolute name, or one from the home folder, is used as it is; any
@@ -405,8 +406,11 @@ NSString* TScript::GetScriptPath(bool expand)
     NSString* path = stored->stringByExpandingTildeInPath();
     // A link may lead the script out, as an absolute path may; the run then
     // leaves that file's mode alone.
-    if (!path->isAbsolutePath())
+    if (!path->isAbsolutePath()) {
         path = GetBundleFilePath(path, "script", true);
+        // Said once already: a run does not call it missing as well.
+        m_scriptRefused = !path && m_bundle && stored->length() > 0;
+    }
     if (!path || !NSStringPathUtilities::doesFileExist(path))
         return nullptr;
     m_scriptPath = path->copy();
@@ -555,8 +559,10 @@ bool TScript::Run(NSString* input)
     NSMutableArray* arguments = NSMutableArray::array();
     NSString* path = GetScriptPath(true);
     if (!path || !NSStringPathUtilities::doesFileExist(path)) {
-        std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
-        std::fflush(stdout);
+        if (path || !m_scriptRefused) {
+            std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
+            std::fflush(stdout);
+        }
         return false;
     }
     // The type of a path is read from its extension; worked out once per path.

@@ -173,6 +173,8 @@ private:
     NSBackgroundTask* m_task = nullptr;
     NSString* m_name = nullptr;
     bool m_executableBitSet = false;
+    // The last resolution refused a script name that leads out of the bundle.
+    bool m_scriptRefused = false;
     // The path whose type was last worked out, and that type.
     NSString* m_typedPath = nullptr;
     bool m_isAppleScript = false;

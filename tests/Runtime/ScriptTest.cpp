@@ -284,7 +284,8 @@ TEST(ScriptTest, FilesABundleNamesOutsideItselfAreRefused)
             continue;
         testing::internal::CaptureStdout();
         const bool ran = owned.script->Run();
-        testing::internal::GetCapturedStdout();
+        // The refusal again, and not a missing script as well.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.result == kRefused ? printed : "");
         EXPECT_EQ(ran, c.result != kRefused);
         if (ran) {
             ASSERT_TRUE(waitForReport(owned.script, owned.owner));
