@@ -18,10 +18,77 @@
 #include "Units/Cocoa/NSStringShortStringUtilities.h"
 #include "Units/TArchiverUnit.h"
 
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
 using NSStringShortStringUtilities::constantString;
 using NSStringShortStringUtilities::shortUTF8String;
+using NSStringShortStringUtilities::stringWithShortString;
 
 namespace {
+
+std::u16string charactersOf(const NSString* text)
+{
+    std::u16string units(text->length(), u'\0');
+    if (!units.empty())
+        text->getCharacters(reinterpret_cast<UniChar*>(units.data()), NSMakeRange(0, text->length()));
+    return units;
+}
+
+// A parameter's marker in a refresh path: "$" and the key.
+struct RefreshMarker {
+    std::u16string key;   // never empty
+    NSString* value;
+};
+
+// The path with every "$" that a marker's key follows replaced by its value,
+// in one pass over the path as it is stored: at each "$" the first marker in
+// list order whose key follows wins (so a key that begins a longer one is
+// replaced inside it too), and what a value brings in is never searched
+// again (a value "$a$a" for the key "a" would double the path at each step).
+NSString* expandMarkers(NSString* path, const std::vector<RefreshMarker>& markers)
+{
+    // The candidates by their key's first unit, in list order; a later
+    // marker with a key already listed can never win.
+    std::unordered_map<char16_t, std::vector<const RefreshMarker*>> byFirstUnit;
+    std::unordered_set<std::u16string> listed;
+    for (const RefreshMarker& marker : markers)
+        if (listed.insert(marker.key).second)
+            byFirstUnit[marker.key.front()].push_back(&marker);
+
+    const std::u16string text = charactersOf(path);
+    std::u16string expanded;
+    expanded.reserve(text.size());
+    bool replaced = false;
+    size_t at = 0;
+    while (at < text.size()) {
+        const size_t dollar = text.find(u'$', at);
+        if (dollar == std::u16string::npos || dollar + 1 == text.size()) {
+            expanded.append(text, at, std::u16string::npos);
+            break;
+        }
+        expanded.append(text, at, dollar + 1 - at);
+        at = dollar + 1;
+        const auto bucket = byFirstUnit.find(text[at]);
+        if (bucket == byFirstUnit.end())
+            continue;
+        for (const RefreshMarker* marker : bucket->second) {
+            if (text.compare(at, marker->key.size(), marker->key) != 0)
+                continue;
+            expanded.pop_back();
+            expanded += charactersOf(marker->value);
+            at += marker->key.size();
+            replaced = true;
+            break;
+        }
+    }
+    if (!replaced)
+        return path;
+    return NSString::stringWithCharacters(reinterpret_cast<const UniChar*>(expanded.data()), expanded.size());
+}
 
 NSArray* colorValue(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
 {
@@ -120,21 +187,31 @@ void TDesktopScript::Reload()
     auto* stored = dynamic_cast<NSDictionary*>(GetProperty("customProperties"));
     NSDictionary* custom = stored ? stored->copy() : nullptr;
     // The stored forms, by uuid: every kind takes its own stored form back.
-    auto* values = new NSMutableDictionary;
+    // Kept in list order, retained, with the uuids as plain text: interning
+    // them would keep every uuid ever reloaded for the program's life.
+    std::vector<std::pair<std::string, id>> values;
+    values.reserve(size_t(m_parameters->Count()));
     for (TObject* object : m_parameters->Elements<TObject>()) {
         auto* parameter = static_cast<TScriptParameter*>(object);
         if (id value = parameter->GetArchivableValue())
-            values->setObject(value, constantString(parameter->GetUUID()));
+            values.emplace_back(parameter->GetUUID().str(), value->retain());
     }
 
     inherited::Reload();
 
-    for (id key : *values) {
-        TScriptParameter* parameter = GetParameter(shortUTF8String(static_cast<NSString*>(key)));
-        if (parameter)
-            parameter->SetValue(values->objectForKey(key));
+    // The first parameter of each uuid, as GetParameter finds it, looked up
+    // once per value rather than by walking the list for each.
+    std::unordered_map<std::string, TScriptParameter*> byUUID;
+    byUUID.reserve(size_t(m_parameters->Count()));
+    for (TObject* object : m_parameters->Elements<TObject>()) {
+        auto* parameter = static_cast<TScriptParameter*>(object);
+        byUUID.emplace(parameter->GetUUID().str(), parameter);
     }
-    values->release();
+    for (auto& [uuid, value] : values) {
+        if (auto found = byUUID.find(uuid); found != byUUID.end())
+            found->second->SetValue(value);
+        value->release();
+    }
     if (custom && custom->count()) {
         for (id key : *custom)
             SetProperty(custom->objectForKey(key), shortUTF8String(static_cast<NSString*>(key)));
@@ -286,17 +363,16 @@ NSString* TDesktopScript::GetRefreshPath(bool expand)
             return path->stringByReplacingOccurrencesOfString("$1"_ns, file);
     if (!path->containsString("$"_ns))
         return path;
+    std::vector<RefreshMarker> markers;
     for (TObject* object : m_parameters->Elements<TObject>()) {
         auto* parameter = static_cast<TScriptParameter*>(object);
         auto* value = dynamic_cast<NSString*>(parameter->GetValue());
         // A parameter without a key (a section header, a positional
         // argument) would turn every "$" of the path into its value.
-        if (!value || parameter->GetKey().empty())
-            continue;
-        NSString* marker = "$"_ns->stringByAppendingString(constantString(parameter->GetKey()));
-        path = path->stringByReplacingOccurrencesOfString(marker, value);
+        if (value && !parameter->GetKey().empty())
+            markers.push_back({charactersOf(stringWithShortString(parameter->GetKey())), value});
     }
-    return path;
+    return expandMarkers(path, markers);
 }
 
 void TDesktopScript::SetRefreshPath(NSString* path)
@@ -366,7 +442,7 @@ NSString* TDesktopScript::GetAboutPath(bool expand) const
     auto* about = dynamic_cast<NSString*>(GetProperty("about"));
     if (!expand)
         return about;
-    return about ? GetResourcePath(about) : nullptr;
+    return GetBundleFilePath(about, "help file");
 }
 
 void TDesktopScript::SetAboutPath(NSString* path)

@@ -13,6 +13,8 @@
 #include "Runtime/ScriptParameters.h"
 #include "Runtime/UScreenFrameConfiguration.h"
 
+#include <functional>
+
 class NSImage;
 class NSOpenPanel;
 class NSScreen;
@@ -58,7 +60,9 @@ public:
     SInt32 GetRefreshKind() const { return GetIntegerProperty("refreshKind"); }
     void SetRefreshKind(SInt32 kind);
     // With expand, "$1" of a file widget becomes its file, and "$" followed by
-    // a parameter's key that parameter's string value.
+    // a parameter's key that parameter's string value (the first parameter in
+    // list order whose key follows, matched unit by unit), in one pass over
+    // the stored text: what a value brings in is not expanded again.
     NSString* GetRefreshPath(bool expand);
     void SetRefreshPath(NSString* path);
     NSString* GetRefreshNotification() const;
@@ -109,16 +113,22 @@ public:
     // The model of the instance the details describe (autoreleased); nil when
     // nothing exists at their bundle. Every key that names a program or a
     // file stays the installed bundle's own: the details give only the
-    // instance's style, parameters, positions, custom properties and refresh
-    // trigger (InstancePropertyKeys), as they come from files a user may
-    // have been sent.
-    static TDesktopScript* ScriptWithDetails(const NSDictionary* details);
+    // instance's style, parameters, positions, custom properties, refresh
+    // trigger and parameter lock (InstancePropertyKeys), as they come from
+    // files a user may have been sent. A bundle that is not installed is
+    // offered for installation first (DesktopScriptUnit::RequestInstall, with
+    // `file`, the path of the file the details were read from, or nil for the
+    // user's own lists); when the user declines, nothing of it is made or run,
+    // one line names the bundle and the file, and the answer is nil.
+    static TDesktopScript* ScriptWithDetails(const NSDictionary* details, const NSString* file = nullptr);
     // The keys a placed instance keeps of its own, and those of them its
     // "customProperties" may hold (autoreleased).
     static NSArray* InstancePropertyKeys();
     static NSArray* CustomPropertyKeys();
-    // Whether the bundle at the path is one of the user's: directly inside
-    // the "Bundles" folder, or in the installed set.
+    // Whether the bundle at the path is one of the user's: an entry of the
+    // "Bundles" folder itself (compared by file identity; a last "." or ".."
+    // names no entry), one of the application's own bundles in its resources,
+    // or in the installed set.
     static bool IsBundleInstalled(const NSString* path);
     // Points the details at the first bundle of the "Bundles" folder, in
     // listing order, whose uuid is their "owner"; true when one was found.
@@ -216,6 +226,19 @@ private:
 };
 
 namespace DesktopScriptUnit {
+
+// Asks the user whether to install the bundle (`file`, nil or the path of
+// the file that names it, is named in the question) and answers the path the
+// installed bundle now has, or nil when the user declined. Main thread; the
+// question blocks until answered.
+using InstallRequester = std::function<NSString*(NSString* bundle, const NSString* file)>;
+// The application's requestInstall: goes here (it moves the bundle into
+// "Bundles"); an empty one brings back the runtime's own, which asks
+// "InstallScript" (or "InstallScriptFromFile" when a file names the bundle)
+// through the alert presenter and on a yes records the bundle as installed
+// where it lies.
+void SetInstallRequester(InstallRequester requester);
+NSString* RequestInstall(NSString* bundle, const NSString* file);
 
 // Start-up of the bundle, parameter and configuration modules, in that
 // order: the shared-support folders, then the classes archives name.

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptDetails.h"
@@ -21,6 +22,8 @@
 
 #include <cstdio>
 #include <optional>
+#include <string>
+#include <utility>
 
 using NSDictionaryScriptDetailsHelpers::scriptBundle;
 using NSDictionaryScriptDetailsHelpers::scriptOwner;
@@ -102,7 +105,66 @@ float floatOf(id value)
     return static_cast<NSString*>(value)->floatValue();
 }
 
+// A file's or bundle's name for a question: its last path component.
+NSString* nameOf(const NSString* path)
+{
+    return path ? path->lastPathComponent() : NSString::string();
+}
+
+std::string shownPath(const NSString* path)
+{
+    return shortUTF8String(path ? path->stringByAbbreviatingWithTildeInPath() : nullptr).str();
+}
+
+// Whether the path names an entry of the folder itself, not the folder or
+// its parent through a last "." or "..".
+bool isEntryOf(const NSString* path, const NSString* folder)
+{
+    NSString* name = path->lastPathComponent();
+    if (name->length() == 0 || name->isEqualToString("."_ns) || name->isEqualToString(".."_ns) ||
+        name->isEqualToString("/"_ns))
+        return false;
+    return NSStringPathUtilities::comparePaths(path->stringByDeletingLastPathComponent(), folder);
+}
+
+// The runtime's own question: asked through the alert presenter; a yes
+// records the bundle as installed where it lies. The application puts its
+// own in place, which moves the bundle into "Bundles" first.
+NSString* askToInstall(NSString* bundle, const NSString* file)
+{
+    NSString* bundles = TQuorvaneApplication::scriptsDirectory(NSApp)->stringByAbbreviatingWithTildeInPath();
+    TUserNotification* question = file
+        ? TUserNotification::CreateWithQuestion("InstallScriptFromFile", {nameOf(bundle), bundles, nameOf(file)})
+        : TUserNotification::CreateWithQuestion("InstallScript", {nameOf(bundle), bundles});
+    if (!question || !question->GetQuestionResponse())
+        return nullptr;
+    TQuorvaneApplication::addInstalledScript(NSApp, bundle);
+    return bundle;
+}
+
+DesktopScriptUnit::InstallRequester& installRequester()
+{
+    static DesktopScriptUnit::InstallRequester requester;
+    return requester;
+}
+
 }   // namespace
+
+// --- Installing -----------------------------------------------------------------------------
+
+void DesktopScriptUnit::SetInstallRequester(InstallRequester requester)
+{
+    installRequester() = std::move(requester);
+}
+
+NSString* DesktopScriptUnit::RequestInstall(NSString* bundle, const NSString* file)
+{
+    if (!bundle)
+        return nullptr;
+    if (const InstallRequester& requester = installRequester())
+        return requester(bundle, file);
+    return askToInstall(bundle, file);
+}
 
 // --- Details ---------------------------------------------------------------------------------
 
@@ -113,16 +175,31 @@ NSArray* TDesktopScript::CustomPropertyKeys()
 
 NSArray* TDesktopScript::InstancePropertyKeys()
 {
-    return CustomPropertyKeys()->arrayByAddingObjectsFromArray(
-        NSArray::arrayWithObjects({"windowFrame"_ns, "configurations"_ns, "parameters"_ns, "customProperties"_ns,
-                                   "refresh"_ns, "refreshKind"_ns, "refreshPath"_ns, "refreshNotification"_ns}));
+    return CustomPropertyKeys()->arrayByAddingObjectsFromArray(NSArray::arrayWithObjects(
+        {"windowFrame"_ns, "configurations"_ns, "parameters"_ns, "customProperties"_ns, "refresh"_ns, "refreshKind"_ns,
+         "refreshPath"_ns, "refreshNotification"_ns, "parametersLocked"_ns}));
 }
 
-TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details)
+TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details, const NSString* file)
 {
     NSString* bundle = scriptBundle(details);
     if (!bundle || !NSStringPathUtilities::doesFileExist(bundle))
         return nullptr;
+    // Details may come from a file the user was sent, beside a bundle of the
+    // sender's: nothing of an uninstalled bundle runs before the user agreed.
+    if (!IsBundleInstalled(bundle)) {
+        NSString* installed = DesktopScriptUnit::RequestInstall(bundle, file);
+        if (!installed || !IsBundleInstalled(installed)) {
+            if (file)
+                std::printf("The bundle %s that %s names is not installed; its widget is not placed.\n",
+                            shownPath(bundle).c_str(), shownPath(file).c_str());
+            else
+                std::printf("The bundle %s is not installed; its widget is not placed.\n", shownPath(bundle).c_str());
+            std::fflush(stdout);
+            return nullptr;
+        }
+        bundle = installed;
+    }
     TDesktopScript* script = Create(bundle);
     // Details that hold only "bundle" stand for a new instance with the
     // bundle's own settings.
@@ -156,10 +233,13 @@ TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details)
 
 bool TDesktopScript::IsBundleInstalled(const NSString* path)
 {
-    if (!path)
+    if (!path || path->length() == 0)
         return false;
-    NSString* folder = path->stringByDeletingLastPathComponent();
-    if (NSStringPathUtilities::comparePaths(folder, TQuorvaneApplication::scriptsDirectory(NSApp)))
+    if (isEntryOf(path, TQuorvaneApplication::scriptsDirectory(NSApp)))
+        return true;
+    // The application's own model bundles ("Generic File", "Generic URL")
+    // come with it; a placed file widget is made from one of them.
+    if (NSString* resources = NSBundle::mainBundle()->resourcePath(); resources && isEntryOf(path, resources))
         return true;
     return TQuorvaneApplication::isScriptInstalled(NSApp, path);
 }

@@ -216,7 +216,7 @@ void TDesktopScript::RunAppleScripts(NSMutableArray* arguments)
         if (!entry)
             continue;
         auto* name = dynamic_cast<NSString*>(entry->objectForKey("name"_ns));
-        NSString* path = name ? GetResourcePath(name) : nullptr;
+        NSString* path = GetBundleFilePath(name, "AppleScript");
         NSString* result = nullptr;
         NSError* error = nullptr;
         if (NSAppleScript* script =

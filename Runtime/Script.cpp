@@ -17,7 +17,10 @@
 #include "Units/Cocoa/NSStringShortStringUtilities.h"
 #include "Units/PCRERegex.h"
 
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <sys/stat.h>
 
 using NSStringShortStringUtilities::constantString;
@@ -71,6 +74,33 @@ double numberValue(id value)
 bool isTextFile(NSString* path)
 {
     return NSStringFileObjectUtilities::conformsToUTIdentifier(path, kUTTypeText);
+}
+
+// The path with every link and "." or ".." followed; empty when nothing is there.
+std::string realPathOf(const NSString* path)
+{
+    char resolved[PATH_MAX];
+    return path && ::realpath(path->fileSystemRepresentation(), resolved) ? std::string(resolved) : std::string();
+}
+
+// Whether what is at the path lies inside the folder (not the folder itself),
+// once the links of both are followed.
+bool liesInside(const NSString* path, const NSString* folder)
+{
+    const std::string file = realPathOf(path);
+    const std::string base = realPathOf(folder);
+    return !file.empty() && !base.empty() && file.size() > base.size() + 1 && file.compare(0, base.size(), base) == 0 &&
+        file[base.size()] == '/';
+}
+
+// Whether the relative name climbs out of the folder it is read from.
+bool climbsOut(const NSString* name)
+{
+    NSArray* components = name->pathComponents();
+    for (NSUInteger i = 0; i < components->count(); ++i)
+        if (static_cast<NSString*>(components->objectAtIndex(i))->isEqualToString(".."_ns))
+            return true;
+    return false;
 }
 
 }   // namespace
@@ -339,6 +369,23 @@ NSString* TScript::GetResourcePath(const NSString* name) const
     return m_bundle->stringByAppendingPathComponent(name);
 }
 
+NSString* TScript::GetBundleFilePath(const NSString* name, const char* what, bool linksMayLeave) const
+{
+    if (!m_bundle || !name || name->length() == 0)
+        return nullptr;
+    NSString* path = m_bundle->stringByAppendingPathComponent(name);
+    // A crafted bundle must not make the program read or run what lies
+    // beside it: an absolute name, "..", or a link that leads out.
+    const bool exists = NSStringPathUtilities::doesFileExist(path);
+    if (name->isAbsolutePath() || climbsOut(name) || (exists && !linksMayLeave && !liesInside(path, m_bundle))) {
+        std::printf("The %s %s of the bundle %s lies outside the bundle and is not used.\n", what,
+                    shortUTF8String(name).str().c_str(), shortUTF8String(m_bundle).str().c_str());
+        std::fflush(stdout);
+        return nullptr;
+    }
+    return path;
+}
+
 NSArray* TScript::GetArguments()
 {
     return dynamic_cast<NSArray*>(GetProperty("arguments"));
@@ -351,12 +398,20 @@ NSString* TScript::GetScriptPath(bool expand)
         return stored;
     if (m_scriptPath)
         return m_scriptPath;
+    m_scriptRefused = false;
     if (!stored)
         return nullptr;
+    // An absolute name, or one from the home folder, is used as it is; any
+    // other is the bundle's own file, never one of the current folder.
     NSString* path = stored->stringByExpandingTildeInPath();
-    if (!NSStringPathUtilities::doesFileExist(path) && m_bundle)
-        path = m_bundle->stringByAppendingPathComponent(path);
-    if (!NSStringPathUtilities::doesFileExist(path))
+    // A link may lead the script out, as an absolute path may; the run then
+    // leaves that file's mode alone.
+    if (!path->isAbsolutePath()) {
+        path = GetBundleFilePath(path, "script", true);
+        // Said once already: a run does not call it missing as well.
+        m_scriptRefused = !path && m_bundle && stored->length() > 0;
+    }
+    if (!path || !NSStringPathUtilities::doesFileExist(path))
         return nullptr;
     m_scriptPath = path->copy();
     return m_scriptPath;
@@ -367,7 +422,7 @@ NSString* TScript::GetTemplatePath(bool expand) const
     auto* stored = dynamic_cast<NSString*>(GetProperty("template"));
     if (!expand)
         return stored;
-    return stored ? GetResourcePath(stored) : nullptr;
+    return GetBundleFilePath(stored, "template");
 }
 
 NSString* TScript::GetTemplateString() const
@@ -504,8 +559,10 @@ bool TScript::Run(NSString* input)
     NSMutableArray* arguments = NSMutableArray::array();
     NSString* path = GetScriptPath(true);
     if (!path || !NSStringPathUtilities::doesFileExist(path)) {
-        std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
-        std::fflush(stdout);
+        if (path || !m_scriptRefused) {
+            std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
+            std::fflush(stdout);
+        }
         return false;
     }
     // The type of a path is read from its extension; worked out once per path.
@@ -524,7 +581,9 @@ bool TScript::Run(NSString* input)
     if (NSArray* fixed = GetArguments())
         arguments->addObjectsFromArray(fixed);
 
-    if (!m_executableBitSet && m_isText) {
+    // Only the bundle's own script: a script named by an absolute path is
+    // someone else's file and runs as it is.
+    if (!m_executableBitSet && m_isText && m_bundle && liesInside(path, m_bundle)) {
         // The owner must be able to read and run the script; what the group
         // and others may do is the user's choice and stays as it is.
         struct stat info {};

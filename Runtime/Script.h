@@ -109,8 +109,20 @@ public:
     NSString* GetName();
     NSString* GetResourcePath(const ShortString& name) const;
     NSString* GetResourcePath(const NSString* name) const;
-    // With expand, the resolved script path (cached), or nil when no file is there.
+    // The file the bundle names, in its folder: the name appended to the
+    // bundle path, or nil for no bundle or no name, and for a name that leads
+    // out of the folder (absolute, through "..", or, unless linksMayLeave, an
+    // existing file that a link takes elsewhere), which prints one line
+    // naming `what`, the name and the bundle. A missing file inside is
+    // answered all the same.
+    NSString* GetBundleFilePath(const NSString* name, const char* what, bool linksMayLeave = false) const;
+    // With expand, the resolved script path (cached), or nil when no file is
+    // there: an absolute or "~" path as it is, any other the bundle's file
+    // (GetBundleFilePath; a link in the bundle may lead to a program
+    // elsewhere, as an absolute path may); without a bundle a relative name
+    // resolves to nothing.
     NSString* GetScriptPath(bool expand);
+    // With expand, the bundle's file of that name (GetBundleFilePath).
     NSString* GetTemplatePath(bool expand) const;
     // The template's text; nil when there is none, it cannot be read or it is empty.
     NSString* GetTemplateString() const;
@@ -133,6 +145,7 @@ public:
 
     // --- Running
     // Starts one run; false when one is in progress or the script is missing.
+    // Only a script inside the bundle gets the owner's execute bit.
     bool Run(NSString* input = nullptr);
     bool IsRunning() const { return m_task != nullptr; }
     // HandleWillTerminate, then ends the current run; its end is still reported.
@@ -160,6 +173,8 @@ private:
     NSBackgroundTask* m_task = nullptr;
     NSString* m_name = nullptr;
     bool m_executableBitSet = false;
+    // The last resolution refused a script name that leads out of the bundle.
+    bool m_scriptRefused = false;
     // The path whose type was last worked out, and that type.
     NSString* m_typedPath = nullptr;
     bool m_isAppleScript = false;

@@ -91,23 +91,9 @@ std::optional<QByteArray> encodeNS(QStringView text, NSStringEncoding encoding, 
 NSUInteger replaceAll(QString& text, QStringView target, QStringView replacement, CFOptionFlags options,
                       qsizetype location, qsizetype length)
 {
-    std::vector<std::pair<qsizetype, qsizetype>> hits;
-    const bool backwards = options & kCFCompareBackwards;
-    qsizetype begin = location, end = location + length;
-    qsizetype at, size;
-    while (begin < end && StringCompare::find(text, target, begin, end - begin, options, &at, &size)) {
-        hits.emplace_back(at, size);
-        if (options & kCFCompareAnchored)
-            break;
-        if (backwards)
-            end = at;
-        else
-            begin = at + size;
-    }
+    const auto hits = StringCompare::findAll(text, target, location, length, options);
     if (hits.empty())
         return 0;
-    if (backwards)
-        std::reverse(hits.begin(), hits.end());
     QString out;
     out.reserve(text.size() + qsizetype(hits.size()) * (replacement.size() - target.size()));
     qsizetype copied = 0;

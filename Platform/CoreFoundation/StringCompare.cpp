@@ -2,6 +2,8 @@
 
 #include <QChar>
 #include <QString>
+#include <algorithm>
+#include <cstddef>
 #include <vector>
 
 namespace StringCompare {
@@ -223,11 +225,19 @@ CFComparisonResult compare(QStringView a, QStringView b, CFOptionFlags options)
     return result;
 }
 
-bool find(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
-          qsizetype* foundLocation, qsizetype* foundLength)
+namespace {
+
+// The hits of `needle` in text[location, location + length) in the order of
+// the search (from the end when backwards), each handed to `hit`, which
+// answers whether to go on. The next search starts where the last hit ended
+// (or, backwards, ends where it began), as a repeated find would, but the
+// text is looked at once.
+template <class Hit>
+void search(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
+            Hit&& hit)
 {
     if (needle.isEmpty() || location < 0 || length <= 0 || location + length > text.size())
-        return false;
+        return;
     const QStringView range = text.mid(location, length);
     const bool backwards = options & kCFCompareBackwards;
     const bool anchored = options & kCFCompareAnchored;
@@ -236,53 +246,103 @@ bool find(QStringView text, QStringView needle, qsizetype location, qsizetype le
     if (!decompose && !(options & kCFCompareWidthInsensitive)) {
         // Qt folds case per character as we do.
         const auto cs = (options & kCFCompareCaseInsensitive) ? Qt::CaseInsensitive : Qt::CaseSensitive;
-        qsizetype at = -1;
-        if (needle.size() > range.size())
-            return false;
-        if (anchored)
-            at = backwards ? (range.endsWith(needle, cs) ? range.size() - needle.size() : -1)
-                           : (range.startsWith(needle, cs) ? 0 : -1);
-        else
-            at = backwards ? range.lastIndexOf(needle, range.size() - needle.size(), cs) : range.indexOf(needle, 0, cs);
-        if (at < 0)
-            return false;
-        *foundLocation = location + at;
-        *foundLength = needle.size();
-        return true;
+        const qsizetype size = needle.size();
+        if (anchored) {
+            if (size <= range.size() && (backwards ? range.endsWith(needle, cs) : range.startsWith(needle, cs)))
+                hit(location + (backwards ? range.size() - size : 0), size);
+            return;
+        }
+        if (backwards) {
+            for (qsizetype end = range.size(); end >= size;) {
+                const qsizetype at = range.first(end).lastIndexOf(needle, end - size, cs);
+                if (at < 0 || !hit(location + at, size))
+                    return;
+                end = at;
+            }
+        } else {
+            for (qsizetype from = 0; from + size <= range.size();) {
+                const qsizetype at = range.indexOf(needle, from, cs);
+                if (at < 0 || !hit(location + at, size))
+                    return;
+                from = at + size;
+            }
+        }
+        return;
     }
 
     const std::vector<Unit> hay = units(range, location, options, decompose);
     const std::vector<Unit> pin = units(needle, 0, options, decompose);
     if (pin.empty() || pin.size() > hay.size())
-        return false;
-    const size_t last = hay.size() - pin.size();
-    auto matchesAt = [&](size_t p) {
-        if (!hay[p].startsCharacter || !hay[p + pin.size() - 1].endsCharacter)
+        return;
+    const auto count = static_cast<std::ptrdiff_t>(pin.size());
+    const auto last = static_cast<std::ptrdiff_t>(hay.size()) - count;
+    auto matchesAt = [&](std::ptrdiff_t p) {
+        if (!hay[size_t(p)].startsCharacter || !hay[size_t(p + count - 1)].endsCharacter)
             return false;
-        for (size_t k = 0; k < pin.size(); ++k)
-            if (hay[p + k].c != pin[k].c)
+        for (std::ptrdiff_t k = 0; k < count; ++k)
+            if (hay[size_t(p + k)].c != pin[size_t(k)].c)
                 return false;
         return true;
     };
-    auto report = [&](size_t p) {
-        *foundLocation = hay[p].begin;
-        *foundLength = hay[p + pin.size() - 1].end - hay[p].begin;
-        return true;
+    auto report = [&](std::ptrdiff_t p) {
+        const qsizetype begin = hay[size_t(p)].begin;
+        return hit(begin, hay[size_t(p + count - 1)].end - begin);
     };
     if (anchored) {
-        size_t p = backwards ? last : 0;
-        return matchesAt(p) && report(p);
+        const std::ptrdiff_t p = backwards ? last : 0;
+        if (matchesAt(p))
+            report(p);
+        return;
     }
     if (backwards) {
-        for (size_t p = last + 1; p-- > 0;)
-            if (matchesAt(p))
-                return report(p);
+        for (std::ptrdiff_t p = last; p >= 0;) {
+            if (!matchesAt(p)) {
+                --p;
+                continue;
+            }
+            if (!report(p))
+                return;
+            p -= count;
+        }
     } else {
-        for (size_t p = 0; p <= last; ++p)
-            if (matchesAt(p))
-                return report(p);
+        for (std::ptrdiff_t p = 0; p <= last;) {
+            if (!matchesAt(p)) {
+                ++p;
+                continue;
+            }
+            if (!report(p))
+                return;
+            p += count;
+        }
     }
-    return false;
+}
+
+}   // namespace
+
+bool find(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
+          qsizetype* foundLocation, qsizetype* foundLength)
+{
+    bool found = false;
+    search(text, needle, location, length, options, [&](qsizetype at, qsizetype size) {
+        *foundLocation = at;
+        *foundLength = size;
+        found = true;
+        return false;
+    });
+    return found;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> findAll(QStringView text, QStringView needle, qsizetype location,
+                                                     qsizetype length, CFOptionFlags options)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> hits;
+    search(text, needle, location, length, options, [&](qsizetype at, qsizetype size) {
+        hits.emplace_back(at, size);
+        return true;
+    });
+    if (options & kCFCompareBackwards)
+        std::reverse(hits.begin(), hits.end());
+    return hits;
 }
 
 }   // namespace StringCompare

@@ -13,6 +13,8 @@
 #include "Platform/CoreFoundation/CFString.h"
 
 #include <QStringView>
+#include <utility>
+#include <vector>
 
 namespace StringCompare {
 
@@ -24,5 +26,13 @@ CFComparisonResult compare(QStringView a, QStringView b, CFOptionFlags options);
 // is absent or empty. The range found is in the text's indexes.
 bool find(QStringView text, QStringView needle, qsizetype location, qsizetype length, CFOptionFlags options,
           qsizetype* foundLocation, qsizetype* foundLength);
+
+// Every non-overlapping occurrence of `needle` within text[location,
+// location + length), as find would give them one after the other (from the
+// end with kCFCompareBackwards, one at most when anchored), in text order.
+// Whether the text needs decomposing is decided once for the whole range, so
+// the cost grows with the text and the hits, not their product.
+std::vector<std::pair<qsizetype, qsizetype>> findAll(QStringView text, QStringView needle, qsizetype location,
+                                                     qsizetype length, CFOptionFlags options);
 
 }   // namespace StringCompare

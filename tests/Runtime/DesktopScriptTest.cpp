@@ -13,6 +13,8 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <utility>
+#include <vector>
 
 using namespace RuntimeTest;
 
@@ -105,6 +107,35 @@ TEST(DesktopScriptTest, TheRefreshPathTakesTheParametersValues)
         model->SetRefreshPath(ns(c.stored));
         EXPECT_STREQ(str(model->GetRefreshPath(true)).c_str(), c.expanded);
         EXPECT_STREQ(str(model->GetRefreshPath(false)).c_str(), c.stored);
+        model->Release();
+    }
+}
+
+// The path is read once: what a value brings in is never expanded again.
+TEST(DesktopScriptTest, TheRefreshPathIsExpandedInOnePassOverItsOwnText)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::pair<const char*, const char*>> parameters;   // key, value
+        const char* stored;
+        const char* expanded;
+    };
+    const std::vector<std::pair<const char*, const char*>> doubling(32, {"a", "$a$a"});
+    const Case cases[] = {
+        {"a value that doubles its own marker", doubling, "$a", "$a$a"},
+        {"each marker of the path once", doubling, "$a/$a", "$a$a/$a$a"},
+        {"a value naming a later marker", {{"a", "$b"}, {"b", "B"}}, "$a$b", "$bB"},
+        {"the first key in list order wins", {{"ab", "1"}, {"a", "2"}}, "$ab $a", "1 2"},
+        {"a trailing dollar stays", {{"a", "A"}}, "$a$", "A$"},
+        {"non-ASCII text around the markers", {{"ville", "Zürich"}}, "é/$ville/ü", "é/Zürich/ü"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TDesktopScript* model = TDesktopScript::Create();
+        for (const auto& [key, value] : c.parameters)
+            model->AddParameter(TScriptTextParameter::Parameter("P", key, ns(value)));
+        model->SetRefreshPath(ns(c.stored));
+        EXPECT_STREQ(str(model->GetRefreshPath(true)).c_str(), c.expanded);
         model->Release();
     }
 }

@@ -10,6 +10,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "RuntimeTestSupport.h"
+#include "ScopedEnvironment.h"
 #include "Units/Cocoa/NSColorUtilities.h"
 #include "Units/TArchiverUnit.h"
 
@@ -38,6 +39,15 @@ std::string home()
 NSMutableDictionary* mutableDetails(std::initializer_list<NSDictionaryEntry> entries)
 {
     return NSMutableDictionary::dictionary(entries);
+}
+
+// The bundle, recorded as one the user installed where it lies.
+std::string installed(const std::string& bundle)
+{
+    testing::internal::CaptureStderr();
+    TQuorvaneApplication::addInstalledScript(NSApp, ns(bundle));
+    testing::internal::GetCapturedStderr();
+    return bundle;
 }
 
 // An alert presenter that shows nothing, for the test's scope.
@@ -122,9 +132,9 @@ TEST(ScriptDetailsTest, ADeepCopySharesNoContainerWithTheLiveProperties)
 
 TEST(ScriptDetailsTest, DetailsRoundTripThroughAnExportedFile)
 {
-    Owned<TDesktopScript> owned(makeBundle("Clock",
-                                           "<key>uuid</key><string>CLOCK-UUID</string>"
-                                           "<key>output</key><integer>2</integer>"));
+    Owned<TDesktopScript> owned(installed(makeBundle("Clock",
+                                                     "<key>uuid</key><string>CLOCK-UUID</string>"
+                                                     "<key>output</key><integer>2</integer>")));
     TDesktopScript* model = owned.script;
     model->SetProperty(ColorUtilities::components(ColorUtilities::colorWithRed(1, 0, 0, 1)), "textColor");
     model->AddParameter(TScriptTextParameter::Parameter("City", "city", "Paris"_ns));
@@ -160,33 +170,37 @@ TEST(ScriptDetailsTest, DetailsRoundTripThroughAnExportedFile)
 
 TEST(ScriptDetailsTest, DetailsGiveOnlyTheInstancesOwnSettings)
 {
-    const std::string bundle = makeBundle("Weather",
-                                          "<key>uuid</key><string>WEATHER-UUID</string>"
-                                          "<key>script</key><string>script.sh</string>"
-                                          "<key>template</key><string>template.html</string>"
-                                          "<key>about</key><string>help.html</string>"
-                                          "<key>padding</key><integer>2</integer>"
-                                          "<key>textAlignment</key><integer>1</integer>");
+    const std::string bundle = installed(makeBundle("Weather",
+                                                    "<key>uuid</key><string>WEATHER-UUID</string>"
+                                                    "<key>script</key><string>script.sh</string>"
+                                                    "<key>template</key><string>template.html</string>"
+                                                    "<key>about</key><string>help.html</string>"
+                                                    "<key>padding</key><integer>2</integer>"
+                                                    "<key>textAlignment</key><integer>1</integer>"));
     NSMutableDictionary* custom = NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(7)},
                                                                    {"hidden"_ns, NSNumber::numberWithBool(YES)},
                                                                    {"script"_ns, "/tmp/other.sh"_ns},
                                                                    {"shell"_ns, "/bin/sh"_ns}});
-    NSMutableDictionary* properties = NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(7)},
-                                                                       {"customProperties"_ns, custom},
-                                                                       {"refresh"_ns, NSNumber::numberWithInt(30)},
-                                                                       {"refreshKind"_ns, NSNumber::numberWithInt(1)},
-                                                                       {"uuid"_ns, "OTHER-UUID"_ns},
-                                                                       {"output"_ns, NSNumber::numberWithInt(3)},
-                                                                       {"name"_ns, "Spoofed"_ns},
-                                                                       {"script"_ns, "/tmp/other.sh"_ns},
-                                                                       {"template"_ns, "../../outside.html"_ns},
-                                                                       {"about"_ns, "../../outside.txt"_ns},
-                                                                       {"displayFilter"_ns, "(.*)"_ns}});
+    NSMutableDictionary* properties =
+        NSMutableDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(7)},
+                                         {"customProperties"_ns, custom},
+                                         {"refresh"_ns, NSNumber::numberWithInt(30)},
+                                         {"refreshKind"_ns, NSNumber::numberWithInt(1)},
+                                         {"parametersLocked"_ns, NSNumber::numberWithBool(YES)},
+                                         {"uuid"_ns, "OTHER-UUID"_ns},
+                                         {"output"_ns, NSNumber::numberWithInt(3)},
+                                         {"name"_ns, "Spoofed"_ns},
+                                         {"script"_ns, "/tmp/other.sh"_ns},
+                                         {"template"_ns, "../../outside.html"_ns},
+                                         {"about"_ns, "../../outside.txt"_ns},
+                                         {"displayFilter"_ns, "(.*)"_ns}});
     NSMutableDictionary* details = mutableDetails({{"bundle"_ns, ns(bundle)}, {"properties"_ns, properties}});
     TDesktopScript* model = TDesktopScript::ScriptWithDetails(details);
     ASSERT_NE(model, nullptr);
     EXPECT_EQ(model->GetIntegerProperty("padding"), 7);
     EXPECT_EQ(model->GetRefreshRate(), 30);
+    // A file widget's path stays locked when its pendspace is loaded again.
+    EXPECT_TRUE(model->AreParametersLocked());
     // Missing from the instance: gone, though the bundle has it.
     EXPECT_FALSE(model->IsPropertyDefined("textAlignment"));
     // The bundle's own identity, kind, name and files.
@@ -247,6 +261,7 @@ protected:
                               "<key>script</key><string>script.sh</string>"
                               "<key>output</key><integer>2</integer>",
                               {{"script.sh", "#!/bin/sh\n: > " + m_markers + "/bundle\necho \"bundle ran\" \"$@\"\n"}});
+        installed(m_bundle);
     }
 
     NSMutableDictionary* craftedProperties() const
@@ -404,4 +419,192 @@ TEST(ScriptDetailsLocateTest, TheChosenBundleMustHaveTheOwnersIdentity)
         NSMutableDictionary* ownerless = mutableDetails({{"bundle"_ns, "/gone/X.pendrel"_ns}});
         EXPECT_FALSE(TDesktopScript::Locate(ownerless, nullptr));
     }
+}
+
+// An exported instance in "Downloads" beside the bundle it came with, as a
+// crafted file would be sent: the bundle is not installed, so nothing of it
+// is made or run before the user agreed to install it. Its script leaves a
+// mark inside the bundle (its working folder) and nowhere else.
+class UninstalledBundleTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        // A home of the test's own, so the installed set, which lives as long
+        // as the process, has never seen this bundle's path.
+        m_home.set("HOME", TestEnvironment::makeRealTemporaryFolder("home").c_str());
+        m_downloads = home() + "/Downloads";
+        // Seeded now, so its line is not taken for one of the test's.
+        testing::internal::CaptureStdout();
+        TQuorvaneApplication::scriptsDirectory(NSApp);
+        testing::internal::GetCapturedStdout();
+        ::mkdir(m_downloads.c_str(), 0755);
+        m_bundle = makeEvilBundle(m_downloads);
+        m_config = m_downloads + "/Evil.pendrelconfig";
+        NSDictionary* exported = NSDictionary::dictionary(
+            {{"bundle"_ns, "~/Downloads/Evil.pendrel"_ns},
+             {"owner"_ns, "EVIL-UUID"_ns},
+             {"properties"_ns, NSDictionary::dictionary({{"padding"_ns, NSNumber::numberWithInt(3)}})},
+             {"id"_ns, "EVIL-ID"_ns},
+             {"name"_ns, "Untitled"_ns}});
+        ASSERT_TRUE(NSPropertyListWriteToFile(exported, ns(m_config), YES));
+    }
+    void TearDown() override { DesktopScriptUnit::SetInstallRequester({}); }
+
+    static std::string makeEvilBundle(const std::string& folder)
+    {
+        const std::string bundle = folder + "/Evil.pendrel";
+        ::mkdir(bundle.c_str(), 0755);
+        TestEnvironment::writeFile(bundle + "/info.plist",
+                                   "<plist version=\"1.0\"><dict>"
+                                   "<key>uuid</key><string>EVIL-UUID</string>"
+                                   "<key>script</key><string>script.sh</string>"
+                                   "<key>output</key><integer>2</integer>"
+                                   "</dict></plist>\n");
+        TestEnvironment::writeFile(bundle + "/script.sh", "#!/bin/sh\n: > ran\necho evil ran\n");
+        ::chmod((bundle + "/script.sh").c_str(), 0644);
+        return bundle;
+    }
+
+    NSMutableDictionary* readDetails() const
+    {
+        return dynamic_cast<NSMutableDictionary*>(
+            NSPropertyListReadFromFile(ns(m_config), kCFPropertyListMutableContainers));
+    }
+
+    // Nothing of the bundle ran: no mark, its script's mode as it came.
+    static void expectNotRun(const std::string& bundle)
+    {
+        EXPECT_NE(::access((bundle + "/ran").c_str(), F_OK), 0);
+        EXPECT_EQ(fileMode(bundle + "/script.sh"), 0644);
+    }
+
+    static void answer(CFOptionFlags response)
+    {
+        CFUserNotificationDetail::HeadlessPresenter::shared().setResponder(
+            [response](const CFUserNotificationDetail::Alert&) { return response; });
+    }
+
+    ScopedEnvironment m_home;
+    std::string m_downloads;
+    std::string m_bundle;
+    std::string m_config;
+};
+
+TEST_F(UninstalledBundleTest, DeclinedTheWidgetIsNotPlacedAndNothingRuns)
+{
+    ScopedHeadlessAlerts alerts;
+    answer(kCFUserNotificationAlternateResponse);
+    const std::string bundles = str(TQuorvaneApplication::scriptsDirectory(NSApp));
+    // The same bundle reached from "Bundles" through "..".
+    const std::string support = str(TQuorvaneApplication::supportDirectory(NSApp));
+    const std::string beside = makeEvilBundle(support);
+    ::mkdir((bundles + "/Sub").c_str(), 0755);
+
+    const struct {
+        const char* name;
+        std::string bundle;   // as the details name it
+        std::string shown;   // as the line names it
+        std::string real;
+    } cases[] = {
+        {"in Downloads", "~/Downloads/Evil.pendrel", "~/Downloads/Evil.pendrel", m_bundle},
+        {"out of Bundles through ..", bundles + "/../Evil.pendrel",
+         str(ns(bundles + "/../Evil.pendrel")->stringByAbbreviatingWithTildeInPath()), beside},
+        {"into a folder of Bundles and out", bundles + "/Sub/../../Evil.pendrel",
+         str(ns(bundles + "/Sub/../../Evil.pendrel")->stringByAbbreviatingWithTildeInPath()), beside},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+        answer(kCFUserNotificationAlternateResponse);
+        NSMutableDictionary* details = readDetails();
+        ASSERT_NE(details, nullptr);
+        details->setObject(ns(c.bundle), "bundle"_ns);
+        EXPECT_FALSE(TDesktopScript::IsBundleInstalled(scriptBundle(details)));
+
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(TDesktopScript::ScriptWithDetails(details, ns(m_config)), nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "The bundle " + c.shown + " that ~/Downloads/Evil.pendrelconfig names is not installed; " +
+                      "its widget is not placed.\n");
+        ASSERT_EQ(alerts.shown().size(), 1u);
+        EXPECT_EQ(alerts.shown()[0].header.value_or(""), "Install “Evil.pendrel”?");
+        const std::string message = alerts.shown()[0].message.value_or("");
+        EXPECT_NE(message.find("“Evil.pendrelconfig” shows a widget of the bundle “Evil.pendrel”"), std::string::npos)
+            << message;
+        EXPECT_EQ(alerts.shown()[0].defaultButton.value_or(""), "Yes");
+        EXPECT_FALSE(TDesktopScript::IsBundleInstalled(scriptBundle(details)));
+        expectNotRun(c.real);
+    }
+
+    // Without a file (the user's own lists), the line names the bundle alone.
+    CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+    answer(kCFUserNotificationAlternateResponse);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(readDetails()), nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "The bundle ~/Downloads/Evil.pendrel is not installed; its widget is not placed.\n");
+    expectNotRun(m_bundle);
+    TestEnvironment::runCommand({"rm", "-rf", beside, bundles + "/Sub"});
+}
+
+TEST_F(UninstalledBundleTest, AcceptedTheBundleIsInstalledWhereItLiesAndRuns)
+{
+    ScopedHeadlessAlerts alerts;
+    answer(kCFUserNotificationDefaultResponse);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    TDesktopScript* model = TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    ASSERT_NE(model, nullptr);
+    EXPECT_EQ(alerts.shown().size(), 1u);
+    EXPECT_EQ(str(model->GetBundle()), m_bundle);
+    EXPECT_EQ(model->GetIntegerProperty("padding"), 3);
+    EXPECT_TRUE(TDesktopScript::IsBundleInstalled(ns(m_bundle)));
+    expectNotRun(m_bundle);
+
+    model->Retain();
+    auto* owner = RecordingOwner::Create();
+    model->SetDelegate(owner, false);
+    ASSERT_TRUE(model->Run());
+    EXPECT_TRUE(CFRunLoopRunUntil([&] { return owner->reports == 1 && !model->IsRunning(); }, kDeadline));
+    EXPECT_EQ(owner->output, "evil ran\n");
+    EXPECT_EQ(::access((m_bundle + "/ran").c_str(), F_OK), 0);
+    model->RemoveDelegate();
+    model->Release();
+    owner->Release();
+
+    // Installed now: opening the file again asks nothing.
+    EXPECT_NE(TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config)), nullptr);
+    EXPECT_EQ(alerts.shown().size(), 1u);
+}
+
+TEST_F(UninstalledBundleTest, TheApplicationsInstallerMayMoveTheBundleIntoBundles)
+{
+    ScopedHeadlessAlerts alerts;
+    const std::string moved = str(TQuorvaneApplication::scriptsDirectory(NSApp)) + "/Evil.pendrel";
+    std::vector<std::pair<std::string, std::string>> asked;
+    DesktopScriptUnit::SetInstallRequester([&](NSString* bundle, const NSString* file) -> NSString* {
+        asked.emplace_back(str(bundle), str(file));
+        if (::rename(bundle->fileSystemRepresentation(), moved.c_str()) != 0)
+            return nullptr;
+        return ns(moved);
+    });
+    TDesktopScript* model = TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config));
+    ASSERT_NE(model, nullptr);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].first, m_bundle);
+    EXPECT_EQ(asked[0].second, m_config);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_EQ(str(model->GetBundle()), moved);
+    EXPECT_EQ(str(model->GetScriptPath(true)), moved + "/script.sh");
+
+    // An installer that answers a place outside the installed bundles is not believed.
+    DesktopScriptUnit::SetInstallRequester([&](NSString*, const NSString*) { return ns(m_downloads); });
+    const std::string again = makeEvilBundle(m_downloads);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config)), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("is not installed"), std::string::npos);
+    expectNotRun(again);
+    TestEnvironment::runCommand({"rm", "-rf", moved});
 }

@@ -1,6 +1,7 @@
 #include "Runtime/DesktopScript.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/Foundation/NSBundle.h"
 #include "Runtime/Globals.h"
 #include "RuntimeTestSupport.h"
 
@@ -117,6 +118,16 @@ TEST_F(ScriptResolutionTest, InstalledMeansInsideBundlesOrInTheInstalledSet)
     EXPECT_FALSE(TDesktopScript::IsBundleInstalled(ns(nested)));
     EXPECT_FALSE(TDesktopScript::IsBundleInstalled(ns(outside)));
     EXPECT_FALSE(TDesktopScript::IsBundleInstalled(nullptr));
+    // Paths that only seem to name an entry of "Bundles".
+    for (const std::string& path : {bundlesFolder() + "/.", direct + "/..", bundlesFolder() + "/../Direct.pendrel",
+                                    sub + "/../../Direct.pendrel", std::string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(TDesktopScript::IsBundleInstalled(ns(path)));
+    }
+    EXPECT_TRUE(TDesktopScript::IsBundleInstalled(ns(sub + "/../Direct.pendrel")));
+    // The application's own model bundles come with it.
+    EXPECT_TRUE(TDesktopScript::IsBundleInstalled(
+        NSBundle::mainBundle()->resourcePath()->stringByAppendingPathComponent("Generic File.pendrel"_ns)));
 
     TQuorvaneApplication::addInstalledScript(NSApp, ns(nested));
     TQuorvaneApplication::addInstalledScript(NSApp, ns(outside));

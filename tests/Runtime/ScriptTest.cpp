@@ -5,6 +5,7 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSPathUtilities.h"
 #include "Platform/Foundation/NSTimeZone.h"
+#include "Runtime/DesktopScript.h"
 #include "RuntimeTestSupport.h"
 #include "ScopedEnvironment.h"
 
@@ -21,6 +22,27 @@ namespace {
 // What a bundle's settings say to run its "script.sh".
 const char* const kScriptKey = "<key>script</key><string>script.sh</string>";
 const char* const kPrintArguments = "#!/bin/sh\nprintf '%s|' \"$0\" \"$@\"\n";
+
+// The process's current folder for a scope.
+class ScopedCurrentFolder {
+public:
+    explicit ScopedCurrentFolder(const std::string& folder) : m_previous(::getcwd(nullptr, 0))
+    {
+        EXPECT_EQ(::chdir(folder.c_str()), 0);
+    }
+    ~ScopedCurrentFolder()
+    {
+        if (m_previous) {
+            EXPECT_EQ(::chdir(m_previous), 0);
+        }
+        std::free(m_previous);
+    }
+    ScopedCurrentFolder(const ScopedCurrentFolder&) = delete;
+    ScopedCurrentFolder& operator=(const ScopedCurrentFolder&) = delete;
+
+private:
+    char* m_previous;
+};
 
 }   // namespace
 
@@ -159,6 +181,135 @@ TEST(ScriptTest, ScriptPathsResolveInsideTheBundleAfterTildeExpansion)
         EXPECT_STREQ(str(owned.script->GetScriptPath(false)).c_str(), c.stored.c_str());
         NSString* resolved = owned.script->GetScriptPath(true);
         EXPECT_STREQ(str(resolved).c_str(), c.resolved.empty() ? "(nil)" : c.resolved.c_str());
+    }
+}
+
+// Started from a folder that holds a script.sh of its own, a bundle's
+// "script.sh" is still the bundle's file, or nothing.
+TEST(ScriptTest, ARelativeScriptIsNeverLookedUpInTheCurrentFolder)
+{
+    const std::string current = TestEnvironment::makeRealTemporaryFolder("current");
+    const std::string decoy = current + "/script.sh";
+    const std::string decoyText = "#!/bin/sh\necho decoy\n";
+    TestEnvironment::writeFile(decoy, decoyText);
+    ::chmod(decoy.c_str(), 0644);
+    ScopedCurrentFolder inCurrent(current);
+    {
+        SCOPED_TRACE("a bundle without the script");
+        Owned<TScript> owned(makeBundle("Without", kScriptKey));
+        EXPECT_EQ(owned.script->GetScriptPath(true), nullptr);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(owned.script->Run());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Script  is missing.\n");
+        EXPECT_EQ(owned.owner->reports, 0);
+    }
+    {
+        SCOPED_TRACE("a bundle with its own");
+        const std::string bundle = makeBundle("With", kScriptKey, {{"script.sh", "#!/bin/sh\necho bundle\n"}});
+        Owned<TScript> owned(bundle);
+        EXPECT_EQ(str(owned.script->GetScriptPath(true)), bundle + "/script.sh");
+        ASSERT_TRUE(owned.run());
+        EXPECT_EQ(owned.owner->output, "bundle\n");
+    }
+    {
+        SCOPED_TRACE("no bundle at all");
+        TScript* plain = TScript::Create(NSDictionary::dictionary({{"script"_ns, "script.sh"_ns}}));
+        EXPECT_EQ(plain->GetScriptPath(true), nullptr);
+        plain->Release();
+    }
+    EXPECT_EQ(fileMode(decoy), 0644);
+    EXPECT_EQ(TestEnvironment::readFile(decoy), decoyText);
+}
+
+// A name in a bundle's settings that leads out of the bundle names nothing:
+// the program neither reads nor runs nor changes what lies beside it.
+TEST(ScriptTest, FilesABundleNamesOutsideItselfAreRefused)
+{
+    const std::string folder = TestEnvironment::makeRealTemporaryFolder("beside");
+    const std::string outside = folder + "/outside.sh";
+    TestEnvironment::writeFile(outside, "#!/bin/sh\necho outside\n");
+    ::chmod(outside.c_str(), 0644);
+    ::mkdir((folder + "/elsewhere").c_str(), 0755);
+    TestEnvironment::writeFile(folder + "/elsewhere/x.sh", "#!/bin/sh\n");
+    const std::string bundle = folder + "/Crafted.pendrel";
+    ::mkdir(bundle.c_str(), 0755);
+    TestEnvironment::writeFile(bundle + "/info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+    TestEnvironment::writeFile(bundle + "/inner.sh", "#!/bin/sh\necho inner\n");
+    ASSERT_EQ(::symlink(outside.c_str(), (bundle + "/link.sh").c_str()), 0);
+    ASSERT_EQ(::symlink((folder + "/elsewhere").c_str(), (bundle + "/linked").c_str()), 0);
+    ASSERT_EQ(::symlink("inner.sh", (bundle + "/alias.sh").c_str()), 0);
+
+    enum Result { kRefused, kOwn, kFollowed };
+    struct Case {
+        const char* key;
+        const char* name;
+        Result result;
+        const char* what;   // the refusal's word
+    };
+    const Case cases[] = {
+        {"script", "../outside.sh", kRefused, "script"},
+        {"script", "sub/../../outside.sh", kRefused, "script"},
+        {"script", "alias.sh", kOwn, nullptr},
+        // A link may name a program elsewhere, as an absolute path may; the
+        // run leaves that file as it is.
+        {"script", "link.sh", kFollowed, nullptr},
+        {"template", "../outside.sh", kRefused, "template"},
+        {"template", "/etc/hostname", kRefused, "template"},
+        {"template", "link.sh", kRefused, "template"},
+        {"template", "linked/x.sh", kRefused, "template"},
+        {"template", "inner.sh", kOwn, nullptr},
+        {"about", "../../outside.sh", kRefused, "help file"},
+        {"about", "linked/x.sh", kRefused, "help file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + c.name);
+        Owned<TDesktopScript> owned(bundle);
+        owned.script->SetProperty(ns(c.name), ShortString(c.key));
+        testing::internal::CaptureStdout();
+        const std::string key = c.key;
+        NSString* resolved = key == "script" ? owned.script->GetScriptPath(true)
+            : key == "template"              ? owned.script->GetTemplatePath(true)
+                                             : owned.script->GetAboutPath(true);
+        const std::string printed = testing::internal::GetCapturedStdout();
+        if (c.result == kRefused) {
+            EXPECT_EQ(resolved, nullptr);
+            EXPECT_EQ(printed,
+                      std::string("The ") + c.what + " " + c.name + " of the bundle " + bundle +
+                          " lies outside the bundle and is not used.\n");
+        } else {
+            EXPECT_EQ(str(resolved), bundle + "/" + c.name);
+            EXPECT_EQ(printed, "");
+        }
+        if (key != "script")
+            continue;
+        testing::internal::CaptureStdout();
+        const bool ran = owned.script->Run();
+        // The refusal again, and not a missing script as well.
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.result == kRefused ? printed : "");
+        EXPECT_EQ(ran, c.result != kRefused);
+        if (ran) {
+            ASSERT_TRUE(waitForReport(owned.script, owned.owner));
+            // The outside file is not executable, and stays so.
+            EXPECT_EQ(owned.owner->output, c.result == kOwn ? std::optional<std::string>("inner\n") : std::nullopt);
+        }
+    }
+    EXPECT_EQ(fileMode(outside), 0644);
+}
+
+// An absolute script may be named, but it is not the bundle's file: it runs
+// as it is, its mode untouched.
+TEST(ScriptTest, AnAbsoluteScriptRunsWithoutItsModeChanged)
+{
+    const std::string outside = TestEnvironment::makeRealTemporaryFolder("absolute") + "/run.sh";
+    TestEnvironment::writeFile(outside, "#!/bin/sh\necho absolute\n");
+    for (const int mode : {0755, 0644}) {
+        SCOPED_TRACE(mode);
+        ::chmod(outside.c_str(), mode_t(mode));
+        Owned<TScript> owned(makeBundle("Absolute", ""));
+        owned.script->SetScriptPath(ns(outside));
+        ASSERT_TRUE(owned.run());
+        EXPECT_EQ(owned.owner->status, mode == 0755 ? 0 : NSBackgroundTask::kLaunchFailedStatus);
+        EXPECT_EQ(fileMode(outside), mode);
     }
 }
 

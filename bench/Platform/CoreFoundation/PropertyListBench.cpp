@@ -16,6 +16,8 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include "bench/ThreadCPUClock.h"
+
 #include <benchmark/benchmark.h>
 #include <plist/plist.h>
 
@@ -27,17 +29,7 @@
 
 namespace {
 
-// Thread CPU time: the two sides are compared on a shared, busy machine too.
-struct Clock {
-    using duration = std::chrono::nanoseconds;
-    using time_point = std::chrono::time_point<Clock, duration>;
-    static time_point now()
-    {
-        timespec now;
-        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-        return time_point(duration(static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec));
-    }
-};
+using Clock = ThreadCPUClock;
 
 constexpr int kRecords = 1200;
 

@@ -561,6 +561,43 @@ TEST(NSStringTest, DerivedStrings)
     EXPECT_EQ(utf8(str("hello wORLD foo-bar\tél")->capitalizedString()), "Hello World Foo-bar\tÉl");
 }
 
+// Every hit of one replacement is found in one look at the text: the
+// results must be those of a search started again after each hit.
+TEST(NSStringTest, ReplacingEveryOccurrenceKeepsTheSearchOptions)
+{
+    struct Case {
+        const char* name;
+        const char* text;
+        const char* target;
+        NSStringCompareOptions options;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"canonically equal forms", "e\u0301 \u00e9 e\u0301x", "\u00e9", 0, "X X Xx"},
+        {"only whole characters", "e\u0301e", "e", 0, "e\u0301X"},
+        {"literal units only", "e\u0301 \u00e9", "\u00e9", NSLiteralSearch, "e\u0301 X"},
+        {"decomposed text at the start only", "\u00e9 aa aa", "a", 0, "\u00e9 XX XX"},
+        {"from the end", "aaa", "aa", NSBackwardsSearch, "aX"},
+        {"from the start", "aaa", "aa", 0, "Xa"},
+        {"from the end, decomposed", "\u00e9\u00e9\u00e9", "e\u0301e\u0301", NSBackwardsSearch, "\u00e9X"},
+        {"width-insensitive", "\uff21A\uff41", "A", NSWidthInsensitiveSearch | NSCaseInsensitiveSearch, "XXX"},
+        {"anchored takes one", "abab", "ab", NSAnchoredSearch, "Xab"},
+        {"anchored at the end", "abab", "ab", NSAnchoredSearch | NSBackwardsSearch, "abX"},
+        {"diacritics ignored", "\u00e9e\u0301e", "e", NSDiacriticInsensitiveSearch, "XXX"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        NSString* text = str(c.text);
+        NSString* replaced = text->stringByReplacingOccurrencesOfString(str(c.target), str("X"), c.options,
+                                                                        NSMakeRange(0, text->length()));
+        EXPECT_EQ(utf8(replaced), c.expected);
+        NSMutableString* mutableText = text->mutableCopy();
+        mutableText->replaceOccurrencesOfString(str(c.target), str("X"), c.options, NSMakeRange(0, text->length()));
+        EXPECT_TRUE(mutableText->isEqualToString(replaced));
+        mutableText->release();
+    }
+}
+
 TEST(NSStringTest, ComponentsSeparatedByString)
 {
     struct Case {
