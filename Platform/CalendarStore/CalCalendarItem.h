@@ -34,17 +34,3 @@ private:
     NSURL* m_url = nullptr;
     NSString* m_uid = nullptr;
 };
-
-namespace CalendarStoreDetail {
-
-// Releases what *slot holds and stores value retained (copied, for strings).
-template <class T>
-void assign(T*& slot, T* value)
-{
-    T* old = slot;
-    slot = NSRetain(value);
-    NSRelease(old);
-}
-void assignCopy(NSString*& slot, const NSString* value);
-
-}   // namespace CalendarStoreDetail

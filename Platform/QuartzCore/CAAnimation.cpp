@@ -1,6 +1,7 @@
 #include "Platform/QuartzCore/CAAnimation.h"
 
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>
@@ -175,26 +176,17 @@ CABasicAnimation* CABasicAnimation::animationWithKeyPath(const NSString* path)
     return NSAutorelease(animation);
 }
 
-namespace {
-void replace(id& slot, id value)
-{
-    NSRetain(value);
-    NSRelease(slot);
-    slot = value;
-}
-}   // namespace
-
 void CABasicAnimation::setFromValue(id value)
 {
-    replace(m_fromValue, value);
+    assignRetained(m_fromValue, value);
 }
 
 void CABasicAnimation::setToValue(id value)
 {
-    replace(m_toValue, value);
+    assignRetained(m_toValue, value);
 }
 
 void CABasicAnimation::setByValue(id value)
 {
-    replace(m_byValue, value);
+    assignRetained(m_byValue, value);
 }

@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/Foundation/NSFormatter.h"
@@ -162,9 +163,9 @@ void NSTextField::updateEditor()
     if (!textCell->drawsBackground())
         palette.setColor(QPalette::Base, Qt::transparent);
     else if (textCell->backgroundColor())
-        palette.setColor(QPalette::Base, AppKitQt::toQColor(textCell->backgroundColor()));
+        palette.setColor(QPalette::Base, NSColorQt::qColor(textCell->backgroundColor()));
     if (textCell->textColor())
-        palette.setColor(QPalette::Text, AppKitQt::toQColor(textCell->textColor()));
+        palette.setColor(QPalette::Text, NSColorQt::qColor(textCell->textColor()));
     line->setPalette(palette);
     line->setAlignment(cell()->alignment() == NSCenterTextAlignment      ? Qt::AlignCenter
                            : cell()->alignment() == NSRightTextAlignment ? Qt::AlignRight | Qt::AlignVCenter

@@ -279,7 +279,7 @@ TEST_F(ItemBarTest, ContextualMenuOffersAddSeparatorAfterTheDelegatesItems)
         shown.push_back(titles);
         return menu->itemWithTitle("Add Separator"_ns);
     });
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24), NSWindowStyleMaskBorderless);
     window->contentView()->addSubview(bar);
     NSEvent* right = mouse(NSEventTypeRightMouseDown, window, NSMakePoint(5, 5));
 
@@ -321,7 +321,7 @@ TEST_F(ItemBarTest, ControlClickAndRightClickOpenTheMenuCommandClickDoesNot)
         ++shown;
         return nullptr;
     });
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24), NSWindowStyleMaskBorderless);
     window->contentView()->addSubview(bar);
     // Control is the Super key, Command the Ctrl key (so Ctrl-drags arrange).
     bar->mouseDown(mouse(NSEventTypeLeftMouseDown, window, NSMakePoint(5, 5), NSEventModifierFlagCommand));
@@ -340,7 +340,7 @@ TEST_F(ItemBarTest, ABarThatStillHoldsItemsIsFreedWithThemWhenItsOwnerLetsGo)
 {
     int frees = 0;
     NSBarItem* kept = nullptr;
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 200, 20));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 200, 20), NSWindowStyleMaskBorderless);
     const NSUInteger delegateCount = delegate->retainCount();
     // Everything the bar's life autoreleases goes with this pool.
     auto* pool = new NSAutoreleasePool;
