@@ -2,10 +2,10 @@
 
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/RetainedSlot.h"
+#include "Platform/CoreFoundation/SystemClock.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 NS_DEFINE_CLASS(CAMediaTimingFunction, NSObject)
 NS_DEFINE_CLASS(CAAnimation, NSObject)
@@ -20,9 +20,7 @@ NSString* const kCAMediaTimingFunctionDefault = "default"_ns;
 
 CFTimeInterval CACurrentMediaTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return SystemClock::monotonicSeconds();   // stands still on a test's virtual time, as the timers do
 }
 
 // --- CAMediaTimingFunction
