@@ -26,8 +26,8 @@ protected:
 PixelTest::RGBA pixelOf(CGImageRef image, size_t x, size_t yFromTop)
 {
     CGContextRef context = PixelTest::makeContext(CGImageGetWidth(image), CGImageGetHeight(image));
-    CGContextDrawImage(context,
-                       CGRectMake(0, 0, CGFloat(CGImageGetWidth(image)), CGFloat(CGImageGetHeight(image))), image);
+    CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(CGImageGetWidth(image)), CGFloat(CGImageGetHeight(image))),
+                       image);
     const PixelTest::RGBA p = PixelTest::pixel(context, x, CGImageGetHeight(image) - 1 - yFromTop);
     CGContextRelease(context);
     return p;
@@ -66,9 +66,9 @@ TEST(CGWindowTest, CapturesWhatTheScreenShowsInTheRectangle)
     };
     for (const Case& c : nothing) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(CGWindowListCreateImage(c.rect, kCGWindowListOptionOnScreenOnly, kCGNullWindowID,
-                                          kCGWindowImageDefault),
-                  nullptr);
+        EXPECT_EQ(
+            CGWindowListCreateImage(c.rect, kCGWindowListOptionOnScreenOnly, kCGNullWindowID, kCGWindowImageDefault),
+            nullptr);
     }
     window.close();
 }

@@ -15,20 +15,7 @@
 
 namespace {
 
-class X11CaptureTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        const std::string reason = X11Test::skipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        display = std::make_unique<X11Test::Display>();
-        wm = std::getenv("PENDRELS_X11_WM");
-    }
-    void TearDown() override { display.reset(); }
-    std::unique_ptr<X11Test::Display> display;
-    std::string wm;
-};
+using X11CaptureTest = X11Test::DisplayTest;
 
 bool hasScreenSaverExtension(xcb_connection_t* connection)
 {
@@ -67,9 +54,11 @@ TEST_F(X11CaptureTest, IdleTimeIsTheDesktopsAndInputFromAnyClientEndsIt)
     display->click(5, 5);   // XTEST input, as a user's from another client
     std::free(xcb_get_input_focus_reply(display->connection(), xcb_get_input_focus(display->connection()), nullptr));
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const double fresh = CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState, kCGAnyInputEventType);
+    const double fresh =
+        CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState, kCGAnyInputEventType);
     EXPECT_LT(fresh, 1.0) << wm;
     std::this_thread::sleep_for(std::chrono::milliseconds(400));
-    const double later = CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState, kCGAnyInputEventType);
+    const double later =
+        CGEventSourceSecondsSinceLastEventType(kCGEventSourceStateHIDSystemState, kCGAnyInputEventType);
     EXPECT_GE(later, fresh + 0.3) << wm << ": it grows while nobody types or moves";
 }

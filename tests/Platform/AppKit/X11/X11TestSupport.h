@@ -21,6 +21,7 @@
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -221,5 +222,24 @@ inline void pause(double seconds)
 {
     CFRunLoopRunUntil([] { return false; }, seconds);
 }
+
+// A test on the X server: skips, naming why, where there is none, and holds
+// the test's own connection to it and the window manager's name.
+class DisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = skipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        display = std::make_unique<Display>();
+        const char* manager = std::getenv("PENDRELS_X11_WM");
+        wm = manager ? manager : "";
+    }
+    void TearDown() override { display.reset(); }
+
+    std::unique_ptr<Display> display;
+    std::string wm;
+};
 
 }   // namespace X11Test
