@@ -106,7 +106,7 @@ void NSComboBox::selectItemAtIndex(NSInteger index)
     m_selected = index;
     id value = m_items->objectAtIndex(NSUInteger(index));
     setStringValue(value->isKindOfClass(NSString::classObject()) ? static_cast<NSString*>(value)
-                                                                  : value->description());
+                                                                 : value->description());
     listChanged();
 }
 

@@ -17,10 +17,7 @@ struct NSComboBox::List {
 
 NSComboBox::NSComboBox() : NSComboBox(NSZeroRect) {}
 
-NSComboBox::NSComboBox(NSRect frame)
-    : NSTextField(frame),
-      m_items(new NSMutableArray),
-      m_list(std::make_unique<List>())
+NSComboBox::NSComboBox(NSRect frame) : NSTextField(frame), m_items(new NSMutableArray), m_list(std::make_unique<List>())
 {
     m_list->box = this;
     Editor* field = editor();
@@ -53,9 +50,8 @@ void NSComboBox::listChanged()
     m_list->updating = true;
     QStringList texts;
     for (id item : *m_items)
-        texts.append(
-            (item->isKindOfClass(NSString::classObject()) ? static_cast<NSString*>(item) : item->description())
-                ->qString());
+        texts.append((item->isKindOfClass(NSString::classObject()) ? static_cast<NSString*>(item) : item->description())
+                         ->qString());
     combo->clear();
     combo->addItems(texts);
     combo->setMaxVisibleItems(int(m_visibleItems));
