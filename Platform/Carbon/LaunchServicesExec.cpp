@@ -17,7 +17,6 @@ using FilesDetail::lastComponent;
 
 namespace LaunchServicesDetail {
 
-
 // Desktop Entry string values escape backslash, newline, tab and CR.
 std::string escapeValue(const std::string& text)
 {

@@ -11,7 +11,6 @@
 
 using namespace FilesDetail;
 
-
 namespace {
 
 bool openFolder(const std::string& program, const std::string& folder)
