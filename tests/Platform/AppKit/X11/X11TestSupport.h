@@ -15,6 +15,7 @@
 
 #include <gtest/gtest.h>
 
+#include "MainLoopTestSupport.h"
 #include "X11SkipReason.h"
 #include <algorithm>
 #include <cstdlib>
@@ -214,13 +215,13 @@ private:
 // Runs the loop (and so Qt's and our X traffic) until `done`, at most `seconds`.
 inline bool settle(const std::function<bool()>& done, double seconds = 5)
 {
-    return CFRunLoopRunUntil(done, seconds);
+    return MainLoopTest::runUntil(done, seconds);
 }
 
 // A pause for the window manager and compositor to catch up.
 inline void pause(double seconds)
 {
-    CFRunLoopRunUntil([] { return false; }, seconds);
+    MainLoopTest::runFor(seconds);
 }
 
 // A test on the X server: skips, naming why, where there is none, and holds
