@@ -4,7 +4,6 @@
 #include "Platform/HIToolbox/MacWindows.h"
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
 
-
 namespace CarbonUtilities {
 
 // --- Carbon events and drags

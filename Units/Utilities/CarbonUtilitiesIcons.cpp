@@ -5,7 +5,6 @@
 #include "Platform/CoreFoundation/CFString.h"
 #include "Platform/CoreFoundation/CFURL.h"
 
-
 namespace CarbonUtilities {
 
 namespace {

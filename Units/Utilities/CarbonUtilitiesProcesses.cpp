@@ -12,7 +12,6 @@
 #include "Units/Utilities/CFUtilities.h"
 #include "Units/Utilities/FSUtilities.h"
 
-
 namespace CarbonUtilities {
 
 namespace {
