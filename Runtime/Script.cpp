@@ -4,6 +4,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSPropertyListSerialization.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/CoreServices/UTType.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSFileManager.h"
@@ -31,21 +32,6 @@ namespace {
 NSString* g_toolsPath = nullptr;
 NSString* g_scriptsPath = nullptr;
 NSString* g_appleScriptRunner = nullptr;
-
-template <class T>
-void replace(T*& slot, T* value)   // value is owned (+1) or nil
-{
-    T* old = slot;
-    slot = value;
-    if (old)
-        old->release();
-}
-
-template <class T>
-void clear(T*& slot)
-{
-    replace(slot, static_cast<T*>(nullptr));
-}
 
 NSString* copyOf(const NSString* text)
 {
@@ -132,14 +118,14 @@ NSString* ScriptDetail::AppleScriptRunner()
 
 void ScriptDetail::SetAppleScriptRunnerForTesting(NSString* path)
 {
-    replace(g_appleScriptRunner, copyOf(path));
+    assignCopied(g_appleScriptRunner, path);
 }
 
 // --- Life ------------------------------------------------------------------------------------
 
 void TScript::Construct(NSString* bundle)
 {
-    replace(m_bundle, copyOf(bundle));
+    assignCopied(m_bundle, bundle);
     Initialize();
     LoadBundle();
 }
@@ -160,7 +146,7 @@ void TScript::Initialize()
         m_properties = new NSMutableDictionary;
         RestoreDefaults();
     }
-    replace(m_environment, new NSMutableDictionary);
+    assignAdopted(m_environment, new NSMutableDictionary);
     SetEnvironmentVariable("QV_TOOLS", ScriptUnit::ToolsPath() ? ScriptUnit::ToolsPath() : NSString::string());
     SetEnvironmentVariable("QV_SCRIPTS", ScriptUnit::ScriptsPath() ? ScriptUnit::ScriptsPath() : NSString::string());
     SetEnvironmentVariable("QV_TEMP_DIR", NSTemporaryDirectory());
@@ -170,20 +156,20 @@ void TScript::Initialize()
 
 void TScript::Deallocate()
 {
-    clear(m_properties);
+    releaseSlot(m_properties);
     ClearCaches();
-    clear(m_bundle);
-    clear(m_environment);
+    releaseSlot(m_bundle);
+    releaseSlot(m_environment);
     inherited::Deallocate();
 }
 
 void TScript::ClearCaches()
 {
-    clear(m_commandString);
-    clear(m_scriptPath);
-    clear(m_bundleContents);
-    clear(m_name);
-    clear(m_typedPath);
+    releaseSlot(m_commandString);
+    releaseSlot(m_scriptPath);
+    releaseSlot(m_bundleContents);
+    releaseSlot(m_name);
+    releaseSlot(m_typedPath);
 }
 
 void TScript::CopyInstanceVariables(TObject* source)
@@ -192,13 +178,13 @@ void TScript::CopyInstanceVariables(TObject* source)
     auto* other = dynamic_cast<TScript*>(source);
     if (!other)
         return;
-    replace(m_bundle, copyOf(other->m_bundle));
-    replace(m_properties, other->m_properties ? other->m_properties->mutableCopy() : nullptr);
-    replace(m_environment, other->m_environment ? other->m_environment->mutableCopy() : nullptr);
-    replace(m_commandString, copyOf(other->m_commandString));
-    replace(m_scriptPath, copyOf(other->m_scriptPath));
-    replace(m_name, copyOf(other->m_name));
-    replace(m_bundleContents, other->m_bundleContents ? other->m_bundleContents->copy() : nullptr);
+    assignCopied(m_bundle, other->m_bundle);
+    assignAdopted(m_properties, other->m_properties ? other->m_properties->mutableCopy() : nullptr);
+    assignAdopted(m_environment, other->m_environment ? other->m_environment->mutableCopy() : nullptr);
+    assignCopied(m_commandString, other->m_commandString);
+    assignCopied(m_scriptPath, other->m_scriptPath);
+    assignCopied(m_name, other->m_name);
+    assignAdopted(m_bundleContents, other->m_bundleContents ? other->m_bundleContents->copy() : nullptr);
     m_propertiesModified = other->m_propertiesModified;
 }
 
@@ -237,7 +223,7 @@ void TScript::SetProperties(const NSDictionary* properties)
             kept = properties->mutableCopy();
         }
     }
-    replace(m_properties, kept);
+    assignAdopted(m_properties, kept);
     m_propertiesModified = true;
 }
 
@@ -336,7 +322,7 @@ void TScript::SetBundle(NSString* path)
     // script is another file, whose mode this object has not set yet.
     ClearCaches();
     m_executableBitSet = false;
-    replace(m_bundle, copyOf(path));
+    assignCopied(m_bundle, path);
 }
 
 double TScript::GetTimeoutDelay() const
@@ -439,8 +425,8 @@ NSArray* TScript::GetBundleContents(bool refresh)
     if (!m_bundle)
         return NSArray::array();
     if (refresh || !m_bundleContents)
-        replace(m_bundleContents,
-                NSFileManagerUtilities::directoryContents(NSFileManager::defaultManager(), m_bundle)->copy());
+        assignAdopted(m_bundleContents,
+                      NSFileManagerUtilities::directoryContents(NSFileManager::defaultManager(), m_bundle)->copy());
     return m_bundleContents;
 }
 
@@ -456,7 +442,7 @@ NSString* TScript::GetCommandString()
         command = NSString::stringWithFormat("%@ \"%@\"", shell, path);
     else
         command = NSString::stringWithFormat("\"%@\"", path);
-    replace(m_commandString, copyOf(command));
+    assignCopied(m_commandString, command);
     return m_commandString;
 }
 
@@ -512,7 +498,7 @@ void TScript::LoadBundle()
                 loaded = dictionary->mutableCopy();
         }
     }
-    replace(m_properties, loaded);
+    assignAdopted(m_properties, loaded);
     m_propertiesModified = false;
 }
 
@@ -525,7 +511,7 @@ void TScript::RestoreDefaults()
 
 void TScript::Reload()
 {
-    clear(m_properties);
+    releaseSlot(m_properties);
     LoadBundle();
 }
 
@@ -567,7 +553,7 @@ bool TScript::Run(NSString* input)
     }
     // The type of a path is read from its extension; worked out once per path.
     if (!m_typedPath || !m_typedPath->isEqualToString(path)) {
-        replace(m_typedPath, path->copy());
+        assignAdopted(m_typedPath, path->copy());
         m_isAppleScript = NSStringFileObjectUtilities::conformsToUTIdentifier(path, "com.apple.applescript.text"_cf);
         m_isText = isTextFile(path);
     }

@@ -1,7 +1,6 @@
 #include "Units/UBackgroundTask.h"
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
-#include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSFileHandle.h"
 #include "Platform/Foundation/NSPipe.h"
@@ -214,29 +213,8 @@ NSString* NSBackgroundTask::collectOutput(NSFileHandle* reading)
 {
     // Decoded piece by piece as it comes: the raw bytes are never kept, and
     // nothing is left to decode when the run ends.
-    QString text;
-    LenientUTF8Decoder decoder;
-    size_t kept = 0;
     bool cut = false;
-    char buffer[64 * 1024];
-    for (;;) {
-        // Once the run stopped waiting, one more read takes what is buffered.
-        const bool cancelled = reading->readsCancelled();
-        const size_t got = reading->readBytes(buffer, sizeof buffer);
-        if (got == 0)
-            break;
-        if (got > kOutputLimit - kept) {
-            decoder.decode(buffer, kOutputLimit - kept, text);
-            kept = kOutputLimit;
-            cut = true;
-            break;
-        }
-        decoder.decode(buffer, got, text);
-        kept += got;
-        if (cancelled)
-            break;
-    }
-    decoder.finish(text, cut);
+    NSString* text = reading->createTextToEndOfFile(kOutputLimit, &cut);
     if (cut) {
         std::printf("Warning: the output of %s passed %zu bytes; the run was ended and the rest dropped.\n",
                     launchPathText(m_task), kOutputLimit);
@@ -245,7 +223,7 @@ NSString* NSBackgroundTask::collectOutput(NSFileHandle* reading)
         reading->closeFile();
         performSelectorOnMainThread(selector("terminate"), nullptr, NO);
     }
-    return kept > 0 ? new NSString(std::move(text)) : nullptr;
+    return text;
 }
 
 void NSBackgroundTask::terminateOnMainThread(NSString* output)

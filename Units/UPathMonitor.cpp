@@ -2,6 +2,7 @@
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Units/Cocoa/CocoaUtilities.h"
 
@@ -11,16 +12,6 @@ SEL pathChangedSelector()
 {
     static SEL selector = sel_registerName("directoryMonitorPathChanged:");
     return selector;
-}
-
-// Retains the new value before releasing the old, so storing the object the
-// field already holds is safe.
-template <class T>
-void retainInto(T*& field, T* value)
-{
-    T* old = field;
-    field = NSRetain(value);
-    NSRelease(old);
 }
 
 }   // namespace
@@ -54,7 +45,7 @@ NSString* TDirectoryMonitor::GetPath()
 void TDirectoryMonitor::Start(NSString* path, double latency, UInt32 flags)
 {
     Stop();
-    retainInto(m_path, path);
+    assignRetained(m_path, path);
     if (!m_path)
         return;
     FSEventStreamContext context{0, this, nullptr, nullptr, nullptr};
@@ -81,7 +72,7 @@ void TDirectoryMonitor::Stop()
 
 void TDirectoryMonitor::SetDelegate(NSObject* delegate)
 {
-    retainInto(m_delegate, delegate);
+    assignRetained(m_delegate, delegate);
 }
 
 void TDirectoryMonitor::HandleEvent(size_t, CFArrayRef paths, FSEventStreamEventFlagsArray, const FSEventStreamEventId*)
@@ -119,10 +110,10 @@ NSString* TFileMonitor::GetPath()
 
 void TFileMonitor::Start(NSString* path, double latency, UInt32 flags)
 {
-    retainInto(m_filePath, path);
+    assignRetained(m_filePath, path);
     id date = m_filePath ? NSStringPathUtilities::fileAttribute(m_filePath, NSFileModificationDate) : nullptr;
     NSDate* lastDate = date && date->isKindOfClass(NSDate::classObject()) ? static_cast<NSDate*>(date) : nullptr;
-    retainInto(m_lastDate, lastDate);
+    assignRetained(m_lastDate, lastDate);
     TDirectoryMonitor::Start(m_filePath ? m_filePath->stringByDeletingLastPathComponent() : nullptr, latency, flags);
 }
 
@@ -145,7 +136,7 @@ void TFileMonitor::HandleEvent(size_t, CFArrayRef paths, FSEventStreamEventFlags
         auto* current = static_cast<NSDate*>(date);
         if (m_lastDate && m_lastDate->compare(current) == NSOrderedSame)
             return;
-        retainInto(m_lastDate, current);
+        assignRetained(m_lastDate, current);
         Report(nullptr, paths);
         return;
     }

@@ -6,7 +6,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSStringDrawing.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/CoreGraphics/CGPath.h"
 
 #include <algorithm>

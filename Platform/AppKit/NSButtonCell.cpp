@@ -6,8 +6,8 @@
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
-#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>

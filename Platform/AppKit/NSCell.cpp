@@ -10,8 +10,8 @@
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
-#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSFormatter.h"
 
 #include <cmath>

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSScrollView.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <algorithm>

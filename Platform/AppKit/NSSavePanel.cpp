@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSSavePanel.h"
 
 #include "Platform/AppKit/PanelPresenter.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/CoreServices/UTType.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
@@ -8,18 +9,6 @@ NS_DEFINE_CLASS(NSSavePanel, NSObject)
 NS_DEFINE_CLASS(NSOpenPanel, NSSavePanel)
 
 namespace {
-
-NSString* copyOrEmpty(const NSString* text)
-{
-    return text ? text->copy() : NSString::string()->copy();
-}
-
-template <class T>
-void replace(T*& field, T* value)
-{
-    NSRelease(field);
-    field = value;
-}
 
 bool isIdentifier(const NSString* type)
 {
@@ -54,39 +43,38 @@ NSSavePanel* NSSavePanel::savePanel()
 
 void NSSavePanel::setTitle(const NSString* title)
 {
-    replace(m_title, copyOrEmpty(title));
+    assignCopied(m_title, title, true);
 }
 
 void NSSavePanel::setMessage(const NSString* message)
 {
-    replace(m_message, copyOrEmpty(message));
+    assignCopied(m_message, message, true);
 }
 
 void NSSavePanel::setPrompt(const NSString* prompt)
 {
-    replace(m_prompt, prompt ? prompt->copy() : nullptr);
+    assignCopied(m_prompt, prompt);
 }
 
 void NSSavePanel::setNameFieldStringValue(const NSString* name)
 {
-    replace(m_nameField, copyOrEmpty(name));
+    assignCopied(m_nameField, name, true);
 }
 
 void NSSavePanel::setDirectoryURL(NSURL* url)
 {
-    NSRetain(url);
-    replace(m_directoryURL, url);
+    assignRetained(m_directoryURL, url);
     AppKitDetail::panelPresenter().panelDirectoryChanged(this);
 }
 
 void NSSavePanel::setAllowedFileTypes(const NSArray* types)
 {
-    replace(m_allowedFileTypes, types && types->count() ? types->copy() : nullptr);
+    assignAdopted(m_allowedFileTypes, types && types->count() ? types->copy() : nullptr);
 }
 
 void NSSavePanel::setChosenURLs(const NSArray* urls)
 {
-    replace(m_chosen, urls ? urls->copy() : new NSArray);
+    assignAdopted(m_chosen, urls ? urls->copy() : new NSArray);
     if (m_chosen->count()) {
         if (auto* first = dynamic_cast<NSURL*>(m_chosen->objectAtIndex(0)))
             setNameFieldStringValue(first->lastPathComponent());

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSRulerView.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 #include <algorithm>
 #include <cmath>

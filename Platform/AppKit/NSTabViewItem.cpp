@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/NSTabView.h"
 #include "Platform/AppKit/NSView.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 NS_DEFINE_CLASS(NSTabViewItem, NSObject)
 

@@ -2,7 +2,7 @@
 
 #include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 #include <algorithm>
 

@@ -3,7 +3,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTableView.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 NS_DEFINE_CLASS(NSTableRowView, NSView)
 

@@ -8,8 +8,8 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/AppKit/RetainedSlot.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 

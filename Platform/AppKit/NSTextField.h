@@ -88,7 +88,7 @@ public:
     BOOL becomeFirstResponder() override;
     BOOL resignFirstResponder() override;
 
-    struct Editor;   // Qt/NSTextFieldQt.cpp
+    struct Editor;   // Qt/NSTextFieldQt.h
 
 protected:
     ~NSTextField() override;
@@ -100,6 +100,7 @@ protected:
     virtual BOOL isSecure() const { return NO; }
     // Makes, shows or removes the editor as editable and selectable say.
     void updateEditor();
+    Editor* editor() const { return m_editor.get(); }
 
 private:
     friend struct Editor;

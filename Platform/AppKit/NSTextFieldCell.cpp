@@ -3,7 +3,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
-#include "Platform/AppKit/RetainedSlot.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/CoreGraphics/CGContext.h"
 
 NS_DEFINE_CLASS(NSTextFieldCell, NSActionCell)

@@ -2,41 +2,28 @@
 
 #include "Platform/CalendarStore/CalCalendar.h"
 #include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 NS_DEFINE_CLASS(CalCalendarItem, NSObject)
 
-namespace CalendarStoreDetail {
-
-void assignCopy(NSString*& slot, const NSString* value)
-{
-    NSString* old = slot;
-    slot = value ? value->copy() : nullptr;
-    NSRelease(old);
-}
-
-}   // namespace CalendarStoreDetail
-
-using CalendarStoreDetail::assign;
-using CalendarStoreDetail::assignCopy;
-
 void CalCalendarItem::setCalendar(CalCalendar* calendar)
 {
-    assign(m_calendar, calendar);
+    assignRetained(m_calendar, calendar);
 }
 
 void CalCalendarItem::setTitle(const NSString* title)
 {
-    assignCopy(m_title, title);
+    assignCopied(m_title, title);
 }
 
 void CalCalendarItem::setNotes(const NSString* notes)
 {
-    assignCopy(m_notes, notes);
+    assignCopied(m_notes, notes);
 }
 
 void CalCalendarItem::setUrl(NSURL* url)
 {
-    assign(m_url, url);
+    assignRetained(m_url, url);
 }
 
 void CalCalendarItem::setUrlText(const NSString* text)
@@ -46,7 +33,7 @@ void CalCalendarItem::setUrlText(const NSString* text)
 
 void CalCalendarItem::setUid(const NSString* uid)
 {
-    assignCopy(m_uid, uid);
+    assignCopied(m_uid, uid);
 }
 
 void CalCalendarItem::dealloc()

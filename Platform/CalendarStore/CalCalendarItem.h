@@ -39,17 +39,3 @@ private:
     NSString* m_urlText = nullptr;
     NSString* m_uid = nullptr;
 };
-
-namespace CalendarStoreDetail {
-
-// Releases what *slot holds and stores value retained (copied, for strings).
-template <class T>
-void assign(T*& slot, T* value)
-{
-    T* old = slot;
-    slot = NSRetain(value);
-    NSRelease(old);
-}
-void assignCopy(NSString*& slot, const NSString* value);
-
-}   // namespace CalendarStoreDetail

@@ -1,10 +1,9 @@
 #include "Platform/CalendarStore/CalEvent.h"
 
 #include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
 NS_DEFINE_CLASS(CalEvent, CalCalendarItem)
-
-using CalendarStoreDetail::assign;
 
 CalEvent* CalEvent::event()
 {
@@ -13,22 +12,22 @@ CalEvent* CalEvent::event()
 
 void CalEvent::setStartDate(NSDate* date)
 {
-    assign(m_startDate, date);
+    assignRetained(m_startDate, date);
 }
 
 void CalEvent::setEndDate(NSDate* date)
 {
-    assign(m_endDate, date);
+    assignRetained(m_endDate, date);
 }
 
 void CalEvent::setLocation(const NSString* location)
 {
-    CalendarStoreDetail::assignCopy(m_location, location);
+    assignCopied(m_location, location);
 }
 
 void CalEvent::setAttendees(NSArray* attendees)
 {
-    assign(m_attendees, attendees);
+    assignRetained(m_attendees, attendees);
 }
 
 void CalEvent::dealloc()

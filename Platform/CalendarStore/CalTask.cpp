@@ -1,8 +1,8 @@
 #include "Platform/CalendarStore/CalTask.h"
 
-NS_DEFINE_CLASS(CalTask, CalCalendarItem)
+#include "Platform/CoreFoundation/RetainedSlot.h"
 
-using CalendarStoreDetail::assign;
+NS_DEFINE_CLASS(CalTask, CalCalendarItem)
 
 CalTask* CalTask::task()
 {
@@ -11,12 +11,12 @@ CalTask* CalTask::task()
 
 void CalTask::setDueDate(NSDate* date)
 {
-    assign(m_dueDate, date);
+    assignRetained(m_dueDate, date);
 }
 
 void CalTask::setCompletedDate(NSDate* date)
 {
-    assign(m_completedDate, date);
+    assignRetained(m_completedDate, date);
 }
 
 void CalTask::dealloc()

@@ -147,7 +147,11 @@ OSStatus LSSharedFileListItemRemove(LSSharedFileListRef list, LSSharedFileListIt
 OSStatus LSRevealItemsInFileViewer(CFArrayRef itemURLs);
 
 namespace LaunchServicesDetail {
-// Not platform calls: how an autostart entry's Exec line is written for a
+// Not platform calls: Desktop Entry string values (backslash, newline, tab
+// and CR escaped) written and read back.
+std::string escapeValue(const std::string& text);
+std::string unescapeValue(const std::string& text);
+// How an autostart entry's Exec line is written for a
 // path and read back (Desktop Entry standard quoting).
 std::string execLineFor(const std::string& path, bool executable);
 bool targetOfExecLine(const std::string& exec, std::string& path);

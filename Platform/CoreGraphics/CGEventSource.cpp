@@ -1,33 +1,31 @@
 #include "Platform/CoreGraphics/CGEventSource.h"
 
+#include "Platform/CoreFoundation/SystemClock.h"
+#include "Platform/CoreGraphics/X11/CGEventSourceX11.h"
+
 #include <algorithm>
 #include <atomic>
-#include <ctime>
 
 namespace {
 
-double monotonicNow()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
-}
-
+// On the clocks the timers read, so a test on virtual time sees idle time grow as it moves them.
 std::atomic<double>& lastEvent()
 {
-    static std::atomic<double> last{monotonicNow()};
+    static std::atomic<double> last{SystemClock::monotonicSeconds()};
     return last;
 }
 
 }   // namespace
 
-CFTimeInterval CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID, CGEventType)
+CFTimeInterval CGEventSourceSecondsSinceLastEventType(CGEventSourceStateID stateID, CGEventType)
 {
-    const double last = lastEvent().load();
-    return std::max(0.0, monotonicNow() - last);
+    double desktop = 0;
+    if (stateID != kCGEventSourceStatePrivate && CGEventSourceX11::secondsSinceLastInput(&desktop))
+        return std::max(0.0, desktop);
+    return std::max(0.0, SystemClock::monotonicSeconds() - lastEvent().load());
 }
 
 void CGEventSourceDetail::noteInputEvent()
 {
-    lastEvent().store(monotonicNow());
+    lastEvent().store(SystemClock::monotonicSeconds());
 }

@@ -1,7 +1,8 @@
 // ImageIO image sources: decode the images of a file or of data in memory
 // through Qt's image plugins (PNG, JPEG, GIF, BMP, and TIFF with the image
 // formats plugins). Knowingly different from the platform: a source from a
-// URL reads the whole file when it is made, and only file URLs are read.
+// URL reads the whole of it when it is made, and only file URLs and data URLs
+// (RFC 2397) are read: no network in the drawing layer.
 // Images come back in the layout their decoder gives (CGImage.h).
 #pragma once
 
@@ -9,6 +10,7 @@
 #include "Platform/CoreFoundation/CFDictionary.h"
 #include "Platform/CoreFoundation/CFURL.h"
 #include "Platform/CoreFoundation/NSData.h"
+#include "Platform/CoreGraphics/CGDataProvider.h"
 #include "Platform/CoreGraphics/CGImage.h"
 
 enum CGImageSourceStatus : int32_t {
@@ -43,8 +45,11 @@ extern const CFStringRef kCGImagePropertyPixelHeight;
 CFTypeID CGImageSourceGetTypeID();
 // +1; nil for nil data. `options` is ignored.
 CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef options);
-// +1; nil for nil, a URL that is no file URL, or a file that cannot be read.
+// +1; nil for nil, a URL that is neither a file URL nor a data URL, a file
+// that cannot be read, or a malformed data URL.
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options);
+// +1 over a copy of the provider's bytes; nil for nil.
+CGImageSourceRef CGImageSourceCreateWithDataProvider(CGDataProviderRef provider, CFDictionaryRef options);
 // +1: the type identifiers a source decodes.
 CFArrayRef CGImageSourceCopyTypeIdentifiers();
 // The type identifier of the data ("public.png"...); nil when unknown. Not retained.

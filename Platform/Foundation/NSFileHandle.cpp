@@ -1,5 +1,6 @@
 #include "Platform/Foundation/NSFileHandle.h"
 
+#include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/NSString.h"
 
 #include <algorithm>
@@ -248,6 +249,35 @@ NSUInteger NSFileHandle::readBytes(void* buffer, NSUInteger capacity)
     if (!isRegularFile() && waitReadable() == Wait::Cancelled)
         return readBuffered(buffer, capacity);
     return readSome(buffer, capacity, "readBytes");
+}
+
+NSString* NSFileHandle::createTextToEndOfFile(size_t limit, bool* cut)
+{
+    QString text;
+    LenientUTF8Decoder decoder;
+    size_t kept = 0;
+    bool stopped = false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const bool cancelled = readsCancelled();
+        const size_t got = readBytes(buffer, sizeof buffer);
+        if (got == 0)
+            break;
+        if (got > limit - kept) {
+            decoder.decode(buffer, limit - kept, text);
+            kept = limit;
+            stopped = true;
+            break;
+        }
+        decoder.decode(buffer, got, text);
+        kept += got;
+        if (cancelled)
+            break;
+    }
+    decoder.finish(text, stopped);
+    if (cut)
+        *cut = stopped;
+    return kept > 0 ? new NSString(std::move(text)) : nullptr;
 }
 
 void NSFileHandle::writeData(const NSData* data)

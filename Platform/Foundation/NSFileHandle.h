@@ -57,6 +57,14 @@ public:
     // 0 at the end of the file. After cancelReads(), only what is buffered
     // now, without waiting (0 once nothing is).
     NSUInteger readBytes(void* buffer, NSUInteger capacity);
+    // Not a platform method: reads to the end of the file, or to `limit`
+    // bytes, decoding as it goes with LenientUTF8Decoder (text from outside:
+    // never nil for bytes that are not UTF-8, and the raw bytes are never
+    // kept). +1, nil when nothing came. `cut` (may be nil) tells whether the
+    // limit stopped the read; the text then ends at a character before it.
+    // After cancelReads(), one more read takes what is buffered. Raises as
+    // readBytes does.
+    NSString* createTextToEndOfFile(size_t limit, bool* cut);
     void writeData(const NSData* data);
     // Closes the descriptor; later reads and writes raise. Closing twice does nothing.
     void closeFile();

@@ -1,5 +1,6 @@
 #include "Platform/Foundation/NSNumberFormatter.h"
 
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSLocale.h"
 
 #include <unicode/fmtable.h>
@@ -52,13 +53,6 @@ NSString* toNSString(const icu::UnicodeString& text)
                                           static_cast<NSUInteger>(text.length()));
 }
 
-void setRetained(NSNumber*& slot, NSNumber* number)
-{
-    NSNumber* old = slot;
-    slot = NSRetain(number);
-    NSRelease(old);
-}
-
 }   // namespace
 
 NSNumberFormatter::NSNumberFormatter() : m_locale(NSRetain(NSLocale::currentLocale())) {}
@@ -80,12 +74,12 @@ void NSNumberFormatter::setNumberStyle(NSNumberFormatterStyle style)
 
 void NSNumberFormatter::setMinimum(NSNumber* minimum)
 {
-    setRetained(m_minimum, minimum);
+    assignRetained(m_minimum, minimum);
 }
 
 void NSNumberFormatter::setMaximum(NSNumber* maximum)
 {
-    setRetained(m_maximum, maximum);
+    assignRetained(m_maximum, maximum);
 }
 
 NSString* NSNumberFormatter::stringFromNumber(const NSNumber* number) const

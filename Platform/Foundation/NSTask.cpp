@@ -1,6 +1,7 @@
 #include "Platform/Foundation/NSTask.h"
 
 #include "Platform/CoreFoundation/NSData.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/Linux/ChildProcess.h"
 #include "Platform/Foundation/NSFileHandle.h"
 #include "Platform/Foundation/NSPipe.h"
@@ -24,14 +25,6 @@ NS_DEFINE_CLASS(NSTask, NSObject, NS_METHOD(NSTask, "launch", launch), NS_METHOD
                 NS_METHOD(NSTask, "waitUntilExit", waitUntilExit))
 
 namespace {
-
-template <class T>
-void replace(T*& slot, T* value)
-{
-    T* old = slot;
-    slot = value;
-    NSRelease(old);
-}
 
 std::string textOf(id object)
 {
@@ -163,43 +156,43 @@ void NSTask::requireNotLaunched(const char* setter) const
 void NSTask::setLaunchPath(const NSString* path)
 {
     requireNotLaunched("setLaunchPath:");
-    replace(m_launchPath, path ? path->copy() : nullptr);
+    assignCopied(m_launchPath, path);
 }
 
 void NSTask::setArguments(const NSArray* arguments)
 {
     requireNotLaunched("setArguments:");
-    replace(m_arguments, arguments ? arguments->copy() : nullptr);
+    assignAdopted(m_arguments, arguments ? arguments->copy() : nullptr);
 }
 
 void NSTask::setEnvironment(const NSDictionary* environment)
 {
     requireNotLaunched("setEnvironment:");
-    replace(m_environment, environment ? environment->copy() : nullptr);
+    assignAdopted(m_environment, environment ? environment->copy() : nullptr);
 }
 
 void NSTask::setCurrentDirectoryPath(const NSString* path)
 {
     requireNotLaunched("setCurrentDirectoryPath:");
-    replace(m_currentDirectoryPath, path ? path->copy() : nullptr);
+    assignCopied(m_currentDirectoryPath, path);
 }
 
 void NSTask::setStandardInput(id pipeOrHandle)
 {
     requireNotLaunched("setStandardInput:");
-    replace(m_standardInput, NSRetain(pipeOrHandle));
+    assignRetained(m_standardInput, pipeOrHandle);
 }
 
 void NSTask::setStandardOutput(id pipeOrHandle)
 {
     requireNotLaunched("setStandardOutput:");
-    replace(m_standardOutput, NSRetain(pipeOrHandle));
+    assignRetained(m_standardOutput, pipeOrHandle);
 }
 
 void NSTask::setStandardError(id pipeOrHandle)
 {
     requireNotLaunched("setStandardError:");
-    replace(m_standardError, NSRetain(pipeOrHandle));
+    assignRetained(m_standardError, pipeOrHandle);
 }
 
 void NSTask::launch()

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSBox.h"
 #include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSComboBox.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSImageView.h"
 #include "Platform/AppKit/NSMenu.h"
@@ -445,6 +446,18 @@ OSErr SetControlData(ControlRef control, ControlPartCode, ResType tagName, Size 
         field->setSelectedRange(NSRange{start, end - start});
         return noErr;
     }
+    if (tagName == kHIComboBoxListTag) {
+        auto* box = as<NSComboBox>(control);
+        if (!box)
+            return errDataNotSupported;
+        if (size != Size(sizeof(CFArrayRef)) || !data)
+            return paramErr;
+        CFArrayRef list = nullptr;
+        std::memcpy(&list, data, sizeof list);
+        box->removeAllItems();
+        box->addItemsWithObjectValues(list);
+        return noErr;
+    }
     return errDataNotSupported;
 }
 
@@ -478,6 +491,18 @@ OSErr GetControlData(ControlRef control, ControlPartCode, ResType tagName, Size 
             *outActualSize = sizeof selection;
         return noErr;
     }
+    if (tagName == kHIComboBoxListTag) {
+        auto* box = as<NSComboBox>(control);
+        if (!box)
+            return errDataNotSupported;
+        if (bufferSize < Size(sizeof(CFArrayRef)) || !buffer)
+            return paramErr;
+        const CFArrayRef list = box->objectValues();   // autoreleased: the caller does not release it
+        std::memcpy(buffer, &list, sizeof list);
+        if (outActualSize)
+            *outActualSize = sizeof list;
+        return noErr;
+    }
     return errDataNotSupported;
 }
 
@@ -491,6 +516,10 @@ OSErr GetControlDataSize(ControlRef control, ControlPartCode, ResType tagName, S
     }
     if (tagName == kControlEditTextSelectionTag && as<NSTextField>(control)) {
         *outMaxSize = sizeof(ControlEditTextSelectionRec);
+        return noErr;
+    }
+    if (tagName == kHIComboBoxListTag && as<NSComboBox>(control)) {
+        *outMaxSize = sizeof(CFArrayRef);
         return noErr;
     }
     *outMaxSize = 0;

@@ -148,6 +148,10 @@ OSErr SetKeyboardFocus(WindowRef window, ControlRef control, ControlPartCode par
 OSErr GetKeyboardFocus(WindowRef window, ControlRef* outControl);
 
 // --- Control data and properties
+// The tags: a pop-up button's and a bevel button's menu (a MenuRef), a text
+// field's selection (ControlEditTextSelectionRec) and a combo box's list (an
+// NSComboBox; a CFArrayRef of strings, read into the box's own list, and
+// answered autoreleased). errDataNotSupported for a tag the control has not.
 OSErr SetControlData(ControlRef control, ControlPartCode part, ResType tagName, Size size, const void* data);
 // At most bufferSize bytes; outActualSize (may be nil) gets the size.
 OSErr GetControlData(ControlRef control, ControlPartCode part, ResType tagName, Size bufferSize, void* buffer,

@@ -1,10 +1,11 @@
 #include "Platform/QuartzCore/CAAnimation.h"
 
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
+#include "Platform/CoreFoundation/SystemClock.h"
 
 #include <algorithm>
 #include <cmath>
-#include <ctime>
 
 NS_DEFINE_CLASS(CAMediaTimingFunction, NSObject)
 NS_DEFINE_CLASS(CAAnimation, NSObject)
@@ -19,9 +20,7 @@ NSString* const kCAMediaTimingFunctionDefault = "default"_ns;
 
 CFTimeInterval CACurrentMediaTime()
 {
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    return SystemClock::monotonicSeconds();   // stands still on a test's virtual time, as the timers do
 }
 
 // --- CAMediaTimingFunction
@@ -175,26 +174,17 @@ CABasicAnimation* CABasicAnimation::animationWithKeyPath(const NSString* path)
     return NSAutorelease(animation);
 }
 
-namespace {
-void replace(id& slot, id value)
-{
-    NSRetain(value);
-    NSRelease(slot);
-    slot = value;
-}
-}   // namespace
-
 void CABasicAnimation::setFromValue(id value)
 {
-    replace(m_fromValue, value);
+    assignRetained(m_fromValue, value);
 }
 
 void CABasicAnimation::setToValue(id value)
 {
-    replace(m_toValue, value);
+    assignRetained(m_toValue, value);
 }
 
 void CABasicAnimation::setByValue(id value)
 {
-    replace(m_byValue, value);
+    assignRetained(m_byValue, value);
 }

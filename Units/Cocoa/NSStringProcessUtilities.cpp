@@ -35,12 +35,20 @@ NSString* readStandardOutput(NSTask* self)
     self->setStandardOutput(pipe);
     NSFileHandle* reading = pipe->fileHandleForReading();
     self->launch();
-    NSData* data = reading->readDataToEndOfFile();
+    bool cut = false;
+    NSString* text = reading->createTextToEndOfFile(kStandardOutputLimit, &cut);
+    if (cut) {
+        // Nothing more is read: the task must not block on a full pipe, nor
+        // go on without a reader.
+        std::printf("Warning: the output of %s passed %zu bytes; the task was ended and the rest dropped.\n",
+                    self->launchPath() ? self->launchPath()->UTF8String() : "the task", kStandardOutputLimit);
+        std::fflush(stdout);
+        reading->closeFile();
+        self->terminate();
+    }
     self->waitUntilExit();
     reading->closeFile();
-    if (!data || data->length() == 0)
-        return nullptr;
-    return NSAutorelease(NSString::createWithData(data, NSUTF8StringEncoding));
+    return NSAutorelease(text);
 }
 
 }   // namespace NSTaskUtilities

@@ -11,6 +11,8 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/Foundation/NSTask.h"
 
+#include <cstddef>
+
 namespace NSStringProcessUtilities {
 
 // Runs the command line through the shell, blocks until its standard output
@@ -29,9 +31,13 @@ namespace NSTaskUtilities {
 
 // Launches the task with a new pipe as its standard output, reads the pipe
 // to its end, waits for the task to exit, and answers the output decoded as
-// UTF-8 (autoreleased): nil when it is empty or not UTF-8. Without a pipe,
-// the line "no pipe available" and nil. A task that cannot launch raises,
-// as NSTask's launch does.
+// UTF-8 (autoreleased), nil when it is empty. Output from outside may be
+// anything: bytes that are not UTF-8 read as Latin-1 (LenientUTF8Decoder),
+// and at most kStandardOutputLimit bytes are kept; past it the task is
+// terminated, the rest dropped and one "Warning: " line written. Without a
+// pipe, the line "no pipe available" and nil. A task that cannot launch
+// raises, as NSTask's launch does.
+inline constexpr size_t kStandardOutputLimit = 2 * 1024 * 1024;
 NSString* readStandardOutput(NSTask* self);
 
 }   // namespace NSTaskUtilities

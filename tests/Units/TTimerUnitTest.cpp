@@ -1,5 +1,6 @@
 #include "Units/TTimerUnit.h"
 
+#include "MainLoopTestSupport.h"
 #include "ObjectModelTestSupport.h"
 #include "Platform/Carbon/CarbonEvents.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
@@ -49,12 +50,6 @@ constexpr TMethod kOnFire = TMethodOf<&TTimerTarget::OnFire>;
 // Fire times on virtual time are exact but for the clock's nanoseconds.
 constexpr double kExact = 1e-6;
 
-// Runs the main loop for the given real time.
-void RunFor(double seconds)
-{
-    CFRunLoopRunUntil([] { return false; }, seconds);
-}
-
 }   // namespace
 
 // On the real clock, as a user's machine runs it; the other tests go by virtual time.
@@ -82,7 +77,7 @@ TEST(TTimerUnitTest, RepeatingTimerKeepsItsCadenceAndHandsItselfOver)
     timer->Remove();
     EXPECT_EQ(timer->GetRetainCount(), 1);
     const size_t fires = target->times.size();
-    RunFor(0.25);
+    MainLoopTest::runFor(0.25);
     EXPECT_EQ(target->times.size(), fires) << "a removed timer does not fire";
     timer->Release();
     target->Release();

@@ -4,6 +4,7 @@
 #include "Platform/Foundation/NSThread.h"
 #include "TestEnvironment.h"
 #include "Units/TObjectUnit.h"
+#include "VirtualClock.h"
 
 #include <QElapsedTimer>
 #include <csignal>
@@ -106,6 +107,35 @@ void runToEnd(NSBackgroundTask* task, RecordingDelegate* delegate)
     EXPECT_FALSE(delegate->calledOffMainThread);
     EXPECT_FALSE(delegate->releasedOffMainThread);
 }
+
+// The same for a run whose time-out and grace go by the virtual clock: once
+// the script says it is ready (its set-up done, on the real clock), virtual
+// time moves on in tenths of a second, with the loop running for real between
+// them so that signalled processes can end and the worker can report.
+void runToEndOnVirtualTime(NSBackgroundTask* task, RecordingDelegate* delegate, VirtualClock& clock,
+                           const std::function<bool()>& ready)
+{
+    task->launch();
+    task->release();
+    ASSERT_TRUE(CFRunLoopRunUntil(ready, kDeadline)) << "the script never got ready";
+    QElapsedTimer real;
+    real.start();
+    while (delegate->calls == 0 && real.elapsed() < kDeadline * 1000) {
+        clock.advance(0.1);
+        CFRunLoopRunUntil([&] { return delegate->calls > 0; }, 0.005);
+    }
+    ASSERT_GT(delegate->calls, 0) << "no report";
+    EXPECT_TRUE(runnerFreedWithin(delegate, kDeadline)) << "the runner outlives its run";
+    EXPECT_EQ(delegate->calls, 1);
+    EXPECT_EQ(delegate->reporter, task);
+    EXPECT_FALSE(delegate->runningDuringReport);
+}
+
+// A file the script makes once its set-up is done.
+struct ReadyFile {
+    std::string path = TestEnvironment::makeTemporaryFolder("ready") + "/ready";
+    bool exists() const { return access(path.c_str(), F_OK) == 0; }
+};
 
 // Processes of the group that are not yet dead (zombies whose parent is gone
 // count as dead: nobody may ever reap them here).
@@ -282,18 +312,22 @@ TEST(UBackgroundTaskTest, TimeoutEndsEveryKindOfStubbornScript)
     };
     const Case cases[] = {
         // SIGTERM is ignored by the shell and the sleep it starts: the kill after the grace ends it.
-        {"ignores SIGTERM", "echo $$; trap '' TERM; sleep 30; echo unreachable", SIGKILL},
+        {"ignores SIGTERM", "echo $$; trap '' TERM; : > \"$READY\"; sleep 30; echo unreachable", SIGKILL},
         // The script itself has ended; its background job keeps the output open.
-        {"background job holds the output", "echo $$; sleep 30 &", 0, true},
+        {"background job holds the output", "echo $$; sleep 30 & : > \"$READY\"", 0, true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        VirtualClock clock;
+        ReadyFile ready;
         DelegateRef delegate;
-        QElapsedTimer clock;
-        clock.start();
-        runToEnd(shellTask(c.script, delegate.delegate, 0.5), delegate.delegate);
-        EXPECT_LT(clock.elapsed(), 8000) << "ended by the time-out, well before the script would end";
-        EXPECT_GE(clock.elapsed(), 450);
+        const std::string script = "READY='" + ready.path + "'; " + c.script;
+        const double start = CFAbsoluteTimeGetCurrent();
+        runToEndOnVirtualTime(shellTask(script.c_str(), delegate.delegate, 0.5), delegate.delegate, clock,
+                              [&] { return ready.exists(); });
+        const double took = CFAbsoluteTimeGetCurrent() - start;
+        EXPECT_GE(took, c.status == SIGKILL ? 0.5 + NSBackgroundTask::kTerminationGrace : 0.5)
+            << "not before the time-out (and the kill after the grace)";
         EXPECT_TRUE(delegate->timedOut);
         EXPECT_EQ(delegate->status, c.status);
         ASSERT_TRUE(delegate->output.has_value());
@@ -312,9 +346,12 @@ TEST(UBackgroundTaskTest, TimeoutStopsWaitingForAProcessThatLeftTheGroup)
 {
     // setsid puts the holder of the output out of the group signals' reach.
     std::string pidFile = TestEnvironment::makeTemporaryFolder("detached") + "/pid";
-    std::string script = "setsid sh -c 'echo $$ > " + pidFile + "; exec sleep 30' & echo tail";
+    std::string script = "setsid sh -c 'echo $$ > " + pidFile + ".new; mv " + pidFile + ".new " + pidFile +
+        "; exec sleep 30' & echo tail";
+    VirtualClock clock;
     DelegateRef delegate;
-    runToEnd(shellTask(script.c_str(), delegate.delegate, 0.3), delegate.delegate);
+    runToEndOnVirtualTime(shellTask(script.c_str(), delegate.delegate, 0.3), delegate.delegate, clock,
+                          [&] { return access(pidFile.c_str(), F_OK) == 0; });
     EXPECT_EQ(delegate->output, "tail\n") << "what was written before the end is kept";
     EXPECT_EQ(delegate->status, 0);
     std::ifstream file(pidFile);
@@ -462,6 +499,7 @@ setpgrp($helper, $helper);
 setpgrp(0, $helper) or die "setpgrp: $!";
 print "$$ $helper\n";
 $SIG{TERM} = 'IGNORE' if $ARGV[0];
+open(my $ready, '>', $ARGV[1]) and close($ready);
 sleep 1000;
 )";
 
@@ -508,22 +546,25 @@ TEST(UBackgroundTaskTest, ScriptThatLeavesItsGroupEndsAndIsReportedOnce)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
+        VirtualClock clock;
+        ReadyFile ready;
         DelegateRef delegate;
         auto* task = new NSBackgroundTask;
         task->setLaunchPath("/usr/bin/perl"_ns);
-        task->setArguments(strings({"-e", kGroupLeaver, c.ignoresTerm}));
+        task->setArguments(strings({"-e", kGroupLeaver, c.ignoresTerm, ready.path.c_str()}));
         task->setDelegate(delegate.delegate);
-        // Long enough for perl to start and print on a loaded machine.
-        constexpr double kSettle = 1.5;
-        task->setTimeout(c.byTimeout ? kSettle : 0);
+        task->setTimeout(c.byTimeout ? 1.5 : 0);
         if (!c.byTimeout) {
-            NSRetain(task);
-            task->launch();
-            CFRunLoopRunUntil([] { return false; }, kSettle);
-            task->terminate();
-            task->release();
+            // Ended once it has printed and set itself up (the run holds the runner till then).
+            runToEndOnVirtualTime(task, delegate.delegate, clock, [&] {
+                if (!ready.exists())
+                    return false;
+                task->terminate();
+                return true;
+            });
+        } else {
+            runToEndOnVirtualTime(task, delegate.delegate, clock, [&] { return ready.exists(); });
         }
-        runToEnd(task, delegate.delegate);
         EXPECT_EQ(delegate->timedOut, c.byTimeout);
         EXPECT_EQ(delegate->status, c.status);
         ASSERT_TRUE(delegate->output.has_value());

@@ -220,18 +220,6 @@ QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
     return ignoringModifiers ? text : QString();
 }
 
-QColor toQColor(const NSColor* color)
-{
-    if (!color)
-        return Qt::transparent;
-    NSColor* rgb = color->colorUsingColorSpaceName(NSCalibratedRGBColorSpace);
-    if (!rgb)
-        return Qt::transparent;
-    return QColor::fromRgbF(
-        std::clamp(float(rgb->redComponent()), 0.f, 1.f), std::clamp(float(rgb->greenComponent()), 0.f, 1.f),
-        std::clamp(float(rgb->blueComponent()), 0.f, 1.f), std::clamp(float(rgb->alphaComponent()), 0.f, 1.f));
-}
-
 QCursor toQCursor(const NSCursor* cursor)
 {
     if (!cursor)

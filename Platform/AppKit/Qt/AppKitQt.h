@@ -6,13 +6,11 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSGeometry.h"
 
-#include <QColor>
 #include <QPointF>
 #include <QRect>
 #include <QRectF>
 #include <Qt>
 
-class NSColor;
 class NSCursor;
 class QCursor;
 
@@ -37,8 +35,6 @@ Qt::KeyboardModifiers qtModifiers(NSEventModifierFlags flags);
 unsigned short macKeyCode(int qtKey);
 QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool ignoringModifiers);
 
-// A colour in an RGB or grey space; transparent for nil or other spaces.
-QColor toQColor(const NSColor* color);
 QCursor toQCursor(const NSCursor* cursor);
 
 }   // namespace AppKitQt

@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/PanelPresenter.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/PanelEmbedQt.h"
 
 #include <QColorDialog>
@@ -19,15 +20,6 @@ namespace {
 
 NSColorPanel* g_shared = nullptr;
 
-QColor qColor(const NSColor* color)
-{
-    CGFloat rgba[4] = {0, 0, 0, 1};
-    if (color)
-        color->getDrawingRGBA(rgba);
-    auto unit = [](CGFloat v) { return std::clamp<double>(v, 0, 1); };
-    return QColor::fromRgbF(float(unit(rgba[0])), float(unit(rgba[1])), float(unit(rgba[2])), float(unit(rgba[3])));
-}
-
 }   // namespace
 
 NSColorPanel::NSColorPanel()
@@ -42,10 +34,10 @@ NSColorPanel::NSColorPanel()
     setContentView(NSView::view());
     auto* dialog = new QColorDialog;
     dialog->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
-    dialog->setCurrentColor(qColor(m_color));
+    dialog->setCurrentColor(NSColorQt::qColor(m_color));
     m_impl->dialog = dialog;
     QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [this](const QColor& picked) {
-        if (m_impl->settingColor || picked == qColor(m_color))
+        if (m_impl->settingColor || picked == NSColorQt::qColor(m_color))
             return;
         userChoseColor(NSColor::colorWithCalibratedRed(CGFloat(picked.redF()), CGFloat(picked.greenF()),
                                                        CGFloat(picked.blueF()), CGFloat(picked.alphaF())));
@@ -79,7 +71,7 @@ void NSColorPanel::setColor(NSColor* color)
     m_color = color;
     if (m_impl->dialog) {
         m_impl->settingColor = true;
-        m_impl->dialog->setCurrentColor(qColor(color));
+        m_impl->dialog->setCurrentColor(NSColorQt::qColor(color));
         m_impl->settingColor = false;
     }
 }

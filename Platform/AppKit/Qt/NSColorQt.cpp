@@ -61,10 +61,10 @@ bool systemColor(const QString& name, CGFloat rgba[4])
     return false;
 }
 
-QColor qColor(const NSColor* color, const QColor& fallback)
+QColor qColor(const NSColor* color, const QColor& forNil)
 {
     if (!color)
-        return fallback;
+        return forNil;
     CGFloat rgba[4];
     color->getDrawingRGBA(rgba);
     return QColor::fromRgbF(std::clamp<float>(rgba[0], 0, 1), std::clamp<float>(rgba[1], 0, 1),

@@ -15,7 +15,11 @@ namespace NSColorQt {
 // else from a fixed light palette.
 bool systemColor(const QString& name, CGFloat rgba[4]);
 
-// The colour as Qt draws it (each component clamped to 0...1); the fallback for nil.
-QColor qColor(const NSColor* color, const QColor& fallback);
+// The one conversion of our colours for Qt: the straight RGBA the colour
+// draws with (getDrawingRGBA: black for a pattern colour or an unknown named
+// one), each component clamped to 0...1. nil draws nothing, so it comes out
+// transparent, unless the caller names its own default (text with no colour
+// is black).
+QColor qColor(const NSColor* color, const QColor& forNil = Qt::transparent);
 
 }   // namespace NSColorQt

@@ -5,47 +5,21 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
+#include "Platform/AppKit/Qt/NSTextFieldQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/Foundation/NSFormatter.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QFocusEvent>
-#include <QLineEdit>
-#include <QPointer>
 
 #include <cmath>
 
 NS_DEFINE_CLASS(NSTextField, NSControl, NS_METHOD(NSTextField, "selectText:", selectText),
                 NS_METHOD(NSTextField, "setDelegate:", setDelegate))
 NS_DEFINE_CLASS(NSSecureTextField, NSTextField)
-
-namespace {
-
-// The line editor of a field: tells the field when the user begins,
-// changes and ends an edit.
-class FieldLineEdit : public QLineEdit {
-public:
-    explicit FieldLineEdit(NSTextField::Editor* editor, QWidget* parent) : QLineEdit(parent), m_editor(editor) {}
-
-protected:
-    void focusInEvent(QFocusEvent* event) override;
-    void focusOutEvent(QFocusEvent* event) override;
-
-private:
-    NSTextField::Editor* m_editor;
-};
-
-}   // namespace
-
-struct NSTextField::Editor {
-    NSTextField* field = nullptr;
-    QPointer<FieldLineEdit> line;
-    bool updating = false;   // the field sets the text; no change to report
-};
-
-namespace {
 
 void FieldLineEdit::focusInEvent(QFocusEvent* event)
 {
@@ -67,8 +41,6 @@ void FieldLineEdit::focusOutEvent(QFocusEvent* event)
     if (window && window->firstResponder() == field)
         window->makeFirstResponder(nullptr);
 }
-
-}   // namespace
 
 // --- Construction
 
@@ -130,7 +102,8 @@ NSSecureTextField::NSSecureTextField(NSRect frame) : NSTextField(frame)
 
 void NSTextField::updateEditor()
 {
-    const bool wanted = cell()->isEditable() || cell()->isSelectable();
+    // A combo box keeps its editor: its list is chosen from in it.
+    const bool wanted = cell()->isEditable() || cell()->isSelectable() || m_editor->frame;
     if (!wanted) {
         delete m_editor->line.data();
         setNeedsDisplay(YES);
@@ -152,7 +125,7 @@ void NSTextField::updateEditor()
     line->setEchoMode(isSecure() ? QLineEdit::Password : QLineEdit::Normal);
     line->setReadOnly(!cell()->isEditable());
     line->setEnabled(cell()->isEnabled());
-    line->setFrame(cell()->isBezeled() || cell()->isBordered());
+    line->setFrame(!m_editor->frame && (cell()->isBezeled() || cell()->isBordered()));   // a combo box draws its own
     // Text at one pixel per point, as the views draw theirs.
     QFont font = NSFontQt::qFont(cell()->font());
     font.setPixelSize(std::max(1, int(std::lround(cell()->font()->pointSize()))));
@@ -162,9 +135,9 @@ void NSTextField::updateEditor()
     if (!textCell->drawsBackground())
         palette.setColor(QPalette::Base, Qt::transparent);
     else if (textCell->backgroundColor())
-        palette.setColor(QPalette::Base, AppKitQt::toQColor(textCell->backgroundColor()));
+        palette.setColor(QPalette::Base, NSColorQt::qColor(textCell->backgroundColor()));
     if (textCell->textColor())
-        palette.setColor(QPalette::Text, AppKitQt::toQColor(textCell->textColor()));
+        palette.setColor(QPalette::Text, NSColorQt::qColor(textCell->textColor()));
     line->setPalette(palette);
     line->setAlignment(cell()->alignment() == NSCenterTextAlignment      ? Qt::AlignCenter
                            : cell()->alignment() == NSRightTextAlignment ? Qt::AlignRight | Qt::AlignVCenter
@@ -173,7 +146,7 @@ void NSTextField::updateEditor()
     const QString text = editorTextForValue()->qString();
     if (line->text() != text)
         line->setText(text);
-    line->setGeometry(0, 0, int(std::lround(bounds().size.width)), int(std::lround(bounds().size.height)));
+    m_editor->place(bounds().size);
     m_editor->updating = false;
 }
 
@@ -431,7 +404,7 @@ void NSTextField::setFrame(NSRect frame)
 {
     NSControl::setFrame(frame);
     if (m_editor && m_editor->line)
-        m_editor->line->setGeometry(0, 0, int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
+        m_editor->place(frame.size);
 }
 
 void NSTextField::setFont(NSFont* font)

@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSDraggingQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/AppKit/X11/X11Compositing.h"
@@ -769,7 +770,7 @@ void WindowWidget::paintEvent(QPaintEvent* event)
         painter.drawImage(QPoint(0, 0), m_backdrop);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
-    painter.fillRect(event->rect(), AppKitQt::toQColor(m_window->backgroundColor()));
+    painter.fillRect(event->rect(), NSColorQt::qColor(m_window->backgroundColor()));
 }
 
 void WindowWidget::sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount)

@@ -86,6 +86,38 @@ bool filePath(CFURLRef url, QString& path)
     return true;
 }
 
+// The bytes of a data URL (RFC 2397: "data:[<media type>][;base64],<data>",
+// percent-encoded unless base64); false when the URL is not one or is malformed.
+bool dataURLBytes(CFURLRef url, QByteArray& bytes)
+{
+    if (!url || !url->absoluteString())
+        return false;
+    const QByteArray text = url->absoluteString()->qString().toUtf8();
+    if (!text.startsWith("data:"))
+        return false;
+    const qsizetype comma = text.indexOf(',');
+    if (comma < 0)
+        return false;
+    const QByteArray header = text.mid(5, comma - 5);
+    const QByteArray payload = QByteArray::fromPercentEncoding(text.mid(comma + 1));
+    if (!header.endsWith(";base64")) {
+        bytes = payload;
+        return true;
+    }
+    auto decoded = QByteArray::fromBase64Encoding(payload, QByteArray::AbortOnBase64DecodingErrors);
+    if (!decoded)
+        return false;
+    bytes = *decoded;
+    return true;
+}
+
+CGImageSourceRef sourceOfBytes(const QByteArray& bytes, CFDictionaryRef options)
+{
+    auto data = CFRef<CFDataRef>::adopt(
+        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.constData()), static_cast<CFIndex>(bytes.size())));
+    return CGImageSourceCreateWithData(data, options);
+}
+
 }   // namespace
 
 CGImageSource::CGImageSource(CFDataRef data) : m_data(NSRetain(data)) {}
@@ -112,17 +144,26 @@ CGImageSourceRef CGImageSourceCreateWithData(CFDataRef data, CFDictionaryRef)
 
 CGImageSourceRef CGImageSourceCreateWithURL(CFURLRef url, CFDictionaryRef options)
 {
+    QByteArray bytes;
+    if (dataURLBytes(url, bytes))
+        return sourceOfBytes(bytes, options);
     QString path;
     if (!filePath(url, path))
         return nullptr;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return nullptr;
-    const QByteArray bytes = file.readAll();
+    bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         return nullptr;
-    auto data = CFRef<CFDataRef>::adopt(
-        CFDataCreate(nullptr, reinterpret_cast<const UInt8*>(bytes.constData()), static_cast<CFIndex>(bytes.size())));
+    return sourceOfBytes(bytes, options);
+}
+
+CGImageSourceRef CGImageSourceCreateWithDataProvider(CGDataProviderRef provider, CFDictionaryRef options)
+{
+    if (!provider)
+        return nullptr;
+    auto data = CFRef<CFDataRef>::adopt(CGDataProviderCopyData(provider));
     return CGImageSourceCreateWithData(data, options);
 }
 

@@ -1,14 +1,18 @@
 // Animations on QVariantAnimation, which Qt drives from its animation timer
-// (about 60 frames a second) on the main loop.
+// (about 60 frames a second) on the main loop. The wait for a begin time is a
+// run-loop timer, so it goes by the same clock as the loop's other timers
+// (virtual time in tests, which also install their own animation driver).
 #include "Platform/QuartzCore/CAAnimationPlayer.h"
 
+#include "Platform/CoreFoundation/CFRunLoop.h"
+
 #include <QPointer>
-#include <QTimer>
 #include <QVariantAnimation>
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -17,7 +21,7 @@ struct Playing {
     CAAnimationPlayer::Step step;
     CAAnimationPlayer::Done done;
     QPointer<QVariantAnimation> driver;
-    QTimer* delay = nullptr;
+    CFRunLoopTimerRef delay = nullptr;   // +1, until the begin time
 };
 
 std::unordered_map<CAAnimationPlayer::Token, Playing>& playing()
@@ -36,8 +40,10 @@ void finish(CAAnimationPlayer::Token token, bool finished)
         return;
     Playing entry = std::move(it->second);
     table.erase(it);
-    if (entry.delay)
-        entry.delay->deleteLater();
+    if (entry.delay) {
+        CFRunLoopTimerInvalidate(entry.delay);
+        CFRelease(entry.delay);
+    }
     if (entry.driver) {
         QObject::disconnect(entry.driver, nullptr, nullptr, nullptr);
         entry.driver->stop();
@@ -92,18 +98,17 @@ Token play(CAAnimation* animation, double duration, Step step, Done done)
     const double length = animation->duration() > 0 ? animation->duration() : duration;
     playing().emplace(token, Playing{NSRetain(animation), std::move(step), std::move(done), nullptr, nullptr});
     const double wait = animation->beginTime() > 0 ? animation->beginTime() - CACurrentMediaTime() : 0;
-    auto* delay = new QTimer;
-    delay->setSingleShot(true);
+    CFRunLoopTimerRef delay = CFRunLoopTimerCreateWithHandler(
+        nullptr, CFAbsoluteTimeGetCurrent() + std::max(0.0, wait), 0, 0, 0, [token, length](CFRunLoopTimerRef) {
+            auto it = playing().find(token);
+            if (it == playing().end())
+                return;
+            CFRunLoopTimerRef fired = std::exchange(it->second.delay, nullptr);
+            start(token, length);
+            CFRelease(fired);   // the loop holds it until this fire returns
+        });
     playing()[token].delay = delay;
-    QObject::connect(delay, &QTimer::timeout, [token, length] {
-        auto it = playing().find(token);
-        if (it == playing().end())
-            return;
-        it->second.delay->deleteLater();
-        it->second.delay = nullptr;
-        start(token, length);
-    });
-    delay->start(std::max(0, int(std::lround(wait * 1000))));
+    CFRunLoopAddTimer(CFRunLoopGetMain(), delay, kCFRunLoopCommonModes);
     return token;
 }
 

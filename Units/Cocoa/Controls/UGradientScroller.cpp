@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Units/Cocoa/CGUtilitiesContexts.h"
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
 #include "Units/Cocoa/CGUtilitiesShapes.h"
@@ -15,13 +16,6 @@ NSColor* calibrated(NSColor* color)
 {
     NSColor* converted = color ? color->colorUsingColorSpaceName(NSCalibratedRGBColorSpace) : nullptr;
     return converted ? converted : color;
-}
-
-void assign(NSColor*& slot, NSColor* color)
-{
-    NSColor* stored = NSRetain(calibrated(color));
-    NSRelease(slot);
-    slot = stored;
 }
 
 }   // namespace
@@ -94,12 +88,12 @@ TGradientScroller* TGradientScroller::withColors(NSColor* sliderColor, NSColor* 
 
 void TGradientScroller::setSliderColor(NSColor* color)
 {
-    assign(m_sliderColor, color);
+    assignRetained(m_sliderColor, calibrated(color));
 }
 
 void TGradientScroller::setBackgroundColor(NSColor* color)
 {
-    assign(m_backgroundColor, color);
+    assignRetained(m_backgroundColor, calibrated(color));
 }
 
 CGFloat TGradientScroller::cornerRadius() const

@@ -2,12 +2,13 @@
 // images, and running the main loop under a deadline.
 #pragma once
 
+#include "MainLoopTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/CoreFoundation/CFRunLoop.h"
+#include "WindowTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -15,11 +16,8 @@
 
 namespace AppKitTest {
 
-// Runs the main loop until `done` or the deadline; answers done().
-inline bool runUntil(const std::function<bool()>& done, double seconds = 5)
-{
-    return CFRunLoopRunUntil(done, seconds);
-}
+using MainLoopTest::runUntil;
+using WindowTest::makeWindow;
 
 // +1: the image drawn into an RGBA context of its size.
 inline CGContextRef contextOf(CGImageRef image)
@@ -30,14 +28,6 @@ inline CGContextRef contextOf(CGImageRef image)
     CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(CGImageGetWidth(image)), CGFloat(CGImageGetHeight(image))),
                        image);
     return context;
-}
-
-// A window that takes key status, released by the fixture.
-inline NSWindow* makeWindow(NSRect frame, NSWindowStyleMask style = NSWindowStyleMaskTitled)
-{
-    auto* window = new NSWindow(frame, style, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
-    return window;
 }
 
 inline NSEvent* mouse(NSEventType type, NSWindow* window, NSPoint location, NSEventModifierFlags flags = 0,

@@ -4,6 +4,7 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/QuartzCore/CALayer.h"
 #include "Platform/QuartzCore/QuartzCore.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,7 @@ NS_DEFINE_CLASS(Listener, NSObject, NS_METHOD(Listener, "animationDidStart:", di
 
 TEST(NSAnimationTest, AViewFrameAnimationEndsWhereAskedAndTellsItsDelegate)
 {
+    VirtualClock clock;
     auto* view = new NSView(NSMakeRect(0, 0, 10, 10));
     auto* listener = new Listener;
     CABasicAnimation* animation = CABasicAnimation::animation();
@@ -42,11 +44,15 @@ TEST(NSAnimationTest, AViewFrameAnimationEndsWhereAskedAndTellsItsDelegate)
     listener->onStop = [&] {};
     view->animator()->setFrame(NSMakeRect(100, 0, 10, 10));
     EXPECT_EQ(view->frame().origin.x, 0) << "nothing moves before the loop runs";
-    ASSERT_TRUE(AppKitTest::runUntil([&] {
-        if (view->frame().origin.x > 0 && view->frame().origin.x < 100)
-            midway = view->frame().origin.x;
-        return !listener->stops.empty();
-    }));
+    const CFTimeInterval start = CACurrentMediaTime();
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] {
+            if (view->frame().origin.x > 0 && view->frame().origin.x < 100)
+                midway = view->frame().origin.x;
+            return !listener->stops.empty();
+        },
+        5));
+    EXPECT_NEAR(CACurrentMediaTime() - start, 0.1, 1.0 / 60 + 1e-6) << "ends when its duration is over";
     EXPECT_EQ(view->frame().origin.x, 100) << "the end value exactly";
     EXPECT_GT(midway, 0) << "the frame passes through the values between";
     EXPECT_EQ(listener->starts, 1);
@@ -59,6 +65,7 @@ TEST(NSAnimationTest, AViewFrameAnimationEndsWhereAskedAndTellsItsDelegate)
 
 TEST(NSAnimationTest, AReplacedAnimationStopsUnfinished)
 {
+    VirtualClock clock;
     NSWindow* window = AppKitTest::makeWindow(NSMakeRect(0, 0, 20, 20), NSWindowStyleMaskBorderless);
     auto* listener = new Listener;
     CABasicAnimation* fade = CABasicAnimation::animationWithKeyPath("alphaValue"_ns);
@@ -70,7 +77,9 @@ TEST(NSAnimationTest, AReplacedAnimationStopsUnfinished)
     window->animator()->setAlphaValue(1);
     ASSERT_EQ(listener->stops.size(), 1u) << "the first stopped at once";
     EXPECT_FALSE(listener->stops[0].second);
-    ASSERT_TRUE(AppKitTest::runUntil([&] { return listener->stops.size() == 2; }));
+    clock.advance(0.4);
+    EXPECT_EQ(listener->stops.size(), 1u) << "the second runs its whole duration";
+    ASSERT_TRUE(clock.advanceUntil([&] { return listener->stops.size() == 2; }, 5));
     EXPECT_TRUE(listener->stops[1].second);
     EXPECT_EQ(window->alphaValue(), 1);
     listener->release();
@@ -79,6 +88,7 @@ TEST(NSAnimationTest, AReplacedAnimationStopsUnfinished)
 
 TEST(NSAnimationTest, GroupingsTimeTheirAnimationsAndCompleteOnce)
 {
+    VirtualClock clock;
     auto* a = new NSView(NSMakeRect(0, 0, 10, 10));
     auto* b = new NSView(NSMakeRect(0, 0, 10, 10));
     int completions = 0;
@@ -94,11 +104,12 @@ TEST(NSAnimationTest, GroupingsTimeTheirAnimationsAndCompleteOnce)
             ++completions;
             ended = CACurrentMediaTime();
         });
-    ASSERT_TRUE(AppKitTest::runUntil([&] { return completions > 0; }));
-    EXPECT_GE(ended - start, 0.14) << "never early";
+    ASSERT_TRUE(clock.advanceUntil([&] { return completions > 0; }, 5));
+    EXPECT_GE(ended - start, 0.15 - 1e-6) << "never early";
+    EXPECT_LE(ended - start, 0.15 + 1.0 / 60 + 1e-6) << "nor more than a frame late";
     EXPECT_EQ(a->alphaValue(), 0);
     EXPECT_TRUE(CGPointEqualToPoint(b->frame().origin, NSMakePoint(5, 5)));
-    AppKitTest::runUntil([] { return false; }, 0.05);
+    clock.advance(0.5);
     EXPECT_EQ(completions, 1);
 
     // A duration of 0 makes the changes at once.
@@ -113,6 +124,7 @@ TEST(NSAnimationTest, GroupingsTimeTheirAnimationsAndCompleteOnce)
 
 TEST(NSAnimationTest, LayerAnimationsOnlyReportTheirEnd)
 {
+    VirtualClock clock;
     auto* layer = new CALayer;
     auto* listener = new Listener;
     CABasicAnimation* animation = CABasicAnimation::animation();
@@ -120,7 +132,7 @@ TEST(NSAnimationTest, LayerAnimationsOnlyReportTheirEnd)
     animation->setDelegate(listener);
     layer->addAnimation(animation, "frame"_ns);
     EXPECT_EQ(layer->animationForKey("frame"_ns), animation);
-    ASSERT_TRUE(AppKitTest::runUntil([&] { return !listener->stops.empty(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !listener->stops.empty(); }, 5));
     EXPECT_TRUE(listener->stops[0].second);
     EXPECT_EQ(layer->animationForKey("frame"_ns), nullptr);
     // Removing a running one stops it unfinished.

@@ -278,8 +278,8 @@ TEST_F(TableFixture, EditingStoresThroughTheDataSource)
     // A double click in an editable text column opens a field over the cell.
     ControlTest::click(table, in(0, 2), 0, 1);
     ControlTest::click(table, in(0, 2), 0, 2);
-    NSTextField* editor = table->currentEditor();
-    ASSERT_NE(editor, nullptr);
+    auto editor = CFRef<NSTextField*>::retain(table->currentEditor());
+    ASSERT_NE(editor.get(), nullptr);
     EXPECT_EQ(table->editedRow(), 2);
     EXPECT_EQ(table->editedColumn(), 0);
     EXPECT_TRUE(CGRectEqualToRect(editor->frame(), table->frameOfCellAtColumn(0, 2)));
@@ -297,7 +297,8 @@ TEST_F(TableFixture, EditingStoresThroughTheDataSource)
     EXPECT_EQ(rows->stored[0], "name@2=renamed");
     EXPECT_STREQ(table->preparedCellAtColumn(0, 2)->stringValue()->UTF8String(), "renamed");
     // The field goes once its own callbacks have returned.
-    EXPECT_TRUE(AppKitTest::runUntil([&] { return !line; }, 2) || true);
+    EXPECT_EQ(editor->superview(), table);
+    EXPECT_TRUE(AppKitTest::runUntil([&] { return !editor->superview(); }, 2));
 
     // Escape drops an edit.
     table->editColumn(0, 3, nullptr, YES);

@@ -6,6 +6,7 @@
 #include "Platform/CoreFoundation/SystemClock.h"
 #include "VirtualClock.h"
 
+#include <QVariantAnimation>
 #include <chrono>
 #include <gtest/gtest.h>
 #include <string>
@@ -137,4 +138,39 @@ TEST(VirtualTimeTest, RealTimeComesBackAndRearmsTimers)
     }
     EXPECT_FALSE(SystemClock::isVirtual());
     EXPECT_TRUE(CFRunLoopRunUntil([&] { return !log.empty(); }, 2.0)) << "fires on the real clock";
+}
+
+// Qt's animations go by the virtual clock too: frame by frame as it moves,
+// ending when their duration has passed on it, and a timer that starts one
+// midway is honoured.
+TEST(VirtualTimeTest, AnimationsRunFrameByFrameOnVirtualTime)
+{
+    VirtualClock clock;
+    const double start = SystemClock::monotonicSeconds();
+    std::vector<double> values;
+    double endedAt = -1;
+    QVariantAnimation animation;
+    animation.setStartValue(0.0);
+    animation.setEndValue(1.0);
+    animation.setDuration(200);
+    QObject::connect(&animation, &QVariantAnimation::valueChanged,
+                     [&](const QVariant& value) { values.push_back(value.toDouble()); });
+    QObject::connect(&animation, &QVariantAnimation::finished,
+                     [&] { endedAt = SystemClock::monotonicSeconds() - start; });
+    // Started by a timer one second in, as a fade started by a delay is.
+    CFRunLoopTimerRef later = CFRunLoopTimerCreateWithHandler(nullptr, CFAbsoluteTimeGetCurrent() + 1, 0, 0, 0,
+                                                              [&](CFRunLoopTimerRef) { animation.start(); });
+    CFRunLoopAddTimer(CFRunLoopGetMain(), later, kCFRunLoopCommonModes);
+
+    CFRunLoopRunInMode(kCFRunLoopDefaultMode, 0, false);
+    EXPECT_TRUE(values.empty()) << "nothing runs while the clock stands still";
+    clock.advance(1.1);
+    EXPECT_EQ(animation.state(), QAbstractAnimation::Running);
+    EXPECT_GT(values.size(), 3u) << "a frame every 1/60 s";
+    EXPECT_LT(values.back(), 1.0);
+    EXPECT_TRUE(clock.advanceUntil([&] { return endedAt >= 0; }, 5));
+    EXPECT_NEAR(endedAt, 1.2, 1.0 / 60 + 0.005);
+    EXPECT_EQ(values.back(), 1.0);
+    EXPECT_GE(values.size(), 10u);
+    CFRelease(later);
 }

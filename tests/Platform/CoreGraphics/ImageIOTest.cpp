@@ -2,6 +2,7 @@
 #include "PixelTestSupport.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 
+#include <QByteArray>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -161,6 +162,41 @@ TEST(ImageIOTest, CorruptTruncatedAndEmptyDataGiveNil)
     EXPECT_EQ(zero ? CGImageSourceCreateImageAtIndex(zero, 0, nullptr) : nullptr, nullptr);
     EXPECT_EQ(CGImageSourceCreateWithURL(PixelTest::fileURL(folder + "/missing.png"), nullptr), nullptr);
     EXPECT_EQ(CGImageSourceCreateWithURL(NSURL::URLWithString("https://example.invalid/a.png"_ns), nullptr), nullptr);
+}
+
+// The same picture from a data provider and from a data URL, base64 or
+// percent-encoded; a malformed data URL gives nil.
+TEST(ImageIOTest, SourcesFromDataProvidersAndDataURLs)
+{
+    auto image = CFRef<CGImageRef>::adopt(sampleImage());
+    auto png = CFRef<CFDataRef>::adopt(encode(image, kUTTypePNG));
+    ASSERT_TRUE(png);
+    const QByteArray bytes(reinterpret_cast<const char*>(CFDataGetBytePtr(png)), qsizetype(CFDataGetLength(png)));
+    auto provider = CFRef<CGDataProviderRef>::adopt(CGDataProviderCreateWithCFData(png));
+    struct Case {
+        const char* what;
+        CFRef<CGImageSourceRef> source;
+    };
+    const auto fromURL = [](const QByteArray& text) {
+        return CFRef<CGImageSourceRef>::adopt(CGImageSourceCreateWithURL(
+            NSURL::URLWithString(NSString::stringWithQString(QString::fromLatin1(text))), nullptr));
+    };
+    const Case cases[] = {
+        {"provider", CFRef<CGImageSourceRef>::adopt(CGImageSourceCreateWithDataProvider(provider, nullptr))},
+        {"base64", fromURL("data:image/png;base64," + bytes.toBase64())},
+        {"percent-encoded", fromURL("data:image/png," + bytes.toPercentEncoding())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(c.source);
+        EXPECT_STREQ(CGImageSourceGetType(c.source)->UTF8String(), "public.png");
+        auto decoded = CFRef<CGImageRef>::adopt(CGImageSourceCreateImageAtIndex(c.source, 0, nullptr));
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(CGImageGetWidth(decoded), 8u);
+    }
+    EXPECT_EQ(fromURL("data:image/png;base64,!!not base64!!").get(), nullptr);
+    EXPECT_EQ(fromURL("data:image/png;base64").get(), nullptr) << "no comma";
+    EXPECT_EQ(CGImageSourceCreateWithDataProvider(nullptr, nullptr), nullptr);
 }
 
 TEST(ImageIOTest, UnknownTypesMakeNoDestination)

@@ -57,6 +57,28 @@ TEST(NSStringProcessUtilitiesTest, ReadStandardOutputOfATask)
     EXPECT_EQ(NSTaskUtilities::readStandardOutput(quiet), nullptr);
 }
 
+// Output from outside: bytes that are not UTF-8, and more than is kept.
+TEST(NSStringProcessUtilitiesTest, ReadStandardOutputIsLenientAndBounded)
+{
+    NSTask* latin = NSAutorelease(new NSTask);
+    latin->setLaunchPath("/bin/sh"_ns);
+    latin->setArguments(NSArray::arrayWithObjects({"-c"_ns, "printf 'caf\\351 \\303\\251'"_ns}));
+    NSString* read = NSTaskUtilities::readStandardOutput(latin);
+    ASSERT_NE(read, nullptr);
+    EXPECT_STREQ(read->UTF8String(), "caf\xC3\xA9 \xC3\xA9");
+
+    // A writer that never stops: ended once the limit is read.
+    NSTask* endless = NSAutorelease(new NSTask);
+    endless->setLaunchPath("/usr/bin/yes"_ns);
+    testing::internal::CaptureStdout();
+    NSString* kept = NSTaskUtilities::readStandardOutput(endless);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->length(), NSTaskUtilities::kStandardOutputLimit);
+    EXPECT_FALSE(endless->isRunning());
+    EXPECT_EQ(printed.rfind("Warning: the output of /usr/bin/yes passed ", 0), 0u) << printed;
+}
+
 TEST(NSStringRegularExpressionUtilitiesTest, CapturesOfAnchoredMatches)
 {
     using NSStringRegularExpressionUtilities::matchesWithExpression;

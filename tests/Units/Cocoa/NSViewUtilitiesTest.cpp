@@ -1,6 +1,8 @@
 // The view, fading, graphics-context, paragraph and window groups.
 #include "Units/Cocoa/NSViewUtilities.h"
 
+#include "WindowTestSupport.h"
+
 #include "Platform/AppKit/NSBox.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
@@ -33,12 +35,7 @@ public:
     }
 };
 
-NSWindow* makeWindow(NSRect frame)
-{
-    auto* window = new NSWindow(frame, NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
-    return window;
-}
+using WindowTest::makeWindow;
 
 // The alpha of the image's pixel at (x, y) from the top.
 int alphaAt(NSImage* image, size_t x, size_t y)

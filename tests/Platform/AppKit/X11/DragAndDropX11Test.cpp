@@ -1,6 +1,7 @@
 // A real drag within one window: the pointer pressed on a source view,
 // moved through XTEST across the window and released over a destination
 // view, with QDrag and the X server's drag protocol between them.
+#include "WindowTestSupport.h"
 #include "X11TestSupport.h"
 
 #include "Platform/AppKit/NSDragging.h"
@@ -100,15 +101,8 @@ private:
     std::vector<std::string>* m_log;
 };
 
-class X11DragTest : public testing::Test {
+class X11DragTest : public X11Test::DisplayTest {
 protected:
-    void SetUp() override
-    {
-        const std::string reason = X11Test::skipReason();
-        if (!reason.empty())
-            GTEST_SKIP() << reason;
-        display = std::make_unique<X11Test::Display>();
-    }
     // X root coordinates of a point in the window's base coordinates.
     QPoint onRoot(NSWindow* window, NSPoint point) const
     {
@@ -128,7 +122,6 @@ protected:
                             XCB_NONE, 0, 0, 0);
         xcb_flush(display->connection());
     }
-    std::unique_ptr<X11Test::Display> display;
 };
 
 }   // namespace
@@ -136,8 +129,7 @@ protected:
 TEST_F(X11DragTest, ADragWithinOneWindowReachesTheDestinationWithTheSessionCallbacksInOrder)
 {
     std::vector<std::string> log{"start"};
-    auto* window = new NSWindow(NSMakeRect(120, 160, 420, 160), NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
+    NSWindow* window = WindowTest::makeWindow(NSMakeRect(120, 160, 420, 160));
     auto* source = new SourceView(NSMakeRect(10, 30, 100, 100), &log);
     auto* destination = new DestinationView(NSMakeRect(300, 30, 100, 100), &log);
     destination->registerForDraggedTypes(NSArray::arrayWithObject(kPrivateType));

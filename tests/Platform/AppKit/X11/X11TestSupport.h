@@ -15,12 +15,14 @@
 
 #include <gtest/gtest.h>
 
+#include "MainLoopTestSupport.h"
 #include "X11SkipReason.h"
 #include <algorithm>
 #include <cstdlib>
 
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -213,13 +215,32 @@ private:
 // Runs the loop (and so Qt's and our X traffic) until `done`, at most `seconds`.
 inline bool settle(const std::function<bool()>& done, double seconds = 5)
 {
-    return CFRunLoopRunUntil(done, seconds);
+    return MainLoopTest::runUntil(done, seconds);
 }
 
 // A pause for the window manager and compositor to catch up.
 inline void pause(double seconds)
 {
-    CFRunLoopRunUntil([] { return false; }, seconds);
+    MainLoopTest::runFor(seconds);
 }
+
+// A test on the X server: skips, naming why, where there is none, and holds
+// the test's own connection to it and the window manager's name.
+class DisplayTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string reason = skipReason();
+        if (!reason.empty())
+            GTEST_SKIP() << reason;
+        display = std::make_unique<Display>();
+        const char* manager = std::getenv("PENDRELS_X11_WM");
+        wm = manager ? manager : "";
+    }
+    void TearDown() override { display.reset(); }
+
+    std::unique_ptr<Display> display;
+    std::string wm;
+};
 
 }   // namespace X11Test

@@ -4,6 +4,7 @@
 // sent by name.
 #pragma once
 
+#include "MainLoopTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "WindowTestSupport.h"
 
 #include <cstdlib>
 #include <functional>
@@ -115,29 +117,14 @@ inline void click(NSView* view, NSPoint point)
     window->sendEvent(mouse(NSEventTypeLeftMouseUp, window, base));
 }
 
-inline NSWindow* makeWindow(NSRect frame)
-{
-    auto* window = new NSWindow(frame, NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
-    return window;
-}
-
-// Runs the main loop until `done` or the deadline; answers done().
-inline bool runUntil(const std::function<bool()>& done, double seconds = 5)
-{
-    return CFRunLoopRunUntil(done, seconds);
-}
+using MainLoopTest::runFor;
+using MainLoopTest::runUntil;
+using WindowTest::makeWindow;
 
 // Runs the main loop until Qt has made the window its active one: Qt
 // delivers activations later, and a late one would take key status from a
 // window shown after this one.
 bool settleActivation(NSWindow* window);
-
-// Runs the main loop for about that long.
-inline void runFor(double seconds)
-{
-    CFRunLoopRunUntil([] { return false; }, seconds);
-}
 
 // A responder that answers the fade, slide and popover-controller messages
 // by name and logs them; `answer` is what the should-close questions get.

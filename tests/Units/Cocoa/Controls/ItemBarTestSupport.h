@@ -2,11 +2,12 @@
 // reaches them, items that count their frees, windows, and renderings.
 #pragma once
 
+#include "MainLoopTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
+#include "WindowTestSupport.h"
 
 #include <functional>
 #include <string>
@@ -16,17 +17,8 @@ namespace ItemBarTest {
 
 using Log = std::vector<std::string>;
 
-inline bool runUntil(const std::function<bool()>& done, double seconds = 5)
-{
-    return CFRunLoopRunUntil(done, seconds);
-}
-
-inline NSWindow* makeWindow(NSRect frame)
-{
-    auto* window = new NSWindow(frame, NSWindowStyleMaskBorderless, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
-    return window;
-}
+using MainLoopTest::runUntil;
+using WindowTest::makeWindow;
 
 inline NSEvent* mouse(NSEventType type, NSWindow* window, NSPoint location, NSEventModifierFlags flags = 0)
 {

@@ -8,29 +8,22 @@
 #include "Units/Cocoa/Controls/NSTransparentWindow.h"
 #include "Units/Cocoa/Controls/UContextualWindow.h"
 #include "Units/Cocoa/Controls/UFlippedView.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
+using ControlsTest::makeWindow;
 using ControlsTest::RecordingDelegate;
-using ControlsTest::runFor;
-using ControlsTest::runUntil;
 
 namespace {
 
 using Log = std::vector<std::string>;
 
-NSWindow* titledWindow(NSRect frame)
-{
-    auto* window = new NSWindow(frame, NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-    window->setReleasedWhenClosed(NO);
-    return window;
-}
-
 class FadeWindowTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window = titledWindow(NSMakeRect(100, 100, 200, 120));
+        window = makeWindow(NSMakeRect(100, 100, 200, 120));
         controller = new NSFadeWindowController(window);
         delegate = new RecordingDelegate;
         controller->setDelegate(delegate);
@@ -49,6 +42,7 @@ protected:
         delegate->log.clear();
         delegate->visibleAtMessage.clear();
     }
+    VirtualClock clock;   // the fades run on it
     NSWindow* window = nullptr;
     NSFadeWindowController* controller = nullptr;
     RecordingDelegate* delegate = nullptr;
@@ -81,7 +75,7 @@ TEST_F(FadeWindowTest, FadeInRunsFromClearToOpaqueOnTheLoop)
     EXPECT_FLOAT_EQ(window->alphaValue(), 0);
     EXPECT_EQ(delegate->log, Log{"willFadeIn"});
     EXPECT_TRUE(controller->isFadedOut());
-    ASSERT_TRUE(runUntil([&] { return delegate->log.size() == 2; }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return delegate->log.size() == 2; }, 5));
     EXPECT_EQ(delegate->log, (Log{"willFadeIn", "didFadeIn"}));
     EXPECT_TRUE(controller->isFadedIn());
     EXPECT_TRUE(window->isVisible());
@@ -96,7 +90,7 @@ TEST_F(FadeWindowTest, AFadedCloseClosesWhenTheFadeEnds)
     EXPECT_EQ(delegate->log, Log{"willFadeOut"});
     EXPECT_TRUE(controller->isClosing());
     EXPECT_TRUE(window->isVisible()) << "open while it fades";
-    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !window->isVisible(); }, 5));
     EXPECT_EQ(delegate->log, (Log{"willFadeOut", "didFadeOut"}));
     EXPECT_TRUE(controller->isFadedOut());
     EXPECT_TRUE(controller->isClosing()) << "never cleared";
@@ -131,7 +125,7 @@ TEST_F(FadeWindowTest, AZeroCloseDuringAFadedCloseEndsIt)
     controller->closeWithDuration(0);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(delegate->log, (Log{"willFadeOut", "didFadeOut"}));
-    runFor(0.3);
+    clock.advance(0.3);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(delegate->log, (Log{"willFadeOut", "didFadeOut"})) << "the cancelled fade tells nothing more";
 }
@@ -140,11 +134,11 @@ TEST_F(FadeWindowTest, ACloseDuringTheFadeInClosesAtOnceAndTheWindowStaysClosed)
 {
     controller->setFadeInDuration(0.3f);
     controller->showWindow(nullptr);
-    ASSERT_TRUE(runUntil([&] { return controller->isAnimating(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isAnimating(); }, 5));
     controller->close();
     EXPECT_FALSE(window->isVisible());
     // The fade would have ended here and ordered the window front again.
-    runFor(0.5);
+    clock.advance(0.5);
     EXPECT_FALSE(window->isVisible());
     EXPECT_EQ(delegate->log, Log{"willFadeIn"});
 }
@@ -174,7 +168,7 @@ protected:
     void SetUp() override
     {
         NSApplication::sharedApplication()->setActive(true);
-        other = titledWindow(NSMakeRect(400, 100, 200, 120));
+        other = makeWindow(NSMakeRect(400, 100, 200, 120));
         controller = new NSContextualWindowController;
         controller->retain();   // the test's own; the close gives one back
         controller->window()->setFrame(NSMakeRect(100, 100, 150, 80), YES);
@@ -197,6 +191,7 @@ protected:
         ASSERT_TRUE(controller->window()->isKeyWindow());
     }
     bool isOpen() { return controller->window()->isVisible(); }
+    VirtualClock clock;   // the fades run on it
     NSWindow* other = nullptr;
     NSContextualWindowController* controller = nullptr;
     bool shown = false;
@@ -256,7 +251,7 @@ TEST_F(ContextualWindowTest, BehaviourDecidesWhatClosesTheWindow)
 TEST_F(ContextualWindowTest, ASheetKeepsTheWindowOpenUntilItEnds)
 {
     show();
-    NSWindow* sheet = titledWindow(NSMakeRect(0, 0, 100, 50));
+    NSWindow* sheet = makeWindow(NSMakeRect(0, 0, 100, 50));
     controller->window()->beginSheet(sheet, nullptr);
     EXPECT_EQ(controller->behavior(), 1);
     other->makeKeyAndOrderFront(nullptr);
@@ -274,10 +269,10 @@ TEST_F(ContextualWindowTest, KeyLossDuringTheFadeInClosesAtOnceForGood)
     controller->setFadeDuration(0.3f);
     shown = true;
     controller->showWindow(nullptr);
-    ASSERT_TRUE(runUntil([&] { return controller->isAnimating(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isAnimating(); }, 5));
     other->makeKeyAndOrderFront(nullptr);
     EXPECT_FALSE(isOpen());
-    runFor(0.5);
+    clock.advance(0.5);
     EXPECT_FALSE(isOpen()) << "the fade-in's end does not bring it back";
 }
 

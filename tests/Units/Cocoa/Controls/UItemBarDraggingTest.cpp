@@ -22,7 +22,7 @@ class ItemBarDraggingTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        window = makeWindow(NSMakeRect(100, 100, 300, 24));
+        window = makeWindow(NSMakeRect(100, 100, 300, 24), NSWindowStyleMaskBorderless);
         bar = new NSItemBar(NSMakeRect(0, 0, 300, 24));
         bar->setAnimationDuration(0);
         window->contentView()->addSubview(bar);

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ protected:
         return result;
     }
 
+    VirtualClock clock;   // the animations and timers run on it
     Log log;
     NSItemBar* bar = nullptr;
     RecordingDelegate* delegate = nullptr;
@@ -241,8 +243,8 @@ TEST_F(ItemBarTest, AnimatedLayoutEndsWithEveryItemInPlaceAndFadedIn)
     EXPECT_TRUE(bar->hasDeferredArrange());
     bar->arrangeItemsWithDuration(0);   // waits as well, and is not run twice
     EXPECT_EQ(b->frame().origin.x, 22);
-    ASSERT_TRUE(
-        runUntil([&] { return !bar->hasDeferredArrange() && b->frame().origin.x == 0 && b->alphaValue() == 1; }, 5));
+    ASSERT_TRUE(clock.advanceUntil(
+        [&] { return !bar->hasDeferredArrange() && b->frame().origin.x == 0 && b->alphaValue() == 1; }, 5));
     EXPECT_TRUE(NSEqualRects(b->frame(), NSMakeRect(0, 0, 20, 24)));
 }
 
@@ -254,14 +256,14 @@ TEST_F(ItemBarTest, ASlidingItemEndsWhereTheLastPassPutIt)
     bar->arrangeItems();
     NSBarItem* a = bar->itemAtIndex(0);
     NSBarItem* b = bar->itemAtIndex(1);
-    ASSERT_TRUE(runUntil([&] { return b->alphaValue() == 1; }, 5));
+    ASSERT_TRUE(clock.advanceUntil([&] { return b->alphaValue() == 1; }, 5));
     // Wait out the quarter second so the next pass animates at once.
-    ASSERT_TRUE(runUntil([&] { return CFAbsoluteTimeGetCurrent() - bar->arrangeTime() > 0.3; }, 5));
+    ASSERT_TRUE(clock.advanceUntil([&] { return CFAbsoluteTimeGetCurrent() - bar->arrangeTime() > 0.3; }, 5));
     bar->moveItem(b, 0);   // the moved item jumps, the other slides
     bar->arrangeItems();
     EXPECT_EQ(b->frame().origin.x, 0);
     EXPECT_EQ(a->frame().origin.x, 0);   // not there yet
-    ASSERT_TRUE(runUntil([&] { return a->frame().origin.x == 32; }, 5));
+    ASSERT_TRUE(clock.advanceUntil([&] { return a->frame().origin.x == 32; }, 5));
     EXPECT_TRUE(NSEqualRects(a->frame(), NSMakeRect(32, 0, 20, 24)));
 }
 
@@ -279,7 +281,7 @@ TEST_F(ItemBarTest, ContextualMenuOffersAddSeparatorAfterTheDelegatesItems)
         shown.push_back(titles);
         return menu->itemWithTitle("Add Separator"_ns);
     });
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24), NSWindowStyleMaskBorderless);
     window->contentView()->addSubview(bar);
     NSEvent* right = mouse(NSEventTypeRightMouseDown, window, NSMakePoint(5, 5));
 
@@ -321,7 +323,7 @@ TEST_F(ItemBarTest, ControlClickAndRightClickOpenTheMenuCommandClickDoesNot)
         ++shown;
         return nullptr;
     });
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 300, 24), NSWindowStyleMaskBorderless);
     window->contentView()->addSubview(bar);
     // Control is the Super key, Command the Ctrl key (so Ctrl-drags arrange).
     bar->mouseDown(mouse(NSEventTypeLeftMouseDown, window, NSMakePoint(5, 5), NSEventModifierFlagCommand));
@@ -340,7 +342,7 @@ TEST_F(ItemBarTest, ABarThatStillHoldsItemsIsFreedWithThemWhenItsOwnerLetsGo)
 {
     int frees = 0;
     NSBarItem* kept = nullptr;
-    NSWindow* window = makeWindow(NSMakeRect(0, 0, 200, 20));
+    NSWindow* window = makeWindow(NSMakeRect(0, 0, 200, 20), NSWindowStyleMaskBorderless);
     const NSUInteger delegateCount = delegate->retainCount();
     // Everything the bar's life autoreleases goes with this pool.
     auto* pool = new NSAutoreleasePool;
@@ -354,7 +356,7 @@ TEST_F(ItemBarTest, ABarThatStillHoldsItemsIsFreedWithThemWhenItsOwnerLetsGo)
     owned->arrangeItems();
     kept = NSRetain(owned->itemAtIndex(2));
     // Let the fades end: they run on the items while the loop turns.
-    EXPECT_TRUE(runUntil([&] { return kept->alphaValue() == 1; }, 5));
+    EXPECT_TRUE(clock.advanceUntil([&] { return kept->alphaValue() == 1; }, 5));
     owned->removeFromSuperview();
     EXPECT_EQ(owned->retainCount(), 1u);
     owned->release();

@@ -5,11 +5,11 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Units/Cocoa/Controls/UFlippedView.h"
 #include "Units/Cocoa/Controls/UPopoverViewController.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
 using ControlsTest::RecordingDelegate;
-using ControlsTest::runUntil;
 
 namespace {
 
@@ -46,8 +46,7 @@ protected:
     {
         g_freed = 0;
         NSApplication::sharedApplication()->setActive(true);
-        host = new NSWindow(NSMakeRect(200, 200, 300, 200), NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-        host->setReleasedWhenClosed(NO);
+        host = ControlsTest::makeWindow(NSMakeRect(200, 200, 300, 200));
         host->makeKeyAndOrderFront(nullptr);
         ASSERT_TRUE(ControlsTest::settleActivation(host));
         target = host->contentView();
@@ -59,6 +58,7 @@ protected:
         host->release();
         delegate->release();
     }
+    VirtualClock clock;   // the animations and timers run on it
     NSWindow* host = nullptr;
     NSView* target = nullptr;
     RecordingDelegate* delegate = nullptr;
@@ -92,10 +92,11 @@ TEST_F(PopoverTest, AShownControllerLivesUntilAClickElsewhereClosesIt)
         NSWindow* window = controller->popover()->window();
         ASSERT_TRUE(window && window->isVisible());
         EXPECT_EQ(controller->popover()->arrowEdge(), 3) << "below the rectangle of a view that is not flipped";
-        ASSERT_TRUE(runUntil([&] { return window->alphaValue() == 1; }));
+        ASSERT_TRUE(clock.advanceUntil([&] { return window->alphaValue() == 1; }, 5));
         EXPECT_EQ(g_freed, 0);
         host->makeKeyAndOrderFront(nullptr);   // the user works in another window
-        ASSERT_TRUE(runUntil([&] { return !delegate->log.empty() && delegate->log.back() == "didClose"; }));
+        ASSERT_TRUE(
+            clock.advanceUntil([&] { return !delegate->log.empty() && delegate->log.back() == "didClose"; }, 5));
         EXPECT_EQ(delegate->log, (Log{"willClose", "didClose"}));
     }
     EXPECT_EQ(g_freed, 1) << "released with the pool after its popover closed";
@@ -110,12 +111,12 @@ TEST_F(PopoverTest, ADelegateThatSaysNoKeepsItOpenButCloseIsNotAsked)
     controller->showRelativeToRect(NSMakeRect(100, 20, 40, 20), target, NSMinYEdge);
     NSWindow* window = NSRetain(controller->popover()->window());
     host->makeKeyAndOrderFront(nullptr);
-    ControlsTest::runFor(0.3);
+    clock.advance(0.3);
     EXPECT_TRUE(window->isVisible());
     controller->performClose(nullptr);
     EXPECT_TRUE(controller->isShown()) << "performClose asks too";
     controller->close();
-    ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !window->isVisible(); }, 5));
     EXPECT_FALSE(controller->isShown());
     window->release();
 }
@@ -153,7 +154,7 @@ TEST_F(PopoverTest, AViewControllerIsItsOwnPopoversContentAndLetsItselfGoAfterCl
         EXPECT_EQ(popover->arrowEdge(), 4) << "the min-y edge of a flipped view is its top";
         ASSERT_TRUE(controller->isShown());
         controller->performClose(nullptr);
-        ASSERT_TRUE(runUntil([&] { return !controller->isShown(); }));
+        ASSERT_TRUE(clock.advanceUntil([&] { return !controller->isShown(); }, 5));
         EXPECT_EQ(controller->calls, (Log{"willClose"}));
         flipped->removeFromSuperview();
     }

@@ -6,13 +6,12 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "TestEnvironment.h"
+#include "VirtualClock.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <string>
-
-using ControlsTest::runUntil;
 
 namespace {
 
@@ -246,8 +245,7 @@ protected:
     void SetUp() override
     {
         NSApplication::sharedApplication()->setActive(true);
-        host = new NSWindow(NSMakeRect(200, 200, 300, 200), NSWindowStyleMaskTitled, NSBackingStoreBuffered, NO);
-        host->setReleasedWhenClosed(NO);
+        host = ControlsTest::makeWindow(NSMakeRect(200, 200, 300, 200));
         host->makeKeyAndOrderFront(nullptr);
         ASSERT_TRUE(ControlsTest::settleActivation(host));
         target = host->contentView();
@@ -255,10 +253,11 @@ protected:
     void TearDown() override
     {
         NSPopupWindow::closeAll();
-        runUntil([] { return !NSPopupWindow::isOpen(); }, 2);
+        clock.advanceUntil([] { return !NSPopupWindow::isOpen(); }, 2);
         host->orderOut(nullptr);
         host->release();
     }
+    VirtualClock clock;   // the animations and timers run on it
     NSWindow* host = nullptr;
     NSView* target = nullptr;
 };
@@ -279,10 +278,10 @@ TEST_F(PopupShowTest, ShowsFadingInAsAChildOfTheTargetsWindowAndClosesOnKeyLoss)
         EXPECT_EQ(NSPopupWindow::sharedController(), popup);
         EXPECT_TRUE(NSPopupWindow::isOpen());
         EXPECT_EQ(window->level(), host->level());
-        ASSERT_TRUE(runUntil([&] { return popup->isFadedIn(); }));
+        ASSERT_TRUE(clock.advanceUntil([&] { return popup->isFadedIn(); }, 5));
         EXPECT_EQ(window->parentWindow(), host);
         host->makeKeyAndOrderFront(nullptr);
-        ASSERT_TRUE(runUntil([&] { return !window->isVisible(); }));
+        ASSERT_TRUE(clock.advanceUntil([&] { return !window->isVisible(); }, 5));
         EXPECT_EQ(window->parentWindow(), nullptr);
     }
     // The closed popup let itself go.
@@ -340,9 +339,9 @@ TEST_F(PopupShowTest, TellsOfEachStepOfAShowAndAClose)
     auto* delegate = NSAutorelease(new ControlsTest::RecordingDelegate);
     popup->setDelegate(delegate);
     popup->popupInView(target, NSMakeRect(100, 100, 40, 20), 3);
-    ASSERT_TRUE(runUntil([&] { return popup->isFadedIn(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return popup->isFadedIn(); }, 5));
     popup->close();
-    ASSERT_TRUE(runUntil([&] { return !popup->isVisible(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return !popup->isVisible(); }, 5));
     EXPECT_EQ(delegate->log, (std::vector<std::string>{"willFadeIn", "didFadeIn", "willFadeOut", "didFadeOut"}));
 }
 

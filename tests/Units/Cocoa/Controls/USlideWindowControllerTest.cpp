@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Units/Cocoa/Controls/NSTransparentWindow.h"
+#include "VirtualClock.h"
 
 #include <QCursor>
 #include <cmath>
@@ -12,7 +13,6 @@
 #include <gtest/gtest.h>
 
 using ControlsTest::RecordingDelegate;
-using ControlsTest::runUntil;
 
 namespace {
 
@@ -63,6 +63,7 @@ protected:
     }
     CGFloat x() const { return window->frame().origin.x; }
 
+    VirtualClock clock;   // the animations and timers run on it
     NSWindow* window = nullptr;
     QuickHoverView* view = nullptr;
     NSSlideWindowController* controller = nullptr;
@@ -86,12 +87,12 @@ TEST_F(SlideWindowTest, SlidesOutAndBackInStepsWithTheCallbacks)
     controller->slideOut();
     EXPECT_TRUE(controller->isSlidingOut());
     EXPECT_TRUE(controller->isAnimating());
-    ASSERT_TRUE(runUntil([&] { return controller->isExpanded(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isExpanded(); }, 5));
     EXPECT_EQ(x(), 0);
     EXPECT_FALSE(controller->isSlidingOut());
     EXPECT_FALSE(controller->isAnimating());
     controller->slideIn();
-    ASSERT_TRUE(runUntil([&] { return controller->isCollapsed(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isCollapsed(); }, 5));
     EXPECT_EQ(x(), -296);
     EXPECT_EQ(delegate->log, (Log{"willExpand", "didExpand", "willCollapse", "didCollapse"}));
 }
@@ -99,7 +100,7 @@ TEST_F(SlideWindowTest, SlidesOutAndBackInStepsWithTheCallbacks)
 TEST_F(SlideWindowTest, StepsAreASixthOfWhatIsLeftButNeverLessThanAFifteenth)
 {
     controller->slideOut();
-    ASSERT_TRUE(runUntil([&] { return x() > -296; }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return x() > -296; }, 5));
     EXPECT_NEAR(x(), -296 + 296.0 / 6, 0.01);
     controller->invalidateTimer();
     EXPECT_FLOAT_EQ(controller->minimumSlideAmount(), 20);
@@ -114,14 +115,14 @@ TEST_F(SlideWindowTest, StepsAreASixthOfWhatIsLeftButNeverLessThanAFifteenth)
 TEST_F(SlideWindowTest, SlideInDuringASlideOutTurnsTheWindowBack)
 {
     controller->slideOut();
-    ASSERT_TRUE(runUntil([&] { return x() > -250; }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return x() > -250; }, 5));
     controller->slideIn();
     EXPECT_FALSE(controller->isSlidingOut());
     EXPECT_TRUE(controller->isSlidingIn());
-    ASSERT_TRUE(runUntil([&] { return controller->isCollapsed() && !controller->isAnimating(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isCollapsed() && !controller->isAnimating(); }, 5));
     EXPECT_EQ(x(), -296);
     controller->slideOut();
-    ASSERT_TRUE(runUntil([&] { return controller->isExpanded(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isExpanded(); }, 5));
     EXPECT_EQ(x(), 0);
 }
 
@@ -177,10 +178,10 @@ TEST_F(SlideWindowTest, RestingOnTheStripSlidesItOutAndLeavingSlidesItBack)
     testing::internal::CaptureStdout();
     view->mouseEntered(nullptr);
     const std::string output = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(runUntil([&] { return controller->isExpanded(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isExpanded(); }, 5));
     setPointer(NSMakePoint(NSMaxX(primaryFrame()) - 10, 100));
     view->mouseExited(nullptr);
-    ASSERT_TRUE(runUntil([&] { return controller->isCollapsed() && !controller->isAnimating(); }));
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isCollapsed() && !controller->isAnimating(); }, 5));
     EXPECT_EQ(x(), -296);
     EXPECT_NE(output.find("NSSlideWindowBackgroundView.mouseEntered\n"), std::string::npos);
 }
@@ -197,7 +198,7 @@ TEST_F(SlideWindowTest, LeavingWhileTheDelegateSaysNoKeepsItOutAndEndsThePending
     controller->slideOut();
     setPointer(NSMakePoint(NSMaxX(primaryFrame()) - 10, 100));
     view->mouseExited(nullptr);
-    ControlsTest::runFor(0.2);
+    clock.advance(0.2);
     EXPECT_TRUE(controller->isExpanded());
 }
 

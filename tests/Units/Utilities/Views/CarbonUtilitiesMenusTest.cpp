@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSComboBox.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
@@ -450,6 +451,30 @@ TEST_F(CarbonViewsTest, SegmentContent)
     EXPECT_EQ(m_segments->imageForSegment(2), nullptr);
     EXPECT_EQ(UInt32(m_segments->tagForSegment(2)), FOUR_CHAR_CODE("none"));
     EXPECT_EQ(HIComboBoxSetMenu(ref(m_field), CFArrayRef(array({"a"}))), errDataNotSupported);
+}
+
+TEST_F(CarbonViewsTest, AComboBoxTakesItsListAndAnswersIt)
+{
+    auto* box = add<NSComboBox>(m_window->contentView(), NSRect{{10, 100}, {200, 24}});
+    box->setStringValue("typed"_ns);
+    EXPECT_EQ(HIComboBoxSetMenu(ref(box), CFArrayRef(array({"one", "two"}))), noErr);
+    ASSERT_EQ(box->numberOfItems(), 2);
+    EXPECT_STREQ(static_cast<NSString*>(box->itemObjectValueAtIndex(1))->UTF8String(), "two");
+    EXPECT_STREQ(box->stringValue()->UTF8String(), "typed") << "the list is not the value";
+    EXPECT_EQ(HIComboBoxSetMenu(ref(box), CFArrayRef(array({"three"}))), noErr);
+    EXPECT_EQ(box->numberOfItems(), 1) << "the list is replaced, not added to";
+
+    Size size = 0;
+    EXPECT_EQ(GetControlDataSize(ref(box), kControlEntireControl, kHIComboBoxListTag, &size), noErr);
+    EXPECT_EQ(size, Size(sizeof(CFArrayRef)));
+    CFArrayRef list = nullptr;
+    EXPECT_EQ(GetControlData(ref(box), kControlEntireControl, kHIComboBoxListTag, sizeof list, &list, &size), noErr);
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(CFArrayGetCount(list), 1);
+    EXPECT_EQ(SetControlData(ref(box), kControlEntireControl, kHIComboBoxListTag, 1, &list), paramErr);
+    // Other views have no list.
+    EXPECT_EQ(HIComboBoxSetMenu(ref(m_field), CFArrayRef(array({"a"}))), errDataNotSupported);
+    EXPECT_EQ(HIComboBoxSetMenu(ref(m_popUp), CFArrayRef(array({"a"}))), errDataNotSupported);
 }
 
 TEST_F(CarbonViewsTest, SimpleAlertsGoThroughThePresenter)
