@@ -28,7 +28,7 @@ void CalCalendarItem::setUrl(NSURL* url)
 
 void CalCalendarItem::setUrlText(const NSString* text)
 {
-    assignCopy(m_urlText, text);
+    assignCopied(m_urlText, text);
 }
 
 void CalCalendarItem::setUid(const NSString* uid)
