@@ -306,8 +306,10 @@ std::string locateMainBundle()
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) {
-        std::string installed =
-            parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))) + "/share/pendrels";
+        // Appended, not added: GCC 12 warns of an array overrun in
+        // `std::string(...) + "..."` that optimised code never makes.
+        std::string installed = parentOf(parentOf(std::string(executable, static_cast<size_t>(length))));
+        installed.append("/share/pendrels");
         if (isFolder(installed))
             return installed;
     }
