@@ -12,15 +12,12 @@
 #include "Platform/Foundation/NSFileWrapper.h"
 
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
-// A 1-by-1 PNG.
-const unsigned char kPixelPNG[] = {0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48,
-                                   0x44, 0x52, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00,
-                                   0x00, 0x1F, 0x15, 0xC4, 0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78,
-                                   0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0, 0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99,
-                                   0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+// A picture for the folder's attachment, read once.
+NSData* g_picture = nullptr;
 
 // What must hold of any text the reader made.
 void exercise(const NSAttributedString* text)
@@ -59,6 +56,15 @@ FuzzSupport::Application FuzzSupport::application()
     return Application::Gui;
 }
 
+void FuzzSupport::setUp()
+{
+    NSAutoreleaseScope pool;
+    g_picture = NSRetain(NSData::dataWithContentsOfFile(
+        NSString::stringWithUTF8String(PENDRELS_SOURCE_DIR "/tests/fixtures/bundles/Images/swatch.png")));
+    if (!g_picture)
+        std::abort();
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     NSAutoreleaseScope pool;
@@ -70,8 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
     }
 
     NSFileWrapper* rtf = NSFileWrapper::initRegularFileWithContents(data);
-    NSFileWrapper* picture =
-        NSFileWrapper::initRegularFileWithContents(NSData::dataWithBytes(kPixelPNG, sizeof kPixelPNG));
+    NSFileWrapper* picture = NSFileWrapper::initRegularFileWithContents(g_picture);
     NSFileWrapper* note = NSFileWrapper::initRegularFileWithContents(NSData::dataWithBytes("note", 4));
     NSFileWrapper* folder = NSFileWrapper::initDirectoryWithFileWrappers(
         NSDictionary::dictionary({{"TXT.rtf"_ns, rtf}, {"pixel.png"_ns, picture}, {"note.txt"_ns, note}}));
