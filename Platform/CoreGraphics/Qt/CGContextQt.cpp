@@ -31,18 +31,34 @@ inline uint32_t byteMultiply(uint32_t pixel, uint32_t a)
     return high | low;
 }
 
-// GCC vectorises a loop at -O2 only when that costs no check at its ends;
-// this one gains four times from it whatever its length.
-#if defined(__GNUC__) && !defined(__clang__)
-#define CG_VECTORISE __attribute__((optimize("tree-vectorize", "vect-cost-model=dynamic")))
-#else
-#define CG_VECTORISE
-#endif
-
-// A row of coverage between two widened rows (in 256ths), weight in 256ths.
-CG_VECTORISE void blendRows(uint8_t* out, const uint16_t* upper, const uint16_t* lower, uint32_t weight, int count)
+// A row of coverage between two widened rows (in 256ths), weight in 256ths:
+// (upper * (256 - weight) + lower * weight + 32768) >> 16, exactly.
+void blendRows(uint8_t* out, const uint16_t* upper, const uint16_t* lower, uint32_t weight, int count)
 {
-    for (int x = 0; x < count; ++x)
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight at a time in 16-bit lanes: each product as its high and low
+    // halves, which sum to the same result (weight 0 alone would not fit).
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_set1_epi16(short(uint16_t((256 - weight) << 8)));
+    const __m128i b = _mm_set1_epi16(short(uint16_t(weight << 8)));
+    for (; x + 8 <= count; x += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        __m128i coverage;
+        if (weight == 0) {
+            coverage = _mm_srli_epi16(_mm_add_epi16(u, round), 8);
+        } else {
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+            const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(u, a), _mm_mulhi_epu16(l, b));
+            const __m128i low =
+                _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(u, a), 8), _mm_srli_epi16(_mm_mullo_epi16(l, b), 8));
+            coverage = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, round), _mm_srli_epi16(low, 8)), 8);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(coverage, zero));
+    }
+#endif
+    for (; x < count; ++x)
         out[x] = uint8_t((uint32_t(upper[x]) * (256 - weight) + uint32_t(lower[x]) * weight + 32768) >> 16);
 }
 
