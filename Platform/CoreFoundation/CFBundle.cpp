@@ -21,9 +21,9 @@ NS_DEFINE_CLASS(CFBundle, NSObject)
 namespace {
 
 #ifdef PENDRELS_SOURCE_DIR
-constexpr const char* kSourceFolder = PENDRELS_SOURCE_DIR;
+constexpr std::string_view kSourceFolder = PENDRELS_SOURCE_DIR;
 #else
-constexpr const char* kSourceFolder = nullptr;
+constexpr std::string_view kSourceFolder;
 #endif
 constexpr std::string_view kThisFile = "/Platform/CoreFoundation/CFBundle.cpp";
 
@@ -31,8 +31,8 @@ constexpr std::string_view kThisFile = "/Platform/CoreFoundation/CFBundle.cpp";
 // off this file's own (absolute) path.
 std::string sourceFolder()
 {
-    if (kSourceFolder)
-        return kSourceFolder;
+    if (!kSourceFolder.empty())
+        return std::string(kSourceFolder);
     std::string_view file = __FILE__;
     if (file.size() > kThisFile.size() && file.substr(file.size() - kThisFile.size()) == kThisFile)
         return std::string(file.substr(0, file.size() - kThisFile.size()));
