@@ -292,6 +292,8 @@ CFStringRef CFCopyLocalizedString(CFStringRef key, CFStringRef)
 
 namespace CFBundleDetail {
 
+// The paths are appended, not added: GCC 12 warns of an array overrun in
+// `std::string(...) + "..."` that optimised code never makes.
 std::string locateMainBundle()
 {
     if (const char* given = std::getenv("PENDRELS_BUNDLE"); given && *given) {
@@ -299,21 +301,21 @@ std::string locateMainBundle()
         if (path[0] != '/') {
             char here[PATH_MAX];
             if (getcwd(here, sizeof here))
-                path = std::string(here) + "/" + path;
+                path = std::string(here).append("/").append(path);
         }
         return withoutTrailingSlashes(path);
     }
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) {
-        // Appended, not added: GCC 12 warns of an array overrun in
-        // `std::string(...) + "..."` that optimised code never makes.
         std::string installed = parentOf(parentOf(std::string(executable, static_cast<size_t>(length))));
         installed.append("/share/pendrels");
         if (isFolder(installed))
             return installed;
     }
-    return sourceFolder() + "/Resources";
+    std::string resources = sourceFolder();
+    resources.append("/Resources");
+    return resources;
 }
 
 std::vector<std::string> localizationSearchOrder()
