@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +39,17 @@ std::string sourceFolder()
     if (file.size() > kThisFile.size() && file.substr(file.size() - kThisFile.size()) == kThisFile)
         return std::string(file.substr(0, file.size() - kThisFile.size()));
     return ".";
+}
+
+// The parts one after the other, appended to an empty string: GCC 12 warns
+// of an array overrun in `std::string(...) + "..."` (and in appending to
+// such a string) that optimised code never makes.
+std::string concatenated(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
 }
 
 bool isFolder(const std::string& path)
@@ -292,8 +305,6 @@ CFStringRef CFCopyLocalizedString(CFStringRef key, CFStringRef)
 
 namespace CFBundleDetail {
 
-// The paths are appended, not added: GCC 12 warns of an array overrun in
-// `std::string(...) + "..."` that optimised code never makes.
 std::string locateMainBundle()
 {
     if (const char* given = std::getenv("PENDRELS_BUNDLE"); given && *given) {
@@ -301,21 +312,19 @@ std::string locateMainBundle()
         if (path[0] != '/') {
             char here[PATH_MAX];
             if (getcwd(here, sizeof here))
-                path = std::string(here).append("/").append(path);
+                path = concatenated({here, "/", path});
         }
         return withoutTrailingSlashes(path);
     }
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) {
-        std::string installed = parentOf(parentOf(std::string(executable, static_cast<size_t>(length))));
-        installed.append("/share/pendrels");
+        const std::string installed =
+            concatenated({parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))), "/share/pendrels"});
         if (isFolder(installed))
             return installed;
     }
-    std::string resources = sourceFolder();
-    resources.append("/Resources");
-    return resources;
+    return concatenated({sourceFolder(), "/Resources"});
 }
 
 std::vector<std::string> localizationSearchOrder()
