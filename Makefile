@@ -35,10 +35,12 @@ configure-debug: deps
 build-debug: configure-debug
 	@cmake --build $(DEBUG) -j $(JOBS)
 
-# The programs only: no tests, no benchmarks.
+# The programs only: no tests, no benchmarks. RELEASE_TARGETS names others
+# (CI adds the runtime library, and with it every layer a program will link).
+RELEASE_TARGETS ?= programs
 build-release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS) --target programs
+	@cmake --build $(RELEASE) -j $(JOBS) --target $(RELEASE_TARGETS)
 
 # Clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; only
 # the fuzz targets and the libraries they read with are built.
@@ -101,9 +103,10 @@ tidy-changed: build-debug
 layer-table: configure-debug
 	@cmake -DTABLE=$(DEBUG)/layer-table.md -DDOC=docs/ARCHITECTURE.md -DMODE=write -P cmake/LayerTable.cmake
 
-# The release build of the programs comes last: GCC warns in optimised code
-# of things the debug build does not see.
-ci: format-check test tidy-changed test-tsan install-check build-release
+# The release build comes last, of every layer: GCC warns in optimised code of
+# things the debug build does not see.
+ci: format-check test tidy-changed test-tsan install-check
+	@$(MAKE) --no-print-directory build-release RELEASE_TARGETS="programs runtime"
 
 clean:
 	rm -rf build
