@@ -21,22 +21,26 @@ endif
 TSAN_TESTS := pf_corefoundation_tests pf_foundation_tests units_tests
 SOURCES = $(shell git ls-files '*.h' '*.cpp' '*.c')
 
-.PHONY: all deps run test test-tsan bench build-debug build-release build-tsan build-fuzz fuzz install-check \
-	format format-check tidy ci clean
+.PHONY: all deps run test test-tsan bench build-debug configure-debug build-release build-tsan build-fuzz fuzz \
+	install-check format format-check tidy tidy-changed layer-table ci clean
 
 all: build-release
 
 deps:
 	@scripts/install-deps
 
-build-debug: deps
+configure-debug: deps
 	@cmake -S . -B $(DEBUG) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPENDRELS_SANITIZE=ON $(CMAKE_FLAGS) >/dev/null
+
+build-debug: configure-debug
 	@cmake --build $(DEBUG) -j $(JOBS)
 
-# The programs only: no tests, no benchmarks.
+# The programs only: no tests, no benchmarks. RELEASE_TARGETS names others
+# (CI adds the runtime library, and with it every layer a program will link).
+RELEASE_TARGETS ?= programs
 build-release: deps
 	@cmake -S . -B $(RELEASE) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) >/dev/null
-	@cmake --build $(RELEASE) -j $(JOBS) --target programs
+	@cmake --build $(RELEASE) -j $(JOBS) --target $(RELEASE_TARGETS)
 
 # Clang with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer; only
 # the fuzz targets and the libraries they read with are built.
@@ -84,9 +88,25 @@ format-check:
 # Static checks (.clang-tidy) over the sources, on the debug build's compile commands.
 tidy: build-debug
 	@scripts/install-deps clang-tidy
-	@run-clang-tidy -p $(DEBUG) -quiet -j $(JOBS) '$(CURDIR)/(Platform|Units|Runtime|Application|agendrix)/.*\.(cpp|c)$$'
+	@scripts/tidy-database $(DEBUG)
+	@run-clang-tidy -p $(DEBUG)/tidy -quiet -j $(JOBS) '$(CURDIR)/(Platform|Units|Runtime|Application|agendrix)/.*\.(cpp|c)$$'
 
-ci: format-check test test-tsan install-check
+# The same checks over the sources the branch changed (since it left main, or
+# since TIDY_BASE), failing on any finding: what CI runs. All of them take
+# too long on two cores.
+tidy-changed: build-debug
+	@scripts/install-deps clang-tidy
+	@scripts/tidy-changed $(DEBUG) $(JOBS) $(TIDY_BASE)
+
+# The layer table of docs/ARCHITECTURE.md, from the targets the build declares
+# (a test fails while the committed table differs).
+layer-table: configure-debug
+	@cmake -DTABLE=$(DEBUG)/layer-table.md -DDOC=docs/ARCHITECTURE.md -DMODE=write -P cmake/LayerTable.cmake
+
+# The release build comes last, of every layer: GCC warns in optimised code of
+# things the debug build does not see.
+ci: format-check test tidy-changed test-tsan install-check
+	@$(MAKE) --no-print-directory build-release RELEASE_TARGETS="programs runtime"
 
 clean:
 	rm -rf build

@@ -19,26 +19,29 @@
 #include "Units/TArrayUnit.h"
 #include "Units/TObjectUnit.h"
 
+#include <type_traits>
+
 class NSCell;
 class NSColor;
 class NSFont;
 class NSMenu;
 class TPopupParameterPair;
 
-// The three class-level factories of a kind, answering that kind.
+// The three class-level factories of a kind, answering that kind (after T_CLASS).
 #define T_PARAMETER_KIND(Name)                                                                                         \
 public:                                                                                                                \
-    static Name* Parameter(const ShortString& name)                                                                    \
+    static_assert(std::is_same_v<Name, Self>, "T_PARAMETER_KIND names the class of its T_CLASS");                      \
+    static Self* Parameter(const ShortString& name)                                                                    \
     {                                                                                                                  \
-        return static_cast<Name*>(MakeParameter(Class(), name, ShortString(), nullptr));                               \
+        return static_cast<Self*>(MakeParameter(Class(), name, ShortString(), nullptr));                               \
     }                                                                                                                  \
-    static Name* Parameter(const ShortString& name, id value)                                                          \
+    static Self* Parameter(const ShortString& name, id value)                                                          \
     {                                                                                                                  \
-        return static_cast<Name*>(MakeParameter(Class(), name, ShortString(), value));                                 \
+        return static_cast<Self*>(MakeParameter(Class(), name, ShortString(), value));                                 \
     }                                                                                                                  \
-    static Name* Parameter(const ShortString& name, const ShortString& key, id value)                                  \
+    static Self* Parameter(const ShortString& name, const ShortString& key, id value)                                  \
     {                                                                                                                  \
-        return static_cast<Name*>(MakeParameter(Class(), name, key, value));                                           \
+        return static_cast<Self*>(MakeParameter(Class(), name, key, value));                                           \
     }                                                                                                                  \
                                                                                                                        \
 private:

@@ -132,8 +132,11 @@ private:
 };
 
 // In the body of every class derived from TObject: T_CLASS(TName, TParent).
+// The class is named through Self wherever a macro argument would stand bare
+// before `*`, where it cannot take parentheses.
 #define T_CLASS(Name, Parent)                                                                                          \
 public:                                                                                                                \
+    using Self = Name;                                                                                                 \
     using inherited = Parent;                                                                                          \
     static const ::TObjectDetail::ClassOf<Name>& Class()                                                               \
     {                                                                                                                  \
@@ -144,25 +147,25 @@ public:                                                                         
     {                                                                                                                  \
         return Class();                                                                                                \
     }                                                                                                                  \
-    static Name* Allocate()                                                                                            \
+    static Self* Allocate()                                                                                            \
     {                                                                                                                  \
-        return static_cast<Name*>(Class().Allocate());                                                                 \
+        return static_cast<Self*>(Class().Allocate());                                                                 \
     }                                                                                                                  \
-    static Name* Create()                                                                                              \
+    static Self* Create()                                                                                              \
     {                                                                                                                  \
-        return static_cast<Name*>(Class().Create());                                                                   \
+        return static_cast<Self*>(Class().Create());                                                                   \
     }                                                                                                                  \
     template <class A0, class... A>                                                                                    \
-    static Name* Create(A0&& first, A&&... rest)                                                                       \
+    static Self* Create(A0&& first, A&&... rest)                                                                       \
     {                                                                                                                  \
         typename ::TObjectDetail::Dependent<Name, A0>::type* object = Allocate();                                      \
         if (object)                                                                                                    \
             object->Construct(std::forward<A0>(first), std::forward<A>(rest)...);                                      \
         return object;                                                                                                 \
     }                                                                                                                  \
-    static Name* Instance()                                                                                            \
+    static Self* Instance()                                                                                            \
     {                                                                                                                  \
-        return static_cast<Name*>(Class().Instance());                                                                 \
+        return static_cast<Self*>(Class().Instance());                                                                 \
     }                                                                                                                  \
                                                                                                                        \
 private:                                                                                                               \

@@ -1,6 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Fails the build when a file includes a header of a layer its target does not link,
-# or a framework's backend (Qt/, X11/, Linux/) from outside that framework.
+# a framework's backend (Qt/, X11/, Linux/, DBus/, ical/) from outside that
+# framework, or a private header from outside the folders it names. A header is
+# private when a line of it reads
+#   // Included only from: Platform/Carbon
+# (one or more folders, comma-separated); the mirrors of those folders in tests/,
+# bench/ and fuzz/ may include it too. Both forms of #include are checked: a
+# name in angle brackets that is a path of the tree is the same header.
 # Run as: cmake -DSOURCE_DIR=<root> -DRULES=<build>/layer-rules.cmake -P CheckLayers.cmake
 
 include(${RULES})
@@ -40,23 +46,51 @@ function(owner_of out path)
   set(${out} "" PARENT_SCOPE)
 endfunction()
 
+# The folders a private header may be included from (with their mirrors), or
+# "" for a header anyone who links its layer may include.
+function(private_scope out header)
+  string(MAKE_C_IDENTIFIER "${header}" key)
+  if(DEFINED scope_${key})
+    set(${out} "${scope_${key}}" PARENT_SCOPE)
+    return()
+  endif()
+  set(scope "")
+  if(EXISTS "${SOURCE_DIR}/${header}")
+    file(STRINGS "${SOURCE_DIR}/${header}" tag REGEX "^// Included only from: " LIMIT_COUNT 1)
+    if(tag)
+      string(REGEX REPLACE "^// Included only from: *" "" tag "${tag}")
+      string(REGEX REPLACE "[ \t]*,[ \t]*" ";" tag "${tag}")
+      string(STRIP "${tag}" tag)
+      foreach(folder IN LISTS tag)
+        list(APPEND scope "${folder}" "tests/${folder}" "bench/${folder}" "fuzz/${folder}")
+      endforeach()
+    endif()
+  endif()
+  set(scope_${key} "${scope}" PARENT_SCOPE)
+  set(${out} "${scope}" PARENT_SCOPE)
+endfunction()
+
 set(problems)
 file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}
   ${SOURCE_DIR}/Platform/* ${SOURCE_DIR}/Units/* ${SOURCE_DIR}/Runtime/* ${SOURCE_DIR}/Application/*
   ${SOURCE_DIR}/agendrix/* ${SOURCE_DIR}/tests/* ${SOURCE_DIR}/bench/* ${SOURCE_DIR}/fuzz/*)
 list(FILTER sources INCLUDE REGEX "\\.(h|cpp|c)$")
+set(include_line "^[ \t]*#[ \t]*include[ \t]*([<\"])([^>\"]*)[>\"]")
 foreach(src IN LISTS sources)
   owner_of(self ${src})
   if(self STREQUAL "")
     continue()
   endif()
-  file(STRINGS ${SOURCE_DIR}/${src} lines REGEX "^[ \t]*#[ \t]*include[ \t]*\"")
+  file(STRINGS ${SOURCE_DIR}/${src} lines REGEX "${include_line}")
   get_filename_component(here ${src} DIRECTORY)
   foreach(line IN LISTS lines)
-    string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*\"([^\"]*)\".*" "\\1" inc "${line}")
+    string(REGEX MATCH "${include_line}" _ "${line}")
+    set(quoted "${CMAKE_MATCH_1}")
+    set(inc "${CMAKE_MATCH_2}")
     # A path relative to the including file (a neighbour, or "../Units/x.h")
-    # is checked as the root-relative path it names.
-    if(NOT here STREQUAL "" AND EXISTS "${SOURCE_DIR}/${here}/${inc}")
+    # is checked as the root-relative path it names; angle brackets never
+    # look beside the file.
+    if(quoted STREQUAL "\"" AND NOT here STREQUAL "" AND EXISTS "${SOURCE_DIR}/${here}/${inc}")
       cmake_path(SET beside NORMALIZE "${here}/${inc}")
       set(inc "${beside}")
     endif()
@@ -68,7 +102,24 @@ foreach(src IN LISTS sources)
       continue()
     endif()
     owner_of(target ${inc})
-    if(target STREQUAL "" OR target STREQUAL self)
+    if(target STREQUAL "")
+      continue()
+    endif()
+    private_scope(scope ${inc})
+    if(scope)
+      set(inside FALSE)
+      foreach(folder IN LISTS scope)
+        if(src MATCHES "^${folder}/")
+          set(inside TRUE)
+          break()
+        endif()
+      endforeach()
+      if(NOT inside)
+        list(APPEND problems "${src} includes ${inc}, a header private to other folders")
+        continue()
+      endif()
+    endif()
+    if(target STREQUAL self)
       continue()
     endif()
     if(NOT target IN_LIST LAYER_ALLOWED_${self})

@@ -1,6 +1,7 @@
 #include "fuzz/FuzzSupport.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
@@ -32,7 +33,12 @@ void initialize(int* argc, char*** argv)
     for (const char* name :
          {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "XDG_RUNTIME_DIR", "TMPDIR"})
         setenv(name, makeFolder().c_str(), 1);
-    static QCoreApplication application(*argc, *argv);
+    if (application && application() == Application::Gui) {
+        setenv("QT_QPA_PLATFORM", "offscreen", 0);
+        static QGuiApplication gui(*argc, *argv);
+    } else {
+        static QCoreApplication core(*argc, *argv);
+    }
 }
 
 }   // namespace

@@ -11,9 +11,17 @@ namespace FuzzSupport {
 
 // Before the first input (from LLVMFuzzerInitialize, which this defines):
 // HOME, the XDG folders and TMPDIR point into a fresh temporary folder
-// (removed at exit), and a QCoreApplication exists, as the code under test
-// expects of a program. Then setUp runs when the target defines it.
+// (removed at exit), and the application object application() asks for
+// exists, as the code under test expects of a program. Then setUp runs when
+// the target defines it.
 [[gnu::weak]] void setUp();
+
+// The application object a target runs under. A target whose reader needs
+// fonts, images or screens (text, the widget model) defines application() to
+// answer Gui: a QGuiApplication on the offscreen platform (unless
+// QT_QPA_PLATFORM names another). Without a definition: Core.
+enum class Application { Core, Gui };
+[[gnu::weak]] Application application();
 
 // The fresh folder.
 const std::string& root();

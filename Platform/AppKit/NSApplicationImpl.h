@@ -1,4 +1,5 @@
 // The application object's private state shared by its two source files.
+// Included only from: Platform/AppKit
 #pragma once
 
 #include "Platform/AppKit/NSApplication.h"

@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSGeometryStrings.h"
 
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,9 @@
 
 namespace {
 
-// Up to four numbers of the text, in order; the rest 0.
+// Up to four numbers of the text, in order; the rest 0. A number that is no
+// finite CGFloat ("-inf", "nan", "1e40") counts as 0: a frame read from a
+// settings file must stay somewhere on a screen.
 std::array<double, 4> numbersOf(const NSString* text)
 {
     std::array<double, 4> numbers{};
@@ -21,7 +24,7 @@ std::array<double, 4> numbersOf(const NSString* text)
             char* end = nullptr;
             const double value = std::strtod(p, &end);
             if (end != p) {
-                numbers[found++] = value;
+                numbers[found++] = std::isfinite(CGFloat(value)) ? value : 0;
                 p = end;
                 continue;
             }
@@ -31,10 +34,15 @@ std::array<double, 4> numbersOf(const NSString* text)
     return numbers;
 }
 
-// The shortest decimal text that reads back as the same single-precision number.
+// The shortest decimal text that reads back as the same single-precision
+// number; whole numbers below a billion in full ("10", not "1e+01").
 std::string shortest(CGFloat value)
 {
     char text[32];
+    if (value == std::trunc(value) && std::fabs(value) < 1e9F) {
+        std::snprintf(text, sizeof text, "%.0f", double(value));
+        return text;
+    }
     for (int digits = 1; digits <= 9; ++digits) {
         std::snprintf(text, sizeof text, "%.*g", digits, double(value));
         if (CGFloat(std::strtod(text, nullptr)) == value)

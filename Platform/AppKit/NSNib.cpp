@@ -8,8 +8,10 @@
 #include "Platform/Foundation/NSBundle.h"
 
 #include <cstdio>
+#include <initializer_list>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace NSNibClassesDetail {
 void registerPlatformClasses();   // NSNibClasses.cpp
@@ -330,6 +332,16 @@ private:
         }
     }
 
+    // The parts one after the other. Appended, not added: GCC 12 warns of an
+    // array overrun in `std::string(...) + ...` that optimised code never makes.
+    static std::string message(std::initializer_list<std::string_view> parts)
+    {
+        std::string text;
+        for (std::string_view part : parts)
+            text.append(part);
+        return text;
+    }
+
     // Each dictionary of the file's list of outlets or actions.
     template <class Visit>
     void forEachConnection(id list, const char* kind, Visit visit)
@@ -337,14 +349,14 @@ private:
         if (!list)
             return;
         if (!list->isKindOfClass(NSArray::classObject())) {
-            malformed((std::string("its ") + kind + "s are no array").c_str());
+            malformed(message({"its ", kind, "s are no array"}).c_str());
             return;
         }
         for (id value : *static_cast<NSArray*>(list)) {
             if (value->isKindOfClass(NSDictionary::classObject()))
                 visit(static_cast<NSDictionary*>(value));
             else
-                malformed((std::string("an ") + kind + " is no dictionary").c_str());
+                malformed(message({"an ", kind, " is no dictionary"}).c_str());
         }
     }
 

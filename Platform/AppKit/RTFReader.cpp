@@ -370,6 +370,12 @@ void Reader::text(const QString& added)
             kept.remove(0, 1);
         m_skipAttachmentMark = false;
     }
+    // Control characters are no text in RTF (raw bytes, \'00, \u1), and an
+    // attachment character stands only for a graphic group's attachment:
+    // what the writer could not give back is not read. Tabs and paragraph
+    // ends stay.
+    kept.removeIf(
+        [](QChar c) { return (c.unicode() < 0x20 && c != u'\t' && c != u'\n') || c == QChar(NSAttachmentCharacter); });
     if (kept.isEmpty())
         return;
     if (!m_pieces.empty() && !m_pieces.back().attachment && m_pieces.back().chars == g.chars &&

@@ -1,6 +1,7 @@
 // What an FSRef holds: the device and inode of the item it was made for and
 // an id into a process-wide table of paths, so a reference is 80 plain bytes
 // that can be copied anywhere and still names its item. Private to the framework.
+// Included only from: Platform/Carbon
 #pragma once
 
 #include "Platform/Carbon/Files.h"

@@ -1,4 +1,5 @@
 // Pieces the File Manager's files share (private to the framework).
+// Included only from: Platform/Carbon
 #pragma once
 
 #include "Platform/Carbon/FSRefTable.h"

@@ -11,8 +11,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <initializer_list>
 #include <map>
 #include <mutex>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -21,9 +23,9 @@ NS_DEFINE_CLASS(CFBundle, NSObject)
 namespace {
 
 #ifdef PENDRELS_SOURCE_DIR
-constexpr const char* kSourceFolder = PENDRELS_SOURCE_DIR;
+constexpr std::string_view kSourceFolder = PENDRELS_SOURCE_DIR;
 #else
-constexpr const char* kSourceFolder = nullptr;
+constexpr std::string_view kSourceFolder;
 #endif
 constexpr std::string_view kThisFile = "/Platform/CoreFoundation/CFBundle.cpp";
 
@@ -31,12 +33,23 @@ constexpr std::string_view kThisFile = "/Platform/CoreFoundation/CFBundle.cpp";
 // off this file's own (absolute) path.
 std::string sourceFolder()
 {
-    if (kSourceFolder)
-        return kSourceFolder;
+    if (!kSourceFolder.empty())
+        return std::string(kSourceFolder);
     std::string_view file = __FILE__;
     if (file.size() > kThisFile.size() && file.substr(file.size() - kThisFile.size()) == kThisFile)
         return std::string(file.substr(0, file.size() - kThisFile.size()));
     return ".";
+}
+
+// The parts one after the other, appended to an empty string: GCC 12 warns
+// of an array overrun in `std::string(...) + "..."` (and in appending to
+// such a string) that optimised code never makes.
+std::string concatenated(std::initializer_list<std::string_view> parts)
+{
+    std::string text;
+    for (std::string_view part : parts)
+        text.append(part);
+    return text;
 }
 
 bool isFolder(const std::string& path)
@@ -299,19 +312,19 @@ std::string locateMainBundle()
         if (path[0] != '/') {
             char here[PATH_MAX];
             if (getcwd(here, sizeof here))
-                path = std::string(here) + "/" + path;
+                path = concatenated({here, "/", path});
         }
         return withoutTrailingSlashes(path);
     }
     char executable[PATH_MAX];
     ssize_t length = readlink("/proc/self/exe", executable, sizeof executable - 1);
     if (length > 0) {
-        std::string installed =
-            parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))) + "/share/pendrels";
+        const std::string installed =
+            concatenated({parentOf(parentOf(std::string(executable, static_cast<size_t>(length)))), "/share/pendrels"});
         if (isFolder(installed))
             return installed;
     }
-    return sourceFolder() + "/Resources";
+    return concatenated({sourceFolder(), "/Resources"});
 }
 
 std::vector<std::string> localizationSearchOrder()

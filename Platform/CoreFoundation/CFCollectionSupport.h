@@ -1,6 +1,7 @@
 // Pieces the collection types share: the CF-object callbacks behind the
 // kCFType...CallBacks tables, and the old-style property list descriptions.
 // Private to the framework.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFBase.h"

@@ -6,6 +6,7 @@
 // An object that stays immutable is made once and shared wherever it is
 // referred to (as the platform does); a mutable one is made afresh for each
 // place. Private to the framework.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include <string>

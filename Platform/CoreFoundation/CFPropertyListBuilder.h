@@ -2,6 +2,7 @@
 // A reader pushes the children of an open container on one shared stack and
 // makes the container from them when it closes, so no reader recurses and no
 // container needs a vector of its own. Private to the framework.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFPropertyList.h"

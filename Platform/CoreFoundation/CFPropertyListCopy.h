@@ -1,5 +1,6 @@
 // Checking and deep-copying object graphs as property lists. Private to the
 // framework; CFPropertyList.h gives the public calls and their contract.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFPropertyList.h"

@@ -1,6 +1,7 @@
 // The dates of XML property lists: ISO 8601 text in UTC, to the second, on the
 // proleptic Gregorian calendar, for any year a CFAbsoluteTime can reach.
 // Private to the framework.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/MacTypes.h"

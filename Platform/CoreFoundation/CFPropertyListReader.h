@@ -2,6 +2,7 @@
 // reader (CFPropertyListXMLReader.h) or the binary one
 // (CFPropertyListBinaryReader.h) makes the objects. Private to the framework;
 // CFPropertyList.h gives the public calls and their contract.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFPropertyList.h"

@@ -2,6 +2,7 @@
 // the sign of -0.0, takes dates as 32-bit seconds, and would need its own tree
 // built first). Private to the framework; CFPropertyList.h gives the public
 // calls and the output's form.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFPropertyList.h"

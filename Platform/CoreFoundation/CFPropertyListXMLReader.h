@@ -7,6 +7,7 @@
 // including "nan" and "[+-]inf[inity]"; base64 with any white space. As on
 // the platform, what follows the root element is not looked at. Private to
 // the framework.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include <string>

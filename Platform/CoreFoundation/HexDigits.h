@@ -1,5 +1,6 @@
 // Hexadecimal digits as the framework's text forms write and read them: percent
 // escapes, UUIDs, data descriptions, \u escapes (private to the framework).
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 namespace HexDigits {

@@ -8,6 +8,7 @@
 // drops combining marks after decomposition. Numeric comparison orders runs
 // of ASCII digits by value. Localized comparison is the process locale's
 // collation (QString::localeAwareCompare).
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFString.h"

@@ -1,6 +1,7 @@
 // The byte encodings behind NSString and CFString (private to the framework):
 // one decoder and one encoder, with CFStringGetBytes's rules, that every
 // conversion of both APIs goes through.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include "Platform/CoreFoundation/CFString.h"

@@ -1,5 +1,6 @@
 // Text rules shared by NSString and the CF string functions (private to the
 // framework): Foundation's capitalization and leading-number readers.
+// Included only from: Platform/CoreFoundation
 #pragma once
 
 #include <QString>

@@ -1,5 +1,6 @@
 // For the other platform frameworks (AppKit, Carbon) only: displays and the
 // QScreen behind each. The system's own layers never include this header.
+// Included only from: Platform
 #pragma once
 
 #include "Platform/CoreGraphics/CGDirectDisplay.h"

@@ -1,6 +1,7 @@
 // For the other platform frameworks (AppKit, Carbon) only: contexts over a
 // painter they own, and images to and from QImage. The system's own layers
 // never include this header.
+// Included only from: Platform, tests, bench
 #pragma once
 
 #include "Platform/CoreGraphics/CGContext.h"

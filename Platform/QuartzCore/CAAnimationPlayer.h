@@ -1,6 +1,7 @@
 // For the other platform frameworks (AppKit) only: plays an animation by
 // calling back on each frame of Qt's animation timer. The system's own
 // layers never include this header.
+// Included only from: Platform
 #pragma once
 
 #include "Platform/QuartzCore/CAAnimation.h"

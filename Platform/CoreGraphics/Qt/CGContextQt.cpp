@@ -7,6 +7,9 @@
 #include <QPainterPathStroker>
 #include <QRadialGradient>
 #include <algorithm>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -14,6 +17,90 @@
 NS_DEFINE_CLASS(CGContext, NSObject)
 
 using namespace CGContextQt;
+
+namespace {
+
+// Each byte of a premultiplied pixel times a / 255, rounded, two bytes a
+// multiplication (as Qt's raster engine does it).
+inline uint32_t byteMultiply(uint32_t pixel, uint32_t a)
+{
+    uint32_t low = (pixel & 0xff00ff) * a;
+    low = ((low + ((low >> 8) & 0xff00ff) + 0x800080) >> 8) & 0xff00ff;
+    uint32_t high = ((pixel >> 8) & 0xff00ff) * a;
+    high = (high + ((high >> 8) & 0xff00ff) + 0x800080) & 0xff00ff00;
+    return high | low;
+}
+
+// A row of coverage between two widened rows (in 256ths), weight in 256ths:
+// (upper * (256 - weight) + lower * weight + 32768) >> 16, exactly.
+void blendRows(uint8_t* out, const uint16_t* upper, const uint16_t* lower, uint32_t weight, int count)
+{
+    int x = 0;
+#if defined(__SSE2__)
+    // Eight at a time in 16-bit lanes: each product as its high and low
+    // halves, which sum to the same result (weight 0 alone would not fit).
+    const __m128i round = _mm_set1_epi16(128);
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i a = _mm_set1_epi16(short(uint16_t((256 - weight) << 8)));
+    const __m128i b = _mm_set1_epi16(short(uint16_t(weight << 8)));
+    for (; x + 8 <= count; x += 8) {
+        const __m128i u = _mm_loadu_si128(reinterpret_cast<const __m128i*>(upper + x));
+        __m128i coverage;
+        if (weight == 0) {
+            coverage = _mm_srli_epi16(_mm_add_epi16(u, round), 8);
+        } else {
+            const __m128i l = _mm_loadu_si128(reinterpret_cast<const __m128i*>(lower + x));
+            const __m128i high = _mm_add_epi16(_mm_mulhi_epu16(u, a), _mm_mulhi_epu16(l, b));
+            const __m128i low =
+                _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(u, a), 8), _mm_srli_epi16(_mm_mullo_epi16(l, b), 8));
+            coverage = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(high, round), _mm_srli_epi16(low, 8)), 8);
+        }
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(coverage, zero));
+    }
+#endif
+    for (; x < count; ++x)
+        out[x] = uint8_t((uint32_t(upper[x]) * (256 - weight) + uint32_t(lower[x]) * weight + 32768) >> 16);
+}
+
+// Source-over of colourFor[coverage[x]] onto out[x], for x in [from, to).
+// Both surface formats keep alpha in the top byte of the 32-bit pixel.
+void blendCoverage(uint32_t* out, const uint8_t* coverage, int from, int to, const uint32_t colourFor[256])
+{
+    int x = from;
+#if defined(__SSE2__)
+    // Four pixels at a time, the same arithmetic as byteMultiply in 16-bit lanes.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i full = _mm_set1_epi32(255);
+    const __m128i half = _mm_set1_epi16(0x80);
+    auto spread = [](__m128i inverse) { return _mm_or_si128(inverse, _mm_slli_epi32(inverse, 16)); };
+    auto multiply = [half](__m128i d, __m128i a) {
+        const __m128i t = _mm_mullo_epi16(d, a);
+        return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), half), 8);
+    };
+    for (; x + 4 <= to; x += 4) {
+        uint32_t four;
+        std::memcpy(&four, coverage + x, 4);
+        if (four == 0)
+            continue;
+        const __m128i source = _mm_set_epi32(int(colourFor[coverage[x + 3]]), int(colourFor[coverage[x + 2]]),
+                                             int(colourFor[coverage[x + 1]]), int(colourFor[coverage[x]]));
+        const __m128i inverse = _mm_sub_epi32(full, _mm_srli_epi32(source, 24));
+        const __m128i dest = _mm_loadu_si128(reinterpret_cast<const __m128i*>(out + x));
+        const __m128i low = multiply(_mm_unpacklo_epi8(dest, zero), spread(_mm_unpacklo_epi32(inverse, inverse)));
+        const __m128i high = multiply(_mm_unpackhi_epi8(dest, zero), spread(_mm_unpackhi_epi32(inverse, inverse)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_add_epi8(source, _mm_packus_epi16(low, high)));
+    }
+#endif
+    for (; x < to; ++x) {
+        const uint8_t c = coverage[x];
+        if (c == 0)
+            continue;
+        const uint32_t source = colourFor[c];
+        out[x] = source + byteMultiply(out[x], 255 - (source >> 24));
+    }
+}
+
+}   // namespace
 
 CGContext::CGContext(std::unique_ptr<Impl> impl) : m_impl(std::move(impl)) {}
 
@@ -319,19 +406,43 @@ void CGContext::Impl::paintShadow(const QRectF& bounds, const Draw& draw)
         colourFor[a] = pixel;
     }
     const QSize full(size.width() * factor, size.height() * factor);
-    // One scratch image per context, grown as needed: a fresh one each time
-    // would cost its page faults on every shadow.
-    if (shadowScratch.format() != format || shadowScratch.width() < full.width() ||
-        shadowScratch.height() < full.height())
+    const QPoint at(pixels.x() + qRound(offset.x()), pixels.y() + qRound(offset.y()));
+    // Straight into the surface where source-over on it is all the painter
+    // would do: no clip, its own pixels (not shared), one pixel a unit. That
+    // spares writing a coloured copy and Qt reading it back (over its thread
+    // pool, whose hand-offs cost more than the blend on a busy machine), and
+    // the pixels the shadow does not reach are not touched at all.
+    const bool direct = surface && surface->format() == format && surface->isDetached() &&
+        surface->devicePixelRatio() == 1 && !p.hasClipping() &&
+        p.compositionMode() == QPainter::CompositionMode_SourceOver;
+    // Where the rows go: blended into the surface, or coloured into the
+    // scratch image the painter then draws.
+    const QRect target = direct ? QRect(at, full).intersected(surface->rect()) : QRect(at, full);
+    if (target.isEmpty())
+        return;
+    if (!direct &&
+        (shadowScratch.format() != format || shadowScratch.width() < full.width() ||
+         shadowScratch.height() < full.height())) {
+        // One scratch image per context, grown as needed: a fresh one each
+        // time would cost its page faults on every shadow.
         shadowScratch = QImage(full.expandedTo(shadowScratch.size()), format);
-    QImage& coloured = shadowScratch;
-    if (factor == 1) {
-        for (int y = 0; y < full.height(); ++y) {
-            const uchar* in = mask.constScanLine(y);
-            auto* out = reinterpret_cast<uint32_t*>(coloured.scanLine(y));
+    }
+    auto emitRow = [&](int y, const uint8_t* coverage) {
+        if (direct) {
+            const int row = at.y() + y;
+            if (row < target.top() || row > target.bottom())
+                return;
+            auto* out = reinterpret_cast<uint32_t*>(surface->scanLine(row)) + at.x();
+            blendCoverage(out, coverage, target.left() - at.x(), target.right() - at.x() + 1, colourFor);
+        } else {
+            auto* out = reinterpret_cast<uint32_t*>(shadowScratch.scanLine(y));
             for (int x = 0; x < full.width(); ++x)
-                out[x] = colourFor[in[x]];
+                out[x] = colourFor[coverage[x]];
         }
+    };
+    if (factor == 1) {
+        for (int y = 0; y < full.height(); ++y)
+            emitRow(y, mask.constScanLine(y));
     } else {
         // Separable: each mask row widened once (in 256ths), then each output
         // row a blend of two widened rows.
@@ -340,42 +451,47 @@ void CGContext::Impl::paintShadow(const QRectF& bounds, const Draw& draw)
             first = std::min(int(at), limit - 1);
             weight = first + 1 < limit ? uint32_t((at - first) * 256) : 0;
         };
-        std::vector<uint16_t> wide(size_t(size.height()) * size_t(full.width()));
+        // The taps of each output column once, then the rows in memory order.
+        std::vector<int> firstColumn(size_t(full.width())), secondColumn(size_t(full.width()));
+        std::vector<uint16_t> columnWeight(size_t(full.width()));
         for (int x = 0; x < full.width(); ++x) {
             int first;
             uint32_t weight;
             tap(x, size.width(), first, weight);
-            const int second = std::min(first + 1, size.width() - 1);
-            for (int y = 0; y < size.height(); ++y) {
-                const uchar* in = mask.constScanLine(y);
-                wide[size_t(y) * size_t(full.width()) + size_t(x)] =
-                    uint16_t(in[first] * (256 - weight) + in[second] * weight);
+            firstColumn[size_t(x)] = first;
+            secondColumn[size_t(x)] = std::min(first + 1, size.width() - 1);
+            columnWeight[size_t(x)] = uint16_t(weight);
+        }
+        std::vector<uint16_t> wide(size_t(size.height()) * size_t(full.width()));
+        for (int y = 0; y < size.height(); ++y) {
+            const uchar* in = mask.constScanLine(y);
+            uint16_t* out = wide.data() + size_t(y) * size_t(full.width());
+            for (int x = 0; x < full.width(); ++x) {
+                const uint32_t weight = columnWeight[size_t(x)];
+                out[x] = uint16_t(in[firstColumn[size_t(x)]] * (256 - weight) + in[secondColumn[size_t(x)]] * weight);
             }
         }
         std::vector<uint8_t> coverage(size_t(full.width()));
         for (int y = 0; y < full.height(); ++y) {
+            if (direct && (at.y() + y < target.top() || at.y() + y > target.bottom()))
+                continue;
             int first;
             uint32_t weight;
             tap(y, size.height(), first, weight);
             const int second = std::min(first + 1, size.height() - 1);
             const uint16_t* upper = wide.data() + size_t(first) * size_t(full.width());
             const uint16_t* lower = wide.data() + size_t(second) * size_t(full.width());
-            // The blend in a loop of its own, which the compiler vectorises,
-            // then the colour lookup.
-            for (int x = 0; x < full.width(); ++x)
-                coverage[size_t(x)] =
-                    uint8_t((uint32_t(upper[x]) * (256 - weight) + uint32_t(lower[x]) * weight + 32768) >> 16);
-            auto* out = reinterpret_cast<uint32_t*>(coloured.scanLine(y));
-            for (int x = 0; x < full.width(); ++x)
-                out[x] = colourFor[coverage[size_t(x)]];
+            blendRows(coverage.data(), upper, lower, weight, full.width());
+            emitRow(y, coverage.data());
         }
     }
+    if (direct)
+        return;
     const QTransform saved = p.worldTransform();
     const qreal opacity = p.opacity();
     p.setWorldTransform(QTransform());
     p.setOpacity(1);
-    p.drawImage(QPoint(pixels.x() + qRound(offset.x()), pixels.y() + qRound(offset.y())), coloured,
-                QRect(QPoint(0, 0), full));
+    p.drawImage(at, shadowScratch, QRect(QPoint(0, 0), full));
     p.setOpacity(opacity);
     p.setWorldTransform(saved);
 }

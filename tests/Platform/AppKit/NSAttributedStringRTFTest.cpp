@@ -195,7 +195,7 @@ TEST(NSAttributedStringRTFTest, MalformedInputReadsWhatItCanWithoutCrashing)
         {"never closed", "{\\rtf1 {\\b bold {\\i both", "bold both"},
         {"10,000-deep nesting", deep, "ab"},
         {"100,000 opened groups", unclosedDeep, "start"},
-        {"truncated hex escape", "{\\rtf1 caf\\'e", "caf\u000E"},
+        {"truncated hex escape", "{\\rtf1 caf\\'e", "caf"},
         {"hex escape without digits", "{\\rtf1 a\\'zz}", "azz"},
         {"truncated unicode escape", "{\\rtf1 x\\u", "x"},
         {"huge unicode value", "{\\rtf1 \\u99999999?y}", nullptr},
@@ -208,7 +208,10 @@ TEST(NSAttributedStringRTFTest, MalformedInputReadsWhatItCanWithoutCrashing)
         {"huge font size", "{\\rtf1\\fs999999999 big}", "big"},
         {"skip count beyond the text", "{\\rtf1\\uc16\\u65 xy}", "A"},
         {"ignorable unknown destination", "{\\rtf1 a{\\*\\unknown {nested} stuff}b}", "ab"},
-        {"NUL bytes", std::string("{\\rtf1 a\0b}", 11), nullptr},
+        {"NUL bytes", std::string("{\\rtf1 a\0b}", 11), "ab"},
+        // No text in RTF, and nothing the writer could give back: only tabs stay.
+        {"control characters", "{\\rtf1 a\\'00b\\u1?c\x1e\t\\tab d\\u13?e\\'1f}", "abc\t\tde"},
+        {"attachment character without a graphic", "{\\rtf1 a\\uc0\\u65532 b}", "ab"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -478,3 +478,51 @@ TEST(CGContextTest, ShadowScenesMatchTheirReferences)
 
     PixelTest::expectMatchesReference(context, "shadow-scenes.png", 3, 20);
 }
+
+TEST(CGContextTest, ShadowsAreTheSameUnderAClipThatHidesNothing)
+{
+    // Without a clip a shadow is blended straight into the bitmap; under one
+    // the painter composites it: both give the same pixels, for small and
+    // large blurs, and for shapes whose shadow runs off each edge.
+    struct Case {
+        const char* name;
+        CGRect shape;
+        CGFloat blur;
+    };
+    const Case cases[] = {
+        {"inside, blur 4", CGRectMake(30, 30, 40, 30), 4},         {"inside, blur 40", CGRectMake(30, 30, 40, 30), 40},
+        {"off the left", CGRectMake(-20, 20, 40, 30), 12},         {"off the right", CGRectMake(80, 20, 40, 30), 40},
+        {"off the top", CGRectMake(30, 70, 40, 30), 12},           {"off the bottom", CGRectMake(30, -15, 40, 30), 40},
+        {"beyond every edge", CGRectMake(-10, -10, 120, 110), 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto draw = [&c](bool clipped, bool shadowed = true) {
+            auto context = makeContext(100, 90);
+            CGContextSetRGBFillColor(context, 0.9F, 0.9F, 0.8F, 1);
+            CGContextFillRect(context, CGRectMake(0, 0, 100, 90));
+            if (clipped)
+                CGContextClipToRect(context, CGRectMake(-50, -50, 200, 200));
+            if (shadowed)
+                CGContextSetShadowWithColor(context, CGSizeMake(5, -7), c.blur,
+                                            CFRef<CGColorRef>::adopt(CGColorCreateGenericRGB(0.2F, 0, 0.4F, 0.6F)));
+            CGContextSetRGBFillColor(context, 0.1F, 0.6F, 0.3F, 0.7F);
+            CGContextFillRect(context, c.shape);
+            return context;
+        };
+        auto direct = draw(false);
+        auto composited = draw(true);
+        auto plain = draw(false, false);
+        int worst = 0, shaded = 0;
+        for (size_t y = 0; y < 90; ++y) {
+            for (size_t x = 0; x < 100; ++x) {
+                const RGBA a = pixel(direct, x, y), b = pixel(composited, x, y);
+                worst = std::max(
+                    {worst, std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b), std::abs(a.a - b.a)});
+                shaded += a != pixel(plain, x, y);
+            }
+        }
+        EXPECT_LE(worst, 1);
+        EXPECT_GT(shaded, 100);   // the shadow was drawn at all
+    }
+}

@@ -1,15 +1,18 @@
 // 50 borderless windows, each with one view drawing a line of text, redrawn
 // once a second, against 50 plain QWidget windows painting the same text
-// with QPainter. Each side runs in a child process of its own (so neither
-// inherits the other's heap), and the parent prints both and their ratios:
-// peak resident size of the whole process, the windows' own share of it
-// (peak less the size before any window), and processor time over the run.
+// with QPainter. Each side runs in child processes of its own (so neither
+// inherits the other's heap), in rounds that take turns (baseline, ours, ours,
+// baseline, ...) so both see the same machine, and the parent prints both and
+// their ratios: peak resident size of the whole process (the highest of a
+// side's rounds), the windows' own share of it (peak less the size before any
+// window), and processor time over all of a side's rounds.
 //
 // The view draws its text with NSString's drawing (as the controls do); the
 // baseline with QPainter::drawText.
 //
-// Usage: bench_appkit_windows [--seconds=N] (20 by default). Runs on Qt's offscreen
-// platform unless QT_QPA_PLATFORM says otherwise.
+// Usage: bench_appkit_windows [--seconds=N] [--rounds=R] (20 s a side over 4
+// rounds by default). Runs on Qt's offscreen platform unless QT_QPA_PLATFORM
+// says otherwise.
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
@@ -25,6 +28,7 @@
 #include <QTimer>
 #include <QWidget>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -32,6 +36,7 @@
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -226,24 +231,48 @@ bool runSide(const char* side, double seconds, Figures& figures)
     return read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// Adds a round's figures to a side's.
+void add(Figures& side, const Figures& round)
+{
+    if (round.peakKilobytes > side.peakKilobytes) {
+        side.peakKilobytes = round.peakKilobytes;
+        side.startKilobytes = round.startKilobytes;
+    }
+    side.cpuSeconds += round.cpuSeconds;
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
 {
     double seconds = 20;
-    for (int i = 1; i < argc; ++i)
+    int rounds = 4;
+    for (int i = 1; i < argc; ++i) {
         if (std::strncmp(argv[i], "--seconds=", 10) == 0)
             seconds = std::atof(argv[i] + 10);
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+    }
     Figures baseline, ours;
-    if (!runSide("baseline", seconds, baseline) || !runSide("ours", seconds, ours)) {
-        std::printf("desktop windows: a run failed\n");
-        return 1;
+    for (int round = 0; round < rounds; ++round) {
+        // ABBA: neither side always goes first.
+        const char* order[2] = {"baseline", "ours"};
+        if (round % 2 == 1)
+            std::swap(order[0], order[1]);
+        for (const char* side : order) {
+            Figures figures;
+            if (!runSide(side, seconds / rounds, figures)) {
+                std::printf("desktop windows: a run of %s failed\n", side);
+                return 1;
+            }
+            add(std::strcmp(side, "ours") == 0 ? ours : baseline, figures);
+        }
     }
     const double rss = double(ours.peakKilobytes) / double(baseline.peakKilobytes);
     const double own = double(ours.peakKilobytes - ours.startKilobytes) /
         double(std::max(1L, baseline.peakKilobytes - baseline.startKilobytes));
     const double cpu = ours.cpuSeconds / std::max(1e-6, baseline.cpuSeconds);
-    std::printf("%d windows redrawn once a second for %.0f s (%s)\n", kWindows, seconds,
+    std::printf("%d windows redrawn once a second for %.0f s a side in %d rounds (%s)\n", kWindows, seconds, rounds,
                 qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") ? "offscreen" : qgetenv("QT_QPA_PLATFORM").constData());
     std::printf("  QWidget + QPainter: peak RSS %ld KiB (windows %ld KiB), CPU %.3f s\n", baseline.peakKilobytes,
                 baseline.peakKilobytes - baseline.startKilobytes, baseline.cpuSeconds);
