@@ -301,11 +301,12 @@ void NSCell::drawText(const NSString* text, NSRect rect) const
         return;
     NSDictionary* attributes = textAttributes();
     if (!wraps()) {
-        // One line, centred vertically in the rectangle.
-        const CGFloat lineHeight = font()->defaultLineHeightForFont();
-        if (lineHeight < rect.size.height) {
-            rect.origin.y += CGFloat(std::floor((double(rect.size.height) - lineHeight) / 2));
-            rect.size.height = lineHeight;
+        // Its lines (only line breaks break them), centred vertically in
+        // the rectangle.
+        const CGFloat height = NSStringDrawing::sizeWithAttributes(text, attributes).height;
+        if (height < rect.size.height) {
+            rect.origin.y += CGFloat(std::floor((double(rect.size.height) - height) / 2));
+            rect.size.height = height;
         }
     }
     NSStringDrawing::drawInRect(text, rect, attributes);

@@ -33,11 +33,9 @@ void NSShadow::set() const
     NSGraphicsContext* current = NSGraphicsContext::currentContext();
     if (!current)
         return;
-    // The offset is the base space's, up in an unflipped context: the
-    // port's shadows are in device space, which points up.
-    const CGFloat height = current->isFlipped() ? -m_offset.height : m_offset.height;
-    CGContextSetShadowWithColor(current->graphicsPort(), CGSizeMake(m_offset.width, height), m_blurRadius,
-                                m_color->CGColor());
+    // The offset is in the base space, as the port's shadows are: neither
+    // the current transform nor a flipped view turns it.
+    CGContextSetShadowWithColor(current->graphicsPort(), m_offset, m_blurRadius, m_color->CGColor());
 }
 
 NSShadow* NSShadow::copy() const

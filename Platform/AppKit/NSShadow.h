@@ -2,9 +2,9 @@
 // graphics context with `set` (until the state is restored). Defaults as on
 // the platform: offset (0, 0), blur 0, black at a third of full alpha.
 //
-// The offset is in the context's user-space units and, as on the platform,
-// its height points up in an unflipped context and down in a flipped one;
-// `set` turns it into the device-space shadow of the port.
+// The offset is in the base coordinate space, as on the platform: a positive
+// height points up on screen in flipped and unflipped views alike, whatever
+// the current transform (`set` hands it to the port's shadow unchanged).
 #pragma once
 
 #include "Platform/CoreFoundation/CFBase.h"

@@ -17,6 +17,8 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -52,7 +54,8 @@ QFont fontOf(const NSFont* font)
     QFont qfont = QApplication::font();
     if (font) {
         qfont.setFamily(QString::fromUtf8(font->familyName()->UTF8String()));
-        qfont.setPointSizeF(font->pointSize());
+        // A point is one device-independent pixel, as in all the kit's text.
+        qfont.setPixelSize(std::max(1, int(std::lround(font->pointSize()))));
     }
     return qfont;
 }

@@ -137,6 +137,9 @@ NSText::NSText(NSRect frame)
     editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     editor->setTabStopDistance(28);
     editor->document()->setDocumentMargin(0);
+    // Laid out for 72 dpi, as the layout manager and string drawing measure:
+    // a point of the font is one pixel of the view, whatever the screen's dpi.
+    editor->document()->documentLayout()->setPaintDevice(NSFontQt::pointDevice());
     editor->document()->setUndoRedoEnabled(false);
     editor->setAutoFillBackground(false);
     editor->viewport()->setAutoFillBackground(false);

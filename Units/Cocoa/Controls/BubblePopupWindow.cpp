@@ -205,7 +205,10 @@ BOOL NSBubblePopupWindow::drawBackground(NSRect backgroundFrame, NSRect, NSRect 
 
 void NSBubblePopupWindow::adjustBackgrondFrame(NSRect* frame, CGFloat backgroundOffset, SInt32 arrowEdge)
 {
-    if (arrowEdge == 1 || arrowEdge == 2)
+    // The bubble fills the bounds for every arrow but the top one (which
+    // has it already): moved by the offset, a bubble above its target lost
+    // its top to the window's edge and its tip stood the offset short.
+    if (arrowEdge == 1 || arrowEdge == 2 || arrowEdge == 4)
         frame->origin.y += backgroundOffset;
 }
 

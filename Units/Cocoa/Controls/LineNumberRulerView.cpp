@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSLayoutManager.h"
 #include "Platform/AppKit/NSParagraphStyle.h"
 #include "Platform/AppKit/NSScrollView.h"
 #include "Platform/AppKit/NSStringDrawing.h"
@@ -80,7 +81,9 @@ void TLineNumberRulerView::drawHashMarksAndLabelsInRect(NSRect rect)
     // Where the editor shows each line, moved into the ruler beside the
     // visible part of the text (both flipped).
     const CGFloat offset = -text->visibleRect().origin.y;
-    const CGFloat numberHeight = NSFont::userFixedPitchFontOfSize(kNumberSize)->defaultLineHeightForFont();
+    NSFont* numberFont = NSFont::userFixedPitchFontOfSize(kNumberSize);
+    const CGFloat numberHeight = numberFont->defaultLineHeightForFont();
+    NSLayoutManager* layout = text->layoutManager();
     for (size_t line = 0; line < starts.size(); ++line) {
         const NSRect fragment = text->displayedLineRectForCharacter(starts[line]);
         if (fragment.size.height <= 0)
@@ -90,8 +93,12 @@ void TLineNumberRulerView::drawHashMarksAndLabelsInRect(NSRect rect)
             break;
         if (top + fragment.size.height < rect.origin.y)
             continue;
-        const CGFloat baselineShift = std::max<CGFloat>(0, (fragment.size.height - numberHeight) / 2);
-        const NSRect box = NSMakeRect(0, top + baselineShift, ruleThickness() - kMargin, numberHeight);
+        // Each number stands on its line's baseline.
+        const CGFloat baseline = layout && starts[line] < string->length()
+            ? layout->locationForGlyphAtIndex(starts[line]).y
+            : (text->font() ? text->font()->ascender() : numberFont->ascender());
+        const NSRect box =
+            NSMakeRect(0, top + baseline - numberFont->ascender(), ruleThickness() - kMargin, numberHeight);
         NSStringDrawing::drawInRect(NSString::stringWithFormat("%lu", static_cast<unsigned long>(line + 1)), box,
                                     attributes);
     }

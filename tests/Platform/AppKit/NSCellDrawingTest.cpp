@@ -5,6 +5,7 @@
 #include "Platform/AppKit/NSBox.h"
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSImageCell.h"
@@ -112,6 +113,33 @@ TEST(NSCellDrawingTest, TextCellsDrawTheirTextInTheBackgroundStyleColour)
     // A secure cell draws bullets, never the text.
     auto* secure = NSAutorelease(new NSSecureTextFieldCell("abc"_ns));
     EXPECT_STREQ(secure->stringValue()->UTF8String(), "abc");
+}
+
+TEST(NSCellDrawingTest, ALabelShowsEachOfItsLinesCentredInItsFrame)
+{
+    // Rows of ink of one and of two lines in a frame taller than both.
+    struct Case {
+        NSString* text;
+        int lines;
+    };
+    const Case cases[] = {{"One line"_ns, 1}, {"First line\nsecond line"_ns, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.lines);
+        FlippedCanvas canvas(160, 80);
+        auto* cell = NSAutorelease(new NSTextFieldCell(c.text));
+        const NSFont* font = cell->font();
+        cell->drawWithFrame(NSMakeRect(0, 0, 160, 80), nullptr);
+        int top = -1, bottom = -1;
+        for (int y = 0; y < 80; ++y)
+            if (anyPixel(canvas, NSMakeRect(0, CGFloat(y), 160, 1), isDark)) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        ASSERT_GE(top, 0);
+        const double lineHeight = font->defaultLineHeightForFont();
+        EXPECT_GT(bottom - top, (c.lines - 1) * lineHeight + font->capHeight() - 2) << "every line shows";
+        EXPECT_NEAR((top + bottom) / 2.0, 40, lineHeight / 2) << "centred in the frame";
+    }
 }
 
 TEST(NSCellDrawingTest, ButtonCellsDrawTheirStateAndImageCellsTheirImage)

@@ -3,16 +3,23 @@
 #include "AppKitTestSupport.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSLayoutManager.h"
+#include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/Foundation/NSNotification.h"
+#include "TextTestSupport.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QTextEdit>
+#include <QTextLayout>
 #include <algorithm>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -273,6 +280,56 @@ TEST_F(TextViewTest, AViewOfTextOnlyShowsItFromItsEdge)
             if (PixelTest::pixel(context, x, 199 - y).a > 128)
                 firstInk = std::min(firstInk, x);
     EXPECT_LE(firstInk, 3u) << "the text starts at the view's left edge";
+}
+
+TEST_F(TextViewTest, AViewSizedFromItsOwnMeasureShowsTheTextAsMeasured)
+{
+    // As a text widget sizes its window: measure the storage on unlimited
+    // width, make the view that size, and show the text in it.
+    REQUIRE_TEXT_FONTS();
+    NSFont* font = TextTest::sans(12);
+    NSString* text = "Two lines of text that\nthe layout manager measured"_ns;
+    view->setDrawsBackground(NO);
+    view->setTextContainerInset(NSMakeSize(0, 0));
+    view->textContainer()->setLineFragmentPadding(0);
+    view->setFrame(NSMakeRect(0, 0, 1000, 200));
+    view->setFont(font);
+    view->setTextColor(NSColor::blackColor());
+    view->setString(text);
+    const NSRect used = view->layoutManager()->usedRectForTextContainer(view->textContainer());
+    EXPECT_NEAR(used.size.height, 2 * view->layoutManager()->defaultLineHeightForFont(font), 1)
+        << "two lines of a 12-point font";
+    const NSSize size = NSMakeSize(std::ceil(used.size.width), std::ceil(used.size.height));
+    view->setFrame(NSMakeRect(0, 200 - size.height, size.width, size.height));
+    window->orderFront(nullptr);
+
+    // The editor breaks the text where the layout manager did, and it fits.
+    int lines = 0;
+    for (QTextBlock block = editor->document()->begin(); block.isValid(); block = block.next())
+        for (int i = 0; i < block.layout()->lineCount(); ++i) {
+            ++lines;
+            EXPECT_LE(block.layout()->lineAt(i).naturalTextWidth(), size.width);
+        }
+    EXPECT_EQ(lines, 2);
+    EXPECT_LE(editor->document()->size().height(), size.height + 0.5);
+
+    // What the view shows is what string drawing draws at the same size.
+    auto image = CFRef<CGImageRef>::adopt(view->copyRenderedImage());
+    ASSERT_TRUE(image);
+    if (const char* keep = std::getenv("PENDRELS_KEEP_TEST_FILES"); keep && *keep)
+        PixelTest::savePNG(image, tempPath("text-view-measured.png"));
+    auto shown = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+    auto drawn = CFRef<CGContextRef>::adopt(PixelTest::makeContext(size_t(size.width), size_t(size.height)));
+    {
+        TextTest::CurrentContext current(drawn, true);
+        NSStringDrawing::drawAtPoint(text, NSMakePoint(0, 0), TextTest::attributes(font, NSColor::blackColor()));
+    }
+    const TextTest::Ink inkShown = TextTest::inkOf(shown), inkDrawn = TextTest::inkOf(drawn);
+    ASSERT_FALSE(inkDrawn.empty());
+    EXPECT_NEAR(inkShown.left, inkDrawn.left, 1);
+    EXPECT_NEAR(inkShown.top, inkDrawn.top, 1);
+    EXPECT_NEAR(inkShown.right, inkDrawn.right, 1);
+    EXPECT_NEAR(inkShown.bottom, inkDrawn.bottom, 1);
 }
 
 TEST(NSTextStorageTest, TheDelegateHearsOfEachEditOnce)

@@ -251,7 +251,24 @@ TEST(TLineNumberRulerViewTest, NumbersTheLinesInTheScrollViewsRuler)
     EXPECT_GE(ruler->ruleThickness(), ruler->thicknessForLines(13));
     window->makeKeyAndOrderFront(nullptr);
     window->displayIfNeeded();
-    ControlsTest::keepView(scroll, "line-numbers.png");
+    auto shown = CFRef<CGImageRef>::adopt(const_cast<CGImageRef>(scroll->copyRenderedImage()));
+    ASSERT_TRUE(shown);
+    auto context = CFRef<CGContextRef>::adopt(ControlsTest::contextOf(shown));
+    PixelTest::expectMatchesReference(context, "text-editor-line-numbers.png", 40, 40);
+    // Each number stands on its line's baseline: the lowest ink of "1" in
+    // the ruler and of "line 1" beside it (no descenders) is one row.
+    const auto lowestInk = [&](int fromX, int toX) {
+        int lowest = -1;
+        for (int row = 0; row < 18; ++row)
+            for (int x = fromX; x < toX; ++x)
+                if (PixelTest::pixel(context, size_t(x), size_t(159 - row)).r < 160)
+                    lowest = row;
+        return lowest;
+    };
+    const int rulerWidth = int(ruler->ruleThickness());
+    const int numberBottom = lowestInk(0, rulerWidth - 2), textBottom = lowestInk(rulerWidth + 2, rulerWidth + 60);
+    ASSERT_GE(numberBottom, 0);
+    EXPECT_NEAR(numberBottom, textBottom, 1);
 
     ControlsTest::FlippedCanvas canvas(size_t(ruler->ruleThickness()), 160);
     ruler->drawHashMarksAndLabelsInRect(NSMakeRect(0, 0, ruler->ruleThickness(), 160));

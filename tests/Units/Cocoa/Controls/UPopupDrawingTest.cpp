@@ -225,3 +225,42 @@ TEST(PopupDrawingTest, ABubbleWithAnEmptyArrowRectangleIsThePlainBody)
             differs = !(PixelTest::pixel(arrowed, x, y) == PixelTest::pixel(plain, x, y));
     EXPECT_TRUE(differs);
 }
+
+TEST(PopupDrawingTest, ArrowTipsReachTheEdgeFacingTheTargetAndPanelsAreOpaque)
+{
+    // Image side each placement's arrow points out of (0 top, 1 bottom, 2
+    // left, 3 right, as seen), and how near that edge its tip must come.
+    struct TipCase {
+        const char* name;
+        SInt32 side;
+        int arrowSide;
+    };
+    constexpr TipCase kTips[] = {{"above", 0, 1}, {"below", 3, 0}, {"left", 1, 3}, {"right", 2, 2}};
+    for (bool bubble : {false, true})
+        for (const TipCase& c : kTips) {
+            SCOPED_TRACE(std::string(bubble ? "bubble " : "frame ") + c.name);
+            NSAutoreleaseScope pool;
+            NSPopupWindow* popup = bubble
+                ? static_cast<NSPopupWindow*>(NSAutorelease(new NSBubblePopupWindow(controllerWithViewOfSize(120, 60))))
+                : NSAutorelease(new NSPopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
+            place(popup, c.side);
+            auto context = CFRef<CGContextRef>::adopt(render(popup));
+            ASSERT_TRUE(context);
+            const int width = int(CGBitmapContextGetWidth(context)), height = int(CGBitmapContextGetHeight(context));
+            // Pixels in from that side to the first one the panel covers.
+            const bool row = c.arrowSide < 2;
+            int depth = 0;
+            for (bool found = false; !found && depth < (row ? height : width); ++depth)
+                for (int i = 0; i < (row ? width : height) && !found; ++i) {
+                    const int x = row ? i : (c.arrowSide == 2 ? depth : width - 1 - depth);
+                    const int y = row ? (c.arrowSide == 0 ? height - 1 - depth : depth) : i;
+                    found = PixelTest::pixel(context, size_t(x), size_t(y)).a >= 128;
+                }
+            // The framed popup's background keeps its 10-point offset above
+            // its target, so its tip stands that much further in there.
+            EXPECT_LE(depth, !bubble && c.side == 0 ? 11 : 7) << "the tip stands at the window's edge";
+            // The middle of the panel hides what lies beneath it.
+            if (!bubble)
+                EXPECT_EQ(PixelTest::pixel(context, size_t(width / 2), size_t(height / 2)).a, 255);
+        }
+}
