@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QVariant>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -30,6 +31,8 @@
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
+
+constexpr int kAborted = -3;   // the network layer's "aborted"
 
 bool machineHasGPU()
 {
@@ -140,6 +143,7 @@ public:
         m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
         connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
             m_committed = false;
+            m_stopAsked = false;
             m_measured = QSizeF();
             if (m_client)
                 m_client->loadStarted();
@@ -150,27 +154,22 @@ public:
                 m_client->loadCommitted();
             }
         });
-        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-            if (!m_client)
-                return;
-            if (!ok) {
-                m_client->loadFinished(false);
-                return;
+        connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadSucceededStatus:
+                finished(true);
+                break;
+            case QWebEngineLoadingInfo::LoadStoppedStatus:
+                // A movie or sound shown by itself: the engine's player fetches
+                // the file and drops the page's own load, which the page survives.
+                finished(m_committed && !m_stopAsked && info.errorCode() == kAborted);
+                break;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                finished(false);
+                break;
+            default:
+                break;
             }
-            // The size the page reports trails its layout: measure the
-            // document as laid out now, then tell of the finish.
-            QPointer<PageImpl> self(this);
-            m_page->runJavaScript(QStringLiteral("(function(){var d=document.documentElement;"
-                                                 "return d?[d.scrollWidth,d.scrollHeight]:[0,0];})()"),
-                                  [self](const QVariant& size) {
-                                      if (!self || !self->m_client)
-                                          return;
-                                      const QVariantList pair = size.toList();
-                                      if (pair.size() == 2)
-                                          self->m_measured = QSizeF(pair[0].toDouble(), pair[1].toDouble());
-                                      self->m_client->contentsSizeChanged(self->contentsSize());
-                                      self->m_client->loadFinished(true);
-                                  });
         });
         connect(m_page, &QWebEnginePage::contentsSizeChanged, this, [this](QSizeF size) {
             if (m_client)
@@ -179,10 +178,38 @@ public:
     }
 
     WebEngineModule::PageClient* client() const { return m_client; }
+
+    void finished(bool ok)
+    {
+        if (!m_client)
+            return;
+        if (!ok) {
+            m_client->loadFinished(false);
+            return;
+        }
+        // The size the page reports trails its layout: measure the document
+        // as laid out now, then tell of the finish.
+        QPointer<PageImpl> self(this);
+        m_page->runJavaScript(QStringLiteral("(function(){var d=document.documentElement;"
+                                             "return d?[d.scrollWidth,d.scrollHeight]:[0,0];})()"),
+                              [self](const QVariant& size) {
+                                  if (!self || !self->m_client)
+                                      return;
+                                  const QVariantList pair = size.toList();
+                                  if (pair.size() == 2)
+                                      self->m_measured = QSizeF(pair[0].toDouble(), pair[1].toDouble());
+                                  self->m_client->contentsSizeChanged(self->contentsSize());
+                                  self->m_client->loadFinished(true);
+                              });
+    }
     QWidget* widget() override { return m_view; }
     void setHtml(const QString& html, const QUrl& baseUrl) override { m_page->setHtml(html, baseUrl); }
     void load(const QUrl& url) override { m_page->load(url); }
-    void stop() override { m_page->triggerAction(QWebEnginePage::Stop); }
+    void stop() override
+    {
+        m_stopAsked = true;
+        m_page->triggerAction(QWebEnginePage::Stop);
+    }
     void setTransparent(bool flag) override
     {
         m_page->setBackgroundColor(flag ? Qt::transparent : Qt::white);
@@ -229,6 +256,7 @@ private:
     QWebEnginePage* m_page;
     Interceptor* m_interceptor;
     bool m_committed = false;
+    bool m_stopAsked = false;
     QSizeF m_measured;   // the document's size when its load finished
 };
 
