@@ -81,7 +81,7 @@ struct StyledModel {
 
 // The window's content as it reaches the screen, once it shows something
 // and stays the same for a second (the PDF viewer draws its page late).
-CGImageRef settledImage(NSView* view)
+CGImageRef settledImage(NSView* view, bool waitForWhite)
 {
     std::vector<uint8_t> last;
     CGImageRef settled = nullptr;
@@ -95,9 +95,11 @@ CGImageRef settledImage(NSView* view)
             CGContextDrawImage(context, CGRectMake(0, 0, kWidth, kHeight), now);
             const auto* bytes = static_cast<const uint8_t*>(CGBitmapContextGetData(context));
             std::vector<uint8_t> pixels(bytes, bytes + CGBitmapContextGetBytesPerRow(context) * size_t(kHeight));
+            // Something drawn; for a PDF, its white page (the viewer's grey comes first).
             bool drawn = false;
-            for (size_t i = 3; i < pixels.size() && !drawn; i += 4)
-                drawn = pixels[i] != 0;
+            for (size_t i = 0; i + 3 < pixels.size() && !drawn; i += 4)
+                drawn = waitForWhite ? pixels[i] == 255 && pixels[i + 1] == 255 && pixels[i + 2] == 255
+                                     : pixels[i + 3] != 0;
             unchanged = drawn && pixels == last ? unchanged + 1 : 0;
             last = std::move(pixels);
             if (unchanged == 5) {
@@ -124,8 +126,14 @@ NSWindow* makeWindow()
 
 // Places the controller's view in a transparent window, waits until it
 // settles and compares it, over the picture, with the reference.
+struct Comparison {
+    int tolerance = 8;
+    size_t strayPixels = 60;
+    bool waitForWhite = false;
+};
+
 void expectShows(TScriptOutputController* controller, LoadRecorder* recorder, const std::string& reference,
-                 size_t strayPixels = 60)
+                 Comparison comparison = {})
 {
     NSWindow* window = makeWindow();
     NSView* view = controller->view();
@@ -133,11 +141,11 @@ void expectShows(TScriptOutputController* controller, LoadRecorder* recorder, co
     window->contentView()->addSubview(view);
     if (recorder)
         ASSERT_TRUE(CFRunLoopRunUntil([&] { return recorder->loads > 0; }, kDeadline));
-    auto image = CFRef<CGImageRef>::adopt(settledImage(window->contentView()));
+    auto image = CFRef<CGImageRef>::adopt(settledImage(window->contentView(), comparison.waitForWhite));
     ASSERT_TRUE(image);
     auto picture = CFRef<CGContextRef>::adopt(makePicture());
     CGContextDrawImage(picture, CGRectMake(0, 0, kWidth, kHeight), image);
-    PixelTest::expectMatchesReference(picture, reference, 8, strayPixels);
+    PixelTest::expectMatchesReference(picture, reference, comparison.tolerance, comparison.strayPixels);
     view->removeFromSuperview();
     window->close();
 }
@@ -204,13 +212,14 @@ TEST(ScriptOutputRenderTest, FilesShownByTheEngine)
     struct Case {
         std::string file;
         const char* reference;
-        size_t strayPixels;
+        Comparison comparison;
     } cases[] = {
-        {writeImage(folder + "/picture.png"), "output-file-image.png", 60},
-        {TestEnvironment::fixturePath("output/page.pdf"), "output-file-pdf.png", 60},
+        {writeImage(folder + "/picture.png"), "output-file-image.png", {}},
+        // The viewer's own grey around the page darkens as its toolbar fades.
+        {TestEnvironment::fixturePath("output/page.pdf"), "output-file-pdf.png", {16, 60, true}},
         // The engine's player shows its controls over the frame, where they
         // are when the picture is taken.
-        {TestEnvironment::fixturePath("output/movie.webm"), "output-file-movie.png", 900},
+        {TestEnvironment::fixturePath("output/movie.webm"), "output-file-movie.png", {8, 900, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -218,6 +227,6 @@ TEST(ScriptOutputRenderTest, FilesShownByTheEngine)
         auto* recorder = NSAutorelease(new LoadRecorder);
         controller->setDelegate(recorder);
         controller->setURL(NSURL::fileURLWithPath(ns(c.file)));
-        expectShows(controller, recorder, c.reference, c.strayPixels);
+        expectShows(controller, recorder, c.reference, c.comparison);
     }
 }

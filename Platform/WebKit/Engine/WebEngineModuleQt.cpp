@@ -43,11 +43,14 @@ bool machineHasGPU()
 void configureEngine()
 {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // One renderer per site: every page from a string or a local file is the same site.
-    flags += " --process-per-site --disable-site-isolation-trials";
+    // One renderer for the widgets' pages: each page from a string is a site
+    // of its own to the engine, so sharing by site is not enough.
+    flags += " --renderer-process-limit=1 --process-per-site --disable-site-isolation-trials";
     if (!machineHasGPU()) {
         flags += " --disable-gpu --disable-gpu-compositing";
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // The engine reads the format of the application's shared context, which
