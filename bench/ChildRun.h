@@ -19,6 +19,7 @@ bool run(Figures& figures, Measure measure)
     int fds[2];
     if (pipe(fds) != 0)
         return false;
+    std::fflush(stdout);   // or the child prints what the parent had buffered again
     const pid_t pid = fork();
     if (pid < 0)
         return false;

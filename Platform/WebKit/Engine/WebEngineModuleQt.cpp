@@ -20,6 +20,8 @@
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -66,6 +68,24 @@ void configureEngine()
     // The engine refuses to run its sandbox as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// The engine shows an image file on a dark page, the picture on a light box;
+// on a clear view the picture stands alone, as any page of a widget does.
+const QString kClearImagePage = QStringLiteral("pendrels-clear-image-page");
+
+QWebEngineScript clearImagePageScript()
+{
+    QWebEngineScript script;
+    script.setName(kClearImagePage);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("(function(){if((document.contentType||'').indexOf('image/')!==0)return;"
+                                        "var s=document.createElement('style');"
+                                        "s.textContent='html,body,img{background:transparent !important}';"
+                                        "(document.head||document.documentElement).appendChild(s);})();"));
+    return script;
 }
 
 int navigationType(QWebEnginePage::NavigationType type)
@@ -217,6 +237,11 @@ public:
     {
         m_page->setBackgroundColor(flag ? Qt::transparent : Qt::white);
         m_view->setAttribute(Qt::WA_TranslucentBackground, flag);
+        QWebEngineScriptCollection& scripts = m_page->scripts();
+        for (const QWebEngineScript& script : scripts.find(kClearImagePage))
+            scripts.remove(script);
+        if (flag)
+            scripts.insert(clearImagePageScript());
     }
     void setDefaultFontSize(int size) override
     {
