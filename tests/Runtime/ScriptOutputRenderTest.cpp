@@ -18,7 +18,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -139,8 +138,9 @@ void expectShows(TScriptOutputController* controller, LoadRecorder* recorder, co
     NSView* view = controller->view();
     view->setFrame(NSMakeRect(0, 0, kWidth, kHeight));
     window->contentView()->addSubview(view);
-    if (recorder)
+    if (recorder) {
         ASSERT_TRUE(CFRunLoopRunUntil([&] { return recorder->loads > 0; }, kDeadline));
+    }
     auto image = CFRef<CGImageRef>::adopt(settledImage(window->contentView(), comparison.waitForWhite));
     ASSERT_TRUE(image);
     auto picture = CFRef<CGContextRef>::adopt(makePicture());
@@ -148,12 +148,6 @@ void expectShows(TScriptOutputController* controller, LoadRecorder* recorder, co
     PixelTest::expectMatchesReference(picture, reference, comparison.tolerance, comparison.strayPixels);
     view->removeFromSuperview();
     window->close();
-}
-
-std::string writeFile(const std::string& path, const std::string& contents)
-{
-    std::ofstream(path, std::ios::binary) << contents;
-    return path;
 }
 
 // A small PNG: a red square with a white ring.

@@ -79,7 +79,8 @@ QWebEngineScript clearImagePageScript()
     QWebEngineScript script;
     script.setName(kClearImagePage);
     script.setInjectionPoint(QWebEngineScript::DocumentReady);
-    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    // The page's own world: a world of its own would cost every page a script context.
+    script.setWorldId(QWebEngineScript::MainWorld);
     script.setRunsOnSubFrames(false);
     script.setSourceCode(QStringLiteral("(function(){if((document.contentType||'').indexOf('image/')!==0)return;"
                                         "var s=document.createElement('style');"

@@ -20,7 +20,7 @@ namespace {
 
 constexpr double kDeadline = 60;   // the engine's first start under the sanitizers is slow
 
-struct Recorder : WebFrameLoadDelegate, WebPolicyDelegate {
+struct Recorder final : WebFrameLoadDelegate, WebPolicyDelegate {
     std::vector<std::string> events;
     std::vector<std::pair<NSInteger, std::string>> navigations;
     bool allowLinks = false;
