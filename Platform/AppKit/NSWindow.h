@@ -2,12 +2,17 @@
 //
 // Each window owns one top-level QWidget (Qt/NSWindowQt.h), made with an
 // ARGB visual so that a window that is not opaque, with a clear background,
-// shows what lies behind it (on X11 that needs a compositing manager; without
-// one the clear parts show black). Frames are in screen coordinates, origin
-// at the bottom left of the primary screen, y up; the frame is the client
-// area, since title bars and borders belong to the window manager (frame
-// and content rectangles are the same). A frame is kept exactly as set; the
-// widget gets it rounded to whole pixels.
+// shows what lies behind it. On X11 that needs a compositing manager; while
+// none runs (X11/X11Compositing.cpp) a clear window paints what lies beneath
+// it instead: a desktop-level window the desktop picture (the root window's
+// pixmap, followed when it changes), any other what the screen showed there
+// as it came up (not followed while it is shown).
+//
+// Frames are in screen coordinates, origin at the bottom left of the primary
+// screen, y up; the frame is the client area, since title bars and borders
+// belong to the window manager (frame and content rectangles are the same). A frame is kept exactly as set; the
+// widget gets it rounded to whole pixels. A borderless window the window
+// manager moves as it maps it goes back to its frame.
 //
 // Window levels on X11 (Qt flags and EWMH hints, X11/X11WindowLevels.cpp):
 // - below kCGBackstopMenuLevel (the desktop and desktop-icon levels):

@@ -10,6 +10,7 @@
 #include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/NSDraggingQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
+#include "Platform/AppKit/X11/X11Compositing.h"
 #include "Platform/AppKit/X11/X11WindowLevels.h"
 #include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Platform/QuartzCore/CAAnimation.h"
@@ -188,12 +189,16 @@ void NSWindow::setBackgroundColor(NSColor* color)
     NSRetain(color);
     NSRelease(m_backgroundColor);
     m_backgroundColor = color;
+    if (m_visible)
+        m_impl->widget->takeBackdrop(false);
     m_impl->widget->update();
 }
 
 void NSWindow::setOpaque(BOOL opaque)
 {
     m_opaque = opaque;
+    if (m_visible)
+        m_impl->widget->takeBackdrop(false);
     m_impl->widget->update();
 }
 
@@ -292,6 +297,7 @@ void NSWindow::applyFlags()
             {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
              band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
             false);
+        widget->takeBackdrop(true);
         widget->show();
         if (band == LevelBand::Desktop)
             X11WindowLevels::restackDesktopWindows();
@@ -448,6 +454,7 @@ void NSWindow::orderFront(id)
             {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
              band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
             false);
+        widget->takeBackdrop(true);
         widget->show();
     } else if (band != LevelBand::Desktop) {
         widget->raise();
@@ -654,6 +661,56 @@ WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);
     setAcceptDrops(true);
+    static const bool observing = [] {
+        // A compositor that starts or stops, or a new desktop picture: every
+        // shown window takes what lies beneath it afresh.
+        X11Compositing::setObserver([] {
+            for (NSWindow* shown : std::vector<NSWindow*>(ownStack())) {
+                WindowWidget* widget = shown->impl()->widget;
+                if (!widget->takeBackdrop(false) && widget->isVisible()) {
+                    // The screen beneath a shown window cannot be read:
+                    // unmapped for the moment it takes.
+                    const uint32_t topLevel = X11Compositing::topLevelOf(uint32_t(widget->winId()));
+                    widget->hide();
+                    X11Compositing::awaitUnmapped(topLevel);
+                    widget->takeBackdrop(true);
+                    widget->show();
+                }
+                widget->update();
+            }
+        });
+        return true;
+    }();
+    (void)observing;
+}
+
+bool WindowWidget::takeBackdrop(bool showing)
+{
+    CGFloat rgba[4] = {0, 0, 0, 0};
+    const bool clear = !m_window->isOpaque() || !m_window->backgroundColor() ||
+        !m_window->backgroundColor()->getDrawingRGBA(rgba) || rgba[3] < 1;
+    if (!clear || X11Compositing::compositing()) {
+        m_backdrop = QImage();
+        m_backdropArea = QRect();
+        return true;
+    }
+    const qreal ratio = devicePixelRatioF();
+    const QPoint origin = showing || !isVisible() ? geometry().topLeft() : mapToGlobal(QPoint(0, 0));
+    const QRect area(QPoint(qRound(origin.x() * ratio), qRound(origin.y() * ratio)),
+                     QSize(qRound(width() * ratio), qRound(height() * ratio)));
+    QImage image;
+    if (NSWindow::bandOfLevel(m_window->level()) == NSWindow::LevelBand::Desktop)
+        image = X11Compositing::desktopPicture(area);
+    // The screen beneath can only be read while the window does not cover it.
+    if (image.isNull() && (showing || !isVisible()))
+        image = X11Compositing::screenContents(area);
+    else if (image.isNull())
+        // Moved while shown, the last one is the nearest there is.
+        return !m_backdrop.isNull() && area.size() == m_backdropArea.size();
+    image.setDevicePixelRatio(ratio);
+    m_backdrop = image;
+    m_backdropArea = area;
+    return true;
 }
 
 WindowWidget::~WindowWidget()
@@ -708,6 +765,10 @@ void WindowWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
+    if (!m_backdrop.isNull() && !X11Compositing::compositing()) {
+        painter.drawImage(QPoint(0, 0), m_backdrop);
+        painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
+    }
     painter.fillRect(event->rect(), AppKitQt::toQColor(m_window->backgroundColor()));
 }
 
@@ -842,17 +903,33 @@ void WindowWidget::geometryChangedOutside()
     if (applyingFrame)
         return;
     const QRect expected = AppKitQt::toQtScreenPixels(m_window->frame());
-    if (geometry() != expected)
-        m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
+    if (geometry() == expected)
+        return;
+    // A borderless window has nothing the user could move it by: a move
+    // the window manager makes as it maps one is its own placement (fluxbox
+    // puts some at the screen's top left whatever their hints say), and
+    // the window goes back where it was asked to be.
+    if (!(m_window->styleMask() & NSWindowStyleMaskTitled) && geometry().size() == expected.size() &&
+        QDateTime::currentMSecsSinceEpoch() - m_shownAt < 1000) {
+        applyingFrame = true;
+        move(expected.topLeft());
+        applyingFrame = false;
+        return;
+    }
+    m_window->frameChangedOutside(AppKitQt::fromQtScreenRect(QRectF(geometry())));
 }
 
 void WindowWidget::moveEvent(QMoveEvent*)
 {
+    if (!m_backdrop.isNull())
+        takeBackdrop(false);
     geometryChangedOutside();
 }
 
 void WindowWidget::resizeEvent(QResizeEvent*)
 {
+    if (!m_backdrop.isNull())
+        takeBackdrop(false);
     geometryChangedOutside();
 }
 
@@ -886,6 +963,7 @@ void WindowWidget::hideEvent(QHideEvent* event)
 
 void WindowWidget::showEvent(QShowEvent* event)
 {
+    m_shownAt = QDateTime::currentMSecsSinceEpoch();
     if (event->spontaneous())
         m_window->visibilityChangedOutside(true);
     QWidget::showEvent(event);

@@ -5,6 +5,7 @@
 
 #include "Platform/AppKit/NSWindow.h"
 
+#include <QImage>
 #include <QWidget>
 
 class WindowWidget : public QWidget {
@@ -14,6 +15,14 @@ public:
     NSWindow* window() const { return m_window; }
     // Set while the window itself moves or resizes the widget.
     bool applyingFrame = false;
+    // Without a compositing manager a clear window paints what lies beneath
+    // it: the desktop picture under a desktop-level window (nothing else lies
+    // there), what the screen showed when it came up under any other. Taken
+    // before the window is shown and kept until it moves or the desktop
+    // picture or compositing changes; none while a compositor runs. False
+    // when the window needs the screen beneath it and cannot read it while
+    // it is shown.
+    bool takeBackdrop(bool showing);
 
 protected:
     bool event(QEvent* event) override;
@@ -48,6 +57,9 @@ private:
     void sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount);
 
     NSWindow* m_window;   // the owner
+    qint64 m_shownAt = 0;   // when last shown, ms since the epoch
+    QImage m_backdrop;   // in device pixels
+    QRect m_backdropArea;   // where it was taken, root-window pixels
     Qt::KeyboardModifiers m_modifiers;
     QPointF m_lastPress;
     qint64 m_lastPressTime = 0;

@@ -11,7 +11,6 @@
 #include "Platform/Foundation/NSNotification.h"
 #include "TextTestSupport.h"
 
-#include <QAbstractTextDocumentLayout>
 #include <QDir>
 #include <QFile>
 #include <QTextBlock>

@@ -206,14 +206,43 @@ TEST_F(X11LevelsTest, FloatingWindowsStayAboveClickedNormalOnes)
     EXPECT_GT(display->stackIndex(ours), display->stackIndex(other)) << wm;
 }
 
-TEST_F(X11LevelsTest, AClearBorderlessWindowShowsWhatLiesBelow)
+namespace {
+
+void keepScreenshot(X11Test::Display& display, const std::string& name)
 {
-    if (!std::getenv("PENDRELS_X11_COMPOSITOR"))
-        GTEST_SKIP() << "transparency needs a compositing manager";
-    // Blue below; a clear window above it drawing one red square.
-    const xcb_window_t below = display->createWindow(600, 400, 200, 200, 0x0000ff);
-    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(below); }));
-    display->raise(below);
+    const char* keep = std::getenv("PENDRELS_KEEP_TEST_IMAGES");
+    if (!keep)
+        return;
+    xcb_get_image_reply_t* shot = xcb_get_image_reply(
+        display.connection(),
+        xcb_get_image(display.connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, display.root(), 0, 0, 1024, 768, ~0u), nullptr);
+    if (shot) {
+        QImage image(xcb_get_image_data(shot), 1024, 768, QImage::Format_RGB32);
+        image.copy().save(QString::fromStdString(std::string(keep) + "/" + name));
+        std::free(shot);
+    }
+}
+
+// Fills a client window with another colour, as its program repaints it.
+void repaint(X11Test::Display& display, xcb_window_t window, uint32_t color)
+{
+    xcb_change_window_attributes(display.connection(), window, XCB_CW_BACK_PIXEL, &color);
+    xcb_clear_area(display.connection(), 0, window, 0, 0, 0, 0);
+    xcb_flush(display.connection());
+}
+
+// A clear window over another client's blue one, drawing a red square.
+NSWindow* clearWindowOver(X11Test::Display& display, std::vector<NSWindow*>& windows, xcb_window_t& below)
+{
+    below = display.createWindow(600, 400, 200, 200, 0x0000ff);
+    if (!X11Test::settle([&] { return display.isViewable(below); }))
+        return nullptr;
+    // fluxbox places a new window by its own rule whatever its hints say;
+    // asked again, it moves it there.
+    const uint32_t place[] = {600, 400};
+    xcb_configure_window(display.connection(), below, XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y, place);
+    display.raise(below);
+    X11Test::pause(0.2);
     auto* clear = new DesktopWindow(fromX(620, 420, 160, 160), NSWindowStyleMaskBorderless, NSBackingStoreBuffered, NO);
     clear->setReleasedWhenClosed(NO);
     clear->setLevel(NSFloatingWindowLevel);
@@ -224,28 +253,147 @@ TEST_F(X11LevelsTest, AClearBorderlessWindowShowsWhatLiesBelow)
     clear->setContentView(content);
     content->release();
     clear->orderFront(nullptr);
+    return clear;
+}
+
+}   // namespace
+
+TEST_F(X11LevelsTest, AClearBorderlessWindowShowsWhatLiesBelow)
+{
+    const bool composited = std::getenv("PENDRELS_X11_COMPOSITOR") != nullptr;
+    xcb_window_t below = XCB_WINDOW_NONE;
+    NSWindow* clear = clearWindowOver(*display, windows, below);
+    ASSERT_TRUE(clear);
     ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(clear)); }));
     // The compositor paints a little later, and on a loaded machine it may
     // still be starting when this window maps: wait for the whole picture.
-    const auto pictured = [&] {
-        return display->pixelAt(700, 500) == 0xff0000 && display->pixelAt(630, 430) == 0x0000ff &&
-            display->pixelAt(770, 570) == 0x0000ff;
+    const auto pictured = [&](uint32_t around) {
+        return display->pixelAt(700, 500) == 0xff0000 && display->pixelAt(630, 430) == around &&
+            display->pixelAt(770, 570) == around;
     };
-    const bool shown = X11Test::settle(pictured, 10) || display->pixelAt(700, 500) == 0xff0000;
-    if (const char* keep = std::getenv("PENDRELS_KEEP_TEST_IMAGES")) {
-        xcb_get_image_reply_t* shot = xcb_get_image_reply(
-            display->connection(),
-            xcb_get_image(display->connection(), XCB_IMAGE_FORMAT_Z_PIXMAP, display->root(), 0, 0, 1024, 768, ~0u),
-            nullptr);
-        if (shot) {
-            QImage image(xcb_get_image_data(shot), 1024, 768, QImage::Format_RGB32);
-            image.copy().save(QString::fromStdString(std::string(keep) + "/x11-clear-window-" + wm + ".png"));
-            std::free(shot);
-        }
-    }
-    EXPECT_TRUE(shown) << wm << ": the red square is drawn";
+    const bool shown = X11Test::settle([&] { return pictured(0x0000ff); }, 10);
+    keepScreenshot(*display, "x11-clear-window-" + wm + (composited ? "" : "-no-compositor") + ".png");
+    EXPECT_TRUE(shown) << wm;
+    EXPECT_EQ(display->pixelAt(700, 500), 0xff0000u) << wm << ": the red square is drawn";
     EXPECT_EQ(display->pixelAt(630, 430), 0x0000ffu) << wm << ": the clear corner shows the blue window below";
     EXPECT_EQ(display->pixelAt(770, 570), 0x0000ffu) << wm;
+    if (!composited)
+        return;   // without one, what lay below was painted in as the window came up
+    // Really transparent: what changes below shows through at once.
+    repaint(*display, below, 0x00ff00);
+    EXPECT_TRUE(X11Test::settle([&] { return pictured(0x00ff00); }, 10))
+        << wm << ": " << std::hex << display->pixelAt(630, 430);
+}
+
+namespace {
+
+// A desktop picture as a desktop setter leaves it: the root window's
+// background and _XROOTPMAP_ID, a left and a right half of two colours.
+class DesktopPicture {
+public:
+    DesktopPicture(X11Test::Display& display, uint32_t left, uint32_t right) : m_display(display)
+    {
+        xcb_connection_t* c = display.connection();
+        const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        m_width = screen->width_in_pixels;
+        m_height = screen->height_in_pixels;
+        m_pixmap = xcb_generate_id(c);
+        xcb_create_pixmap(c, screen->root_depth, m_pixmap, display.root(), m_width, m_height);
+        fill(left, 0, m_width / 2);
+        fill(right, m_width / 2, m_width - m_width / 2);
+        xcb_change_property(c, XCB_PROP_MODE_REPLACE, display.root(), display.atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP,
+                            32, 1, &m_pixmap);
+        xcb_change_window_attributes(c, display.root(), XCB_CW_BACK_PIXMAP, &m_pixmap);
+        xcb_clear_area(c, 0, display.root(), 0, 0, 0, 0);
+        xcb_flush(c);
+    }
+    ~DesktopPicture()
+    {
+        xcb_connection_t* c = m_display.connection();
+        xcb_delete_property(c, m_display.root(), m_display.atom("_XROOTPMAP_ID"));
+        const uint32_t none = XCB_BACK_PIXMAP_NONE;
+        xcb_change_window_attributes(c, m_display.root(), XCB_CW_BACK_PIXMAP, &none);
+        xcb_free_pixmap(c, m_pixmap);
+        xcb_flush(c);
+    }
+    DesktopPicture(const DesktopPicture&) = delete;
+    DesktopPicture& operator=(const DesktopPicture&) = delete;
+
+private:
+    void fill(uint32_t color, uint16_t x, uint16_t width)
+    {
+        xcb_connection_t* c = m_display.connection();
+        const xcb_gcontext_t gc = xcb_generate_id(c);
+        xcb_create_gc(c, gc, m_pixmap, XCB_GC_FOREGROUND, &color);
+        const xcb_rectangle_t rect{int16_t(x), 0, width, m_height};
+        xcb_poly_fill_rectangle(c, m_pixmap, gc, 1, &rect);
+        xcb_free_gc(c, gc);
+    }
+
+    X11Test::Display& m_display;
+    xcb_pixmap_t m_pixmap = XCB_PIXMAP_NONE;
+    uint16_t m_width = 0, m_height = 0;
+};
+
+}   // namespace
+
+TEST_F(X11LevelsTest, AClearDesktopWindowShowsTheDesktopPictureAroundWhatItDraws)
+{
+    // Over the middle of the screen, where the picture's two halves meet;
+    // a black bar stands in for its text.
+    constexpr uint32_t kLeft = 0xd08020, kRight = 0x2080b0;
+    DesktopPicture picture(*display, kLeft, kRight);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(display->connection())).data;
+    const int middle = screen->width_in_pixels / 2;
+    NSWindow* window = desktopWindow(fromX(middle - 100, 300, 200, 80));
+    auto* content = new FillView(NSMakeRect(0, 0, 200, 80), 0, 0, 0, 1, NSMakeRect(60, 30, 80, 20));
+    window->setContentView(content);
+    content->release();
+    window->orderFront(nullptr);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(window)); }));
+    const auto pictured = [&] {
+        return display->pixelAt(middle, 340) == 0 && display->pixelAt(middle - 90, 310) == kLeft &&
+            display->pixelAt(middle + 90, 370) == kRight;
+    };
+    const bool shown = X11Test::settle(pictured, 10);
+    keepScreenshot(*display,
+                   "x11-desktop-window-" + wm + (std::getenv("PENDRELS_X11_COMPOSITOR") ? "" : "-no-compositor") +
+                       ".png");
+    EXPECT_TRUE(shown) << wm;
+    EXPECT_EQ(display->pixelAt(middle, 340), 0u) << wm << ": what it draws";
+    EXPECT_EQ(display->pixelAt(middle - 90, 310), kLeft) << wm << ": the picture's left half around it, not black";
+    EXPECT_EQ(display->pixelAt(middle + 90, 370), kRight) << wm << ": and its right half";
+}
+
+TEST_F(X11LevelsTest, AClearWindowFollowsACompositorThatStartsAndStops)
+{
+    if (std::getenv("PENDRELS_X11_COMPOSITOR"))
+        GTEST_SKIP() << "a compositing manager runs already";
+    if (TestEnvironment::runCommand({"sh", "-c", "command -v xcompmgr"}) != 0)
+        GTEST_SKIP() << "xcompmgr is not installed";
+    xcb_window_t below = XCB_WINDOW_NONE;
+    NSWindow* clear = clearWindowOver(*display, windows, below);
+    ASSERT_TRUE(clear);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(clear)); }));
+    ASSERT_TRUE(X11Test::settle([&] { return display->pixelAt(630, 430) == 0x0000ff; }, 10))
+        << wm << ": what lay below, painted in";
+    {
+        TestEnvironment::ChildProcess compositor({"xcompmgr"}, {}, "/dev/null");
+        ASSERT_TRUE(compositor.started());
+        // Once it runs, the window is really clear: a change below shows.
+        const bool through = X11Test::settle(
+            [&] {
+                repaint(*display, below, 0x00ff00);
+                return display->pixelAt(630, 430) == 0x00ff00 && display->pixelAt(700, 500) == 0xff0000;
+            },
+            10);
+        EXPECT_TRUE(through) << wm << ": " << std::hex << display->pixelAt(630, 430);
+    }
+    // It has stopped: the window paints what lies below again, not black.
+    const bool painted = X11Test::settle(
+        [&] { return display->pixelAt(630, 430) == 0x00ff00 && display->pixelAt(700, 500) == 0xff0000; }, 10);
+    keepScreenshot(*display, "x11-compositor-stopped-" + wm + ".png");
+    EXPECT_TRUE(painted) << wm << ": " << std::hex << display->pixelAt(630, 430);
 }
 
 TEST_F(X11LevelsTest, TwoScreensHaveDistinctStableIdsAndCocoaFrames)

@@ -110,18 +110,20 @@ std::pair<Line, int> outermostLine(CGContextRef context, int side)
     return {Line{}, limit};
 }
 
+// The side of the image (0 top, 1 bottom, 2 left, 3 right, as seen) the
+// arrow of each placement points out of.
+struct ArrowSideCase {
+    const char* name;
+    SInt32 side;
+    int arrowSide;
+};
+constexpr ArrowSideCase kArrowSides[] = {{"above", 0, 1}, {"below", 3, 0}, {"left", 1, 3}, {"right", 2, 2}};
+
 }   // namespace
 
 TEST(PopupDrawingTest, TheArrowStandsOutOfAWholeRoundedFrame)
 {
-    // The side of the image each arrow edge points out of.
-    struct ShapeCase {
-        const char* name;
-        SInt32 side;
-        int arrowSide;
-    };
-    constexpr ShapeCase kShapes[] = {{"above", 0, 1}, {"below", 3, 0}, {"left", 1, 3}, {"right", 2, 2}};
-    for (const ShapeCase& c : kShapes) {
+    for (const ArrowSideCase& c : kArrowSides) {
         SCOPED_TRACE(c.name);
         NSAutoreleaseScope pool;
         auto* popup = NSAutorelease(new NSPopupWindow(NSAutorelease(new NSView(NSMakeRect(0, 0, 120, 60)))));
@@ -228,16 +230,8 @@ TEST(PopupDrawingTest, ABubbleWithAnEmptyArrowRectangleIsThePlainBody)
 
 TEST(PopupDrawingTest, ArrowTipsReachTheEdgeFacingTheTargetAndPanelsAreOpaque)
 {
-    // Image side each placement's arrow points out of (0 top, 1 bottom, 2
-    // left, 3 right, as seen), and how near that edge its tip must come.
-    struct TipCase {
-        const char* name;
-        SInt32 side;
-        int arrowSide;
-    };
-    constexpr TipCase kTips[] = {{"above", 0, 1}, {"below", 3, 0}, {"left", 1, 3}, {"right", 2, 2}};
     for (bool bubble : {false, true})
-        for (const TipCase& c : kTips) {
+        for (const ArrowSideCase& c : kArrowSides) {
             SCOPED_TRACE(std::string(bubble ? "bubble " : "frame ") + c.name);
             NSAutoreleaseScope pool;
             NSPopupWindow* popup = bubble
@@ -260,7 +254,8 @@ TEST(PopupDrawingTest, ArrowTipsReachTheEdgeFacingTheTargetAndPanelsAreOpaque)
             // its target, so its tip stands that much further in there.
             EXPECT_LE(depth, !bubble && c.side == 0 ? 11 : 7) << "the tip stands at the window's edge";
             // The middle of the panel hides what lies beneath it.
-            if (!bubble)
+            if (!bubble) {
                 EXPECT_EQ(PixelTest::pixel(context, size_t(width / 2), size_t(height / 2)).a, 255);
+            }
         }
 }
