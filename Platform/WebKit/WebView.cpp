@@ -64,6 +64,7 @@ public:
     void loadStarted() override { m_view->pageLoadStarted(); }
     void loadCommitted() override { m_view->pageLoadCommitted(); }
     void loadFinished(bool ok) override { m_view->pageLoadFinished(ok); }
+    void loadRefused() override { m_view->pageLoadRefused(); }
     void contentsSizeChanged(QSizeF size) override
     {
         m_view->pageContentsSizeChanged(NSMakeSize(CGFloat(size.width()), CGFloat(size.height())));
@@ -345,6 +346,12 @@ void WebView::pageLoadFinished(bool ok)
     else
         m_frameLoadDelegate->didFailLoadWithError(this, NSError::errorWithDomain(kWebKitErrorDomain, -1, nullptr),
                                                   m_mainFrame);
+}
+
+void WebView::pageLoadRefused()
+{
+    m_loading = NO;
+    m_committed = YES;
 }
 
 void WebView::pageContentsSizeChanged(NSSize size)

@@ -260,6 +260,7 @@ public:
     void pageLoadStarted();
     void pageLoadCommitted();
     void pageLoadFinished(bool ok);
+    void pageLoadRefused();
     void pageContentsSizeChanged(NSSize size);
     // The engine's serialisation of a page that came from outside.
     void pageSourceReady(const NSString* source);

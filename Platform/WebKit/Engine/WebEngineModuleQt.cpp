@@ -165,33 +165,43 @@ public:
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
         m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
-        connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
-            m_committed = false;
-            m_stopAsked = false;
-            m_measured = QSizeF();
-            if (m_client)
-                m_client->loadStarted();
-        });
         connect(m_page, &QWebEnginePage::urlChanged, this, [this] {
             if (m_client && !m_committed) {
                 m_committed = true;
+                m_measured = QSizeF();
                 m_client->loadCommitted();
             }
         });
         connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            // A navigation the policy refused starts and stops here too; to
+            // the view nothing happened, and the page it shows stays.
+            const bool refused = m_refused.isValid() && info.url() == m_refused;
             switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadStartedStatus:
+                if (refused)
+                    break;
+                m_committed = false;
+                m_stopAsked = false;
+                if (m_client)
+                    m_client->loadStarted();
+                break;
             case QWebEngineLoadingInfo::LoadSucceededStatus:
                 finished(true);
                 break;
             case QWebEngineLoadingInfo::LoadStoppedStatus:
-                // A movie or sound shown by itself: the engine's player fetches
-                // the file and drops the page's own load, which the page survives.
-                finished(m_committed && !m_stopAsked && info.errorCode() == kAborted);
-                break;
             case QWebEngineLoadingInfo::LoadFailedStatus:
-                finished(false);
-                break;
-            default:
+                if (refused) {
+                    m_refused.clear();
+                    m_committed = true;
+                    if (m_client)
+                        m_client->loadRefused();
+                } else if (info.status() == QWebEngineLoadingInfo::LoadStoppedStatus) {
+                    // A movie or sound shown by itself: the engine's player fetches
+                    // the file and drops the page's own load, which the page survives.
+                    finished(m_committed && !m_stopAsked && info.errorCode() == kAborted);
+                } else {
+                    finished(false);
+                }
                 break;
             }
         });
@@ -202,6 +212,7 @@ public:
     }
 
     WebEngineModule::PageClient* client() const { return m_client; }
+    void refused(const QUrl& url) { m_refused = url; }
 
     void finished(bool ok)
     {
@@ -286,13 +297,17 @@ private:
     Interceptor* m_interceptor;
     bool m_committed = false;
     bool m_stopAsked = false;
+    QUrl m_refused;   // the main-frame navigation the policy refused last
     QSizeF m_measured;   // the document's size when its load finished
 };
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
 {
     WebEngineModule::PageClient* client = m_owner ? m_owner->client() : nullptr;
-    return client && client->acceptNavigation(url, navigationType(type), isMainFrame);
+    const bool accepted = client && client->acceptNavigation(url, navigationType(type), isMainFrame);
+    if (!accepted && isMainFrame && m_owner)
+        m_owner->refused(url);
+    return accepted;
 }
 
 void Interceptor::interceptRequest(QWebEngineUrlRequestInfo& info)

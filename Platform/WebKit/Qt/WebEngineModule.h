@@ -20,6 +20,8 @@ public:
     virtual void loadStarted() = 0;
     virtual void loadCommitted() = 0;
     virtual void loadFinished(bool ok) = 0;
+    // A navigation the policy refused came to its end; the page stays.
+    virtual void loadRefused() = 0;
     virtual void contentsSizeChanged(QSizeF size) = 0;
     virtual void sourceReady(const QString& html) = 0;
     // type: WebNavigationType. true lets the navigation go on.

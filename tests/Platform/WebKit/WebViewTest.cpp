@@ -91,3 +91,26 @@ TEST(WebViewTest, AViewReleasedWhileItsPageLoadsHearsNothingMore)
     CFRunLoopRunUntil([] { return false; }, 0.3);
     NSRelease(probe);
 }
+
+TEST(WebViewTest, ALinkClickedInThePageGoesToThePolicyDelegateAndNavigatesNothing)
+{
+    auto* view = new WebView(NSMakeRect(0, 0, 200, 100));
+    Recorder recorder;
+    view->setFrameLoadDelegate(&recorder);
+    view->setPolicyDelegate(&recorder);
+    view->mainFrame()->loadHTMLString("<a id='l' href='http://example.invalid/next'>next</a>"_ns, nullptr);
+    ASSERT_TRUE(CFRunLoopRunUntil([&] { return recorder.finished(); }, kDeadline));
+    const size_t loads = recorder.events.size();
+    view->evaluateJavaScript("document.getElementById('l').click()"_ns);
+    ASSERT_TRUE(CFRunLoopRunUntil(
+        [&] {
+            return !recorder.navigations.empty() && recorder.navigations.back().first == WebNavigationTypeLinkClicked;
+        },
+        kDeadline));
+    EXPECT_EQ(recorder.navigations.back().second, "http://example.invalid/next");
+    // Ignored: no load starts, the page stays.
+    CFRunLoopRunUntil([] { return false; }, 0.5);
+    EXPECT_EQ(recorder.events.size(), loads);
+    EXPECT_FALSE(view->isLoading());
+    NSRelease(view);
+}
