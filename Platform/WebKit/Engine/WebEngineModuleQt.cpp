@@ -159,8 +159,9 @@ public:
         m_page->setUrlRequestInterceptor(m_interceptor);
         m_view->setPage(m_page);
         QWebEngineSettings* settings = m_page->settings();
-        // The PDF viewer is the engine's plugin.
-        settings->setAttribute(QWebEngineSettings::PluginsEnabled, true);
+        // The PDF viewer is the engine's plugin; plugins cost every page
+        // memory, so only a PDF file's load turns them on (load()).
+        settings->setAttribute(QWebEngineSettings::PluginsEnabled, false);
         settings->setAttribute(QWebEngineSettings::PdfViewerEnabled, true);
         settings->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
         settings->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, true);
@@ -238,8 +239,17 @@ public:
                               });
     }
     QWidget* widget() override { return m_view; }
-    void setHtml(const QString& html, const QUrl& baseUrl) override { m_page->setHtml(html, baseUrl); }
-    void load(const QUrl& url) override { m_page->load(url); }
+    void setHtml(const QString& html, const QUrl& baseUrl) override
+    {
+        m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+        m_page->setHtml(html, baseUrl);
+    }
+    void load(const QUrl& url) override
+    {
+        m_page->settings()->setAttribute(QWebEngineSettings::PluginsEnabled,
+                                         url.path().endsWith(QStringLiteral(".pdf"), Qt::CaseInsensitive));
+        m_page->load(url);
+    }
     void stop() override
     {
         m_stopAsked = true;
