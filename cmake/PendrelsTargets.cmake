@@ -8,7 +8,7 @@
 # The folders that are targets of their own: a target's glob skips them when they lie
 # inside its folder (Units/ holds the foundation library, Units/Cocoa the next layer).
 set(PENDRELS_TARGET_FOLDERS
-  Units Units/Utilities Units/Cocoa Units/Cocoa/Controls Runtime Application agendrix)
+  Units Units/Utilities Units/Cocoa Units/Cocoa/Controls Runtime Application agendrix Platform/WebKit/Engine)
 # Tests and benchmarks mirror the source folders.
 foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
   list(APPEND PENDRELS_TARGET_FOLDERS tests/${_f} bench/${_f})
@@ -20,7 +20,7 @@ list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/
 list(APPEND PENDRELS_TARGET_FOLDERS tests/Units/Utilities/Views)
 # Benchmarks with a main of their own (the desktop windows start child processes;
 # the tables need a widgets application).
-list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables)
+list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables bench/Runtime/Web)
 
 function(_pendrels_sources out folders)
   set(found)
@@ -123,6 +123,21 @@ function(pendrels_library_files name files)
   _pendrels_register(${name} "" ${ARGN})
   set_property(GLOBAL PROPERTY PENDRELS_FILES_${name} "${files}")
   set_property(GLOBAL APPEND PROPERTY PENDRELS_LAYERS ${name})
+endfunction()
+
+# A module loaded at run time (QPluginLoader): a shared object of the
+# folder's sources, linking only the outside libraries named, installed in
+# lib/pendrels. It may include its framework's backend headers, nothing else of ours.
+function(pendrels_module name folder)
+  _pendrels_sources(srcs "${folder}")
+  add_library(${name} MODULE ${srcs})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  target_link_libraries(${name} PRIVATE ${ARGN})
+  set_target_properties(${name} PROPERTIES AUTOMOC ON PREFIX "lib"
+    LIBRARY_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/lib/pendrels)
+  add_dependencies(${name} pendrels_layers)
+  _pendrels_register(${name} "${folder}")
+  install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/pendrels)
 endfunction()
 
 # A program's folder holds main.cpp and the rest of its code; the rest becomes

@@ -45,6 +45,14 @@ public:
 
     // The area the laid-out lines take in the container.
     NSRect usedRectForTextContainer(NSTextContainer* container);
+    // The empty line after a text that ends with a line break (or of an
+    // empty text), in its container; the zero rectangle when there is none.
+    NSRect extraLineFragmentRect();
+    // Kept, not used: Qt's typesetter is the one behaviour, and it never hyphenates.
+    NSInteger typesetterBehavior() const { return m_typesetterBehavior; }
+    void setTypesetterBehavior(NSInteger behavior) { m_typesetterBehavior = behavior; }
+    float hyphenationFactor() const { return m_hyphenationFactor; }
+    void setHyphenationFactor(float factor) { m_hyphenationFactor = factor; }
     // The box of the glyphs' line fragments inside the container.
     NSRect boundingRectForGlyphRange(NSRange glyphRange, NSTextContainer* container);
     // One rectangle per line the characters take in the container (for
@@ -84,4 +92,6 @@ private:
     std::vector<NSTextContainer*> m_containers;   // retained
     std::unique_ptr<Impl> m_impl;
     std::vector<NSRect> m_rects;
+    NSInteger m_typesetterBehavior = -1;
+    float m_hyphenationFactor = 0;
 };

@@ -270,6 +270,14 @@ public:
     void displayIfNeeded();
     void setViewsNeedDisplay(BOOL flag);
     BOOL viewsNeedDisplay() const;
+    // Holding back what reaches the screen, nested: each disable wants its
+    // enable. While held the window's widgets do not repaint; the enable
+    // that ends the hold lets them paint what changed since.
+    void disableFlushWindow();
+    void enableFlushWindow();
+    BOOL isFlushWindowDisabled() const { return m_flushDisableCount > 0; }
+    void flushWindow();
+    void flushWindowIfNeeded();
 
     // --- Delegate and controller (neither retained)
     id delegate() const { return m_delegate; }
@@ -367,6 +375,7 @@ private:
     BOOL m_hidesOnDeactivate = NO;
     BOOL m_acceptsMouseMoved = NO;
     BOOL m_closing = NO;
+    int m_flushDisableCount = 0;
     NSWindowAnimator m_animator{this};
     std::unique_ptr<Impl> m_impl;
 };

@@ -155,3 +155,21 @@ NSArray* NSWorkspace::mountedRemovableMedia() const
     }
     return media;
 }
+
+namespace {
+std::function<BOOL(const NSString*)> g_fileOpener;
+}
+
+BOOL NSWorkspace::openFile(const NSString* fullPath)
+{
+    if (!fullPath || fullPath->length() == 0)
+        return NO;
+    if (g_fileOpener)
+        return g_fileOpener(fullPath);
+    return LSOpenCFURLRef(NSURL::fileURLWithPath(fullPath), nullptr) == noErr;
+}
+
+void NSWorkspaceDetail::setFileOpenerForTesting(std::function<BOOL(const NSString* path)> opener)
+{
+    g_fileOpener = std::move(opener);
+}

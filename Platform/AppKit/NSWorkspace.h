@@ -16,6 +16,7 @@
 
 #include "Platform/CoreFoundation/CFBase.h"
 
+#include <functional>
 #include <string>
 
 class NSArray;
@@ -32,10 +33,15 @@ public:
     NSString* typeOfFile(const NSString* absoluteFilePath, NSError** outError) const;
     // The mount points of removable media, in mount-table order; autoreleased.
     NSArray* mountedRemovableMedia() const;
+    // Opens the file with the desktop's default application for its type
+    // (LSOpenCFURLRef); does not wait. NO when nothing could be started.
+    BOOL openFile(const NSString* fullPath);
 };
 
 namespace NSWorkspaceDetail {
 // Not platform calls, for tests: where the mount table and the sysfs root
 // are read ("" puts back /proc/self/mounts and /sys).
 void setMountTableSources(const std::string& mountTable, const std::string& sysfsRoot);
+// What openFile calls instead of the desktop (an empty function puts it back).
+void setFileOpenerForTesting(std::function<BOOL(const NSString* path)> opener);
 }   // namespace NSWorkspaceDetail

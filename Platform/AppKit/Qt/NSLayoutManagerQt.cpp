@@ -331,6 +331,20 @@ NSRect NSLayoutManager::usedRectForTextContainer(NSTextContainer* container)
     return NSZeroRect;
 }
 
+NSRect NSLayoutManager::extraLineFragmentRect()
+{
+    Impl& impl = layout();
+    if (!m_storage || impl.lines.empty())
+        return NSZeroRect;
+    const QString& text = m_storage->string()->qString();
+    const bool endsWithBreak =
+        text.isEmpty() || text.back() == u'\n' || text.back() == u'\r' || text.back() == QChar::ParagraphSeparator;
+    const Impl::Line& last = impl.lines.back();
+    if (!endsWithBreak || last.length != 0 || last.start != m_storage->length())
+        return NSZeroRect;
+    return toNS(last.rect);
+}
+
 NSRect NSLayoutManager::boundingRectForGlyphRange(NSRange glyphRange, NSTextContainer* container)
 {
     NSUInteger count = 0;

@@ -1,0 +1,314 @@
+// HTML widgets (output controllers showing HTML, each in a borderless
+// transparent window) against as many plain QWebEngineViews with the
+// engine's defaults. Each side runs in a child process of its own (the
+// engine's process model and flags are per process), the two sides taking
+// turns over the rounds; the parent prints each round and the ratios.
+//
+// - Memory: the proportional set size of the process and of every engine
+//   process below it, with 1, 10 and 30 widgets showing the same small page.
+//   Goal: each widget past the first at most 4 MiB, and at most 1/4 of a
+//   default view's.
+// - Time: from new HTML to the widget's first repaint after the load, over
+//   20 loads into one widget, against setHtml on a bare view (median).
+//   Goal: at most 1.2x.
+//
+// Usage: bench_runtime_web [--rounds=N] (3 by default). Runs on Qt's offscreen
+// platform unless QT_QPA_PLATFORM says otherwise.
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSString.h"
+#include "Platform/CoreFoundation/NSURL.h"
+#include "Runtime/ScriptOutputController.h"
+#include "bench/ChildRun.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <QWebEngineView>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+constexpr int kCounts[] = {1, 10, 30};
+constexpr int kLoads = 20;
+constexpr int kWidth = 240;
+constexpr int kHeight = 120;
+
+QString page(int serial)
+{
+    return QStringLiteral("<html><head><style>body{margin:0;color:white;font:14px sans-serif;"
+                          "text-shadow:1px 1px 2px black}</style></head><body><table><tr><td>CPU</td><td>%1%</td>"
+                          "</tr><tr><td>Disk</td><td>42%</td></tr></table></body></html>")
+        .arg(serial);
+}
+
+// Pss of a process, in KiB.
+long pssKilobytes(pid_t pid)
+{
+    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
+    std::string key;
+    long value = 0;
+    while (rollup >> key) {
+        if (key == "Pss:") {
+            rollup >> value;
+            return value;
+        }
+        rollup.ignore(1 << 12, '\n');
+    }
+    return 0;
+}
+
+pid_t parentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 2));
+    char state;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
+// This process and all below it (the engine's renderers, zygotes, GPU process).
+long treeKilobytes()
+{
+    std::vector<pid_t> tree{getpid()};
+    std::vector<std::pair<pid_t, pid_t>> all;
+    for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool ok = false;
+        const pid_t pid = pid_t(entry.toInt(&ok));
+        if (ok)
+            all.emplace_back(pid, parentOf(pid));
+    }
+    for (size_t i = 0; i < tree.size(); ++i)
+        for (const auto& [pid, parent] : all)
+            if (parent == tree[i])
+                tree.push_back(pid);
+    long total = 0;
+    for (pid_t pid : tree)
+        total += pssKilobytes(pid);
+    return total;
+}
+
+void spin(int milliseconds)
+{
+    QEventLoop loop;
+    QTimer::singleShot(milliseconds, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+bool spinUntil(const std::function<bool()>& done, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < milliseconds)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return done();
+}
+
+// Counts the paints of the widgets inside the engine's views, wherever they are.
+class PaintCounter : public QObject {
+public:
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            for (QObject* up = watched->parent(); up; up = up->parent())
+                if (qobject_cast<QWebEngineView*>(up)) {
+                    ++paints;
+                    break;
+                }
+        return false;
+    }
+};
+
+// What one side does: make a widget, load a page into it, say when it loaded.
+struct Side {
+    std::function<void(int index)> make;
+    std::function<void(int index, const QString& html)> load;
+    std::function<int()> loads;   // finished loads so far
+};
+
+struct Figures {
+    long kilobytes[3] = {};
+    double medianMilliseconds = 0;
+    bool ok = true;
+};
+
+// --- Our side: output controllers in desktop-like windows.
+
+class LoadCounter : public NSResponder {
+    NS_DECLARE_CLASS(LoadCounter, NSResponder)
+public:
+    void loaded(id) { ++count; }
+    int count = 0;
+};
+
+NS_DEFINE_CLASS(LoadCounter, NSResponder, NS_METHOD(LoadCounter, "scriptOutputLoadedMainFrame:", loaded))
+
+Side ourSide()
+{
+    NSApplication::sharedApplication();
+    static std::vector<TScriptOutputController*> controllers;
+    static LoadCounter* counter = new LoadCounter;
+    Side side;
+    side.make = [](int index) {
+        auto* window =
+            new NSWindow(NSMakeRect(CGFloat(10 + (index % 6) * 250), CGFloat(10 + (index / 6) * 130), kWidth, kHeight),
+                         NSWindowStyleMaskBorderless, NSBackingStoreBuffered, NO);
+        window->setOpaque(NO);
+        window->setBackgroundColor(NSColor::clearColor());
+        window->setHasShadow(NO);
+        window->orderFront(nullptr);
+        auto* controller = new TScriptOutputController;
+        controller->setDelegate(counter);
+        controllers.push_back(controller);
+        controller->setHTML(NSString::stringWithQString(page(index)), NSURL::fileURLWithPath("/tmp/"_ns));
+        NSView* view = controller->view();
+        view->setFrame(NSMakeRect(0, 0, kWidth, kHeight));
+        window->contentView()->addSubview(view);
+    };
+    side.load = [](int index, const QString& html) {
+        controllers[size_t(index)]->setHTML(NSString::stringWithQString(html), NSURL::fileURLWithPath("/tmp/"_ns));
+    };
+    side.loads = [] { return counter->count; };
+    return side;
+}
+
+// --- The baseline: QWebEngineViews as they come.
+
+Side baselineSide()
+{
+    static std::vector<QWebEngineView*> views;
+    static int finished = 0;
+    Side side;
+    side.make = [](int index) {
+        auto* view = new QWebEngineView;
+        QObject::connect(view, &QWebEngineView::loadFinished, [] { ++finished; });
+        view->setGeometry(10 + (index % 6) * 250, 10 + (index / 6) * 130, kWidth, kHeight);
+        view->show();
+        views.push_back(view);
+        view->setHtml(page(index), QUrl::fromLocalFile(QStringLiteral("/tmp/")));
+    };
+    side.load = [](int index, const QString& html) {
+        views[size_t(index)]->setHtml(html, QUrl::fromLocalFile(QStringLiteral("/tmp/")));
+    };
+    side.loads = [] { return finished; };
+    return side;
+}
+
+Figures measure(Side side)
+{
+    Figures figures;
+    PaintCounter paints;
+    qApp->installEventFilter(&paints);
+    int made = 0;
+    for (int i = 0; i < 3; ++i) {
+        while (made < kCounts[i])
+            side.make(made++);
+        figures.ok = spinUntil([&] { return side.loads() >= made; }, 120000) && figures.ok;
+        spin(1500);   // let the engine settle
+        figures.kilobytes[i] = treeKilobytes();
+    }
+    std::vector<double> times;
+    for (int i = 0; i < kLoads; ++i) {
+        const int before = side.loads();
+        QElapsedTimer timer;
+        timer.start();
+        side.load(0, page(1000 + i));
+        figures.ok = spinUntil([&] { return side.loads() > before; }, 30000) && figures.ok;
+        const int paintsAtLoad = paints.paints;
+        spinUntil([&] { return paints.paints > paintsAtLoad; }, 2000);
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+        spin(50);
+    }
+    std::sort(times.begin(), times.end());
+    figures.medianMilliseconds = times[times.size() / 2];
+    return figures;
+}
+
+Figures child(const char* side, int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");   // the engine's defaults otherwise
+    // Never torn down: the child ends with _exit once its figures are sent,
+    // and the engine does not like to outlive its application object.
+    new QApplication(argc, argv);
+    NSAutoreleaseScope pool;
+    return measure(std::strcmp(side, "ours") == 0 ? ourSide() : baselineSide());
+}
+
+bool runSide(const char* side, int argc, char** argv, Figures& figures)
+{
+    return ChildRun::run(figures, [&] { return child(side, argc, argv); }) && figures.ok;
+}
+
+double perFurther(const Figures& figures)
+{
+    return double(figures.kilobytes[2] - figures.kilobytes[0]) / (kCounts[2] - kCounts[0]) / 1024.0;
+}
+
+}   // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i)
+        if (std::strncmp(argv[i], "--rounds=", 9) == 0)
+            rounds = std::max(1, std::atoi(argv[i] + 9));
+    std::vector<double> memoryRatios, timeRatios, ourFurther;
+    for (int round = 0; round < rounds; ++round) {
+        Figures ours, baseline;
+        // Turns: neither side always runs on a machine the other just warmed.
+        const bool oursFirst = round % 2 == 0;
+        if (!runSide(oursFirst ? "ours" : "baseline", argc, argv, oursFirst ? ours : baseline) ||
+            !runSide(oursFirst ? "baseline" : "ours", argc, argv, oursFirst ? baseline : ours)) {
+            std::printf("HTML widgets: a run failed\n");
+            return 1;
+        }
+        std::printf("round %d\n", round + 1);
+        std::printf(
+            "  QWebEngineView:  %ld / %ld / %ld MiB for 1 / 10 / 30, %.2f MiB per further view, load+paint %.1f ms\n",
+            baseline.kilobytes[0] / 1024, baseline.kilobytes[1] / 1024, baseline.kilobytes[2] / 1024,
+            perFurther(baseline), baseline.medianMilliseconds);
+        std::printf(
+            "  HTML widget:     %ld / %ld / %ld MiB for 1 / 10 / 30, %.2f MiB per further widget, load+paint %.1f ms\n",
+            ours.kilobytes[0] / 1024, ours.kilobytes[1] / 1024, ours.kilobytes[2] / 1024, perFurther(ours),
+            ours.medianMilliseconds);
+        ourFurther.push_back(perFurther(ours));
+        memoryRatios.push_back(perFurther(ours) / std::max(0.01, perFurther(baseline)));
+        timeRatios.push_back(ours.medianMilliseconds / std::max(0.01, baseline.medianMilliseconds));
+    }
+    auto median = [](std::vector<double> values) {
+        std::sort(values.begin(), values.end());
+        return values[values.size() / 2];
+    };
+    std::printf(
+        "median of %d rounds: %.2f MiB per further widget (goal <= 4), %.3f of a default view's (goal <= 0.25), "
+        "time ratio %.3f (goal <= 1.2)\n",
+        rounds, median(ourFurther), median(memoryRatios), median(timeRatios));
+    return 0;
+}
