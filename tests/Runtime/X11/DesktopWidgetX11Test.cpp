@@ -27,18 +27,8 @@ NSString* ns(const std::string& text)
     return NSString::stringWithUTF8String(text.c_str());
 }
 
-uint32_t xid(NSWindow* window)
-{
-    return uint32_t(qobject_cast<QWidget*>(window->backingWidget())->winId());
-}
-
-// Cocoa screen coordinates of a rectangle given in X's (top left, y down).
-NSRect fromX(int x, int y, int width, int height)
-{
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    return NSMakeRect(CGFloat(x - primary.x()), CGFloat(primary.y() + primary.height() - y - height), CGFloat(width),
-                      CGFloat(height));
-}
+using X11Test::fromX;
+using X11Test::xid;
 
 std::string makeBundle(const std::string& name, const std::string& keys, const std::string& script)
 {
