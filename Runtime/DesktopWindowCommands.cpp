@@ -100,6 +100,8 @@ void TDesktopWindowController::reloadItemBar()
         addToBar(m_itemBar, barButton(ScriptInstanceHelpImage, "help:", "Help", this));
     addToBar(m_itemBar, barButton(ScriptInstanceCloseImage, "requestClose:", "Remove script", this));
     m_itemBar->arrangeItems();
+    m_itemBarLoaded = YES;
+    setScriptRunning(m_scriptRunning);
 }
 
 // --- Popovers
@@ -119,6 +121,7 @@ void TDesktopWindowController::showPopover(NSViewController* content, id sender,
 
 void TDesktopWindowController::edit(id sender)
 {
+    loadItemBar();
     if (!sender && m_itemBar->items()->count() > 0)
         sender = m_itemBar->itemAtIndex(0);
     window()->orderFront(nullptr);

@@ -213,7 +213,6 @@ TDesktopWindowController::TDesktopWindowController(TScriptInstanceProtocol* inst
     : TDesktopWindowController(static_cast<NSWindow*>(nullptr))
 {
     m_instance = instance;
-    reloadItemBar();
     placeForInstance();
 }
 
@@ -347,8 +346,15 @@ TDesktopScript* TDesktopWindowController::script()
 
 void TDesktopWindowController::setScriptRunning(BOOL running)
 {
+    m_scriptRunning = running;
     if (m_refreshButton)
         m_refreshButton->setEnabled(!running);
+}
+
+void TDesktopWindowController::loadItemBar()
+{
+    if (!m_itemBarLoaded)
+        reloadItemBar();
 }
 
 void TDesktopWindowController::requestClose(id)
@@ -389,17 +395,23 @@ void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
         return;
     if (!m_outputLoaded)
         m_backgroundView->setLoading(NO);
-    NSRetain(view);
-    view->removeFromSuperview();
+    // The same view again (its content changed in place, as it does at
+    // most refreshes) keeps its place: moving it would rebuild its widgets.
+    if (view->superview() != m_backgroundView) {
+        NSRetain(view);
+        view->removeFromSuperview();
+        m_backgroundView->addSubview(view);
+        view->release();
+    }
     view->setFrame(m_backgroundView->contentFrame());
-    m_backgroundView->addSubview(view);
-    view->release();
     m_backgroundView->setNeedsDisplay(YES);
     NSView* content = window()->contentView();
-    NSRetain(m_editingView);
-    m_editingView->removeFromSuperview();
-    content->addSubview(m_editingView);
-    m_editingView->release();
+    if (content->subviews()->lastObject() != m_editingView) {
+        NSRetain(m_editingView);
+        m_editingView->removeFromSuperview();
+        content->addSubview(m_editingView);
+        m_editingView->release();
+    }
     m_outputLoaded = YES;
 }
 

@@ -128,7 +128,11 @@ public:
     TDesktopScript* script();
     void requestClose(id sender);
     void setScriptRunning(BOOL running);
+    // Fills the button bar. The bar's dozen views per window are made the
+    // first time it is needed (loadItemBar), not with every window: most
+    // widgets are never edited.
     void reloadItemBar();
+    void loadItemBar();
 
     // --- TScriptInstanceDelegate
     BOOL scriptInstanceShouldRefresh() override { return YES; }
@@ -177,4 +181,6 @@ private:
     TScriptBackgroundView* m_backgroundView = nullptr;   // kept by its superview
     TEditingView* m_editingView = nullptr;   // retained
     BOOL m_outputLoaded = NO;
+    BOOL m_itemBarLoaded = NO;
+    BOOL m_scriptRunning = NO;
 };

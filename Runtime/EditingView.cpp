@@ -81,9 +81,12 @@ void TEditingView::setEditing(BOOL editing)
     if (editing == m_editing)
         return;
     m_editing = editing;
-    if (m_controller)
+    if (m_controller) {
+        if (editing)
+            m_controller->loadItemBar();
         if (NSItemBar* bar = m_controller->itemBar())
             bar->setHidden(!editing);
+    }
     NSViewUtilities::setNeedsDisplay(this);
 }
 
