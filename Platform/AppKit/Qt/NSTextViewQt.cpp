@@ -9,9 +9,11 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSLayoutManager.h"
+#include "Platform/AppKit/NSShadow.h"
 #include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/AppKit/Qt/TextFormatQt.h"
@@ -24,6 +26,7 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QEvent>
+#include <QGraphicsDropShadowEffect>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -60,6 +63,30 @@ public:
     using QTextEdit::QTextEdit;
     using QTextEdit::setViewportMargins;
 };
+
+// The text's shadow, its first character's as the layout manager draws it:
+// an effect on the editor's viewport, which paints nothing but the text.
+// NSShadow's offset points up; Qt's y down.
+void applyTextShadow(QTextEdit* editor, NSTextStorage* storage)
+{
+    QWidget* viewport = editor->viewport();
+    const auto* shadow = storage->length() > 0 ? dynamic_cast<const NSShadow*>(static_cast<const NSObject*>(
+                                                     storage->attribute(NSShadowAttributeName, 0, nullptr)))
+                                               : nullptr;
+    if (!shadow || !shadow->shadowColor()) {
+        if (viewport->graphicsEffect())
+            viewport->setGraphicsEffect(nullptr);
+        return;
+    }
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(viewport->graphicsEffect());
+    if (!effect) {
+        effect = new QGraphicsDropShadowEffect;
+        viewport->setGraphicsEffect(effect);
+    }
+    effect->setColor(NSColorQt::qColor(shadow->shadowColor(), Qt::transparent));
+    effect->setBlurRadius(shadow->shadowBlurRadius());
+    effect->setOffset(shadow->shadowOffset().width, -shadow->shadowOffset().height);
+}
 
 bool isBreak(QChar c)
 {
@@ -352,6 +379,7 @@ void NSText::textStorageEdited(NSRange, NSInteger)
         });
     document->setUndoRedoEnabled(m_allowsUndo);
     m_text->mirroring = false;
+    applyTextShadow(editor, m_storage);
     setSelectedRange(selection);
     editor->setCurrentCharFormat(TextFormatQt::charFormat(m_typingAttributes));
     sizeToFit();

@@ -17,8 +17,11 @@
 #include <QPointer>
 #include <QQuickWindow>
 #include <QVariant>
+#include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+#include <QWebEngineScript>
+#include <QWebEngineScriptCollection>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -31,6 +34,8 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
+constexpr int kAborted = -3;   // the network layer's "aborted"
+
 bool machineHasGPU()
 {
     return !QDir(QStringLiteral("/dev/dri")).entryList({QStringLiteral("renderD*")}, QDir::System).isEmpty();
@@ -40,11 +45,14 @@ bool machineHasGPU()
 void configureEngine()
 {
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    // One renderer per site: every page from a string or a local file is the same site.
-    flags += " --process-per-site --disable-site-isolation-trials";
+    // One renderer for the widgets' pages: each page from a string is a site
+    // of its own to the engine, so sharing by site is not enough.
+    flags += " --renderer-process-limit=1 --process-per-site --disable-site-isolation-trials";
     if (!machineHasGPU()) {
         flags += " --disable-gpu --disable-gpu-compositing";
         QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+        if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+            qputenv("QT_QUICK_BACKEND", "software");
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // The engine reads the format of the application's shared context, which
@@ -60,6 +68,24 @@ void configureEngine()
     // The engine refuses to run its sandbox as root.
     if (geteuid() == 0 && qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+}
+
+// The engine shows an image file on a dark page, the picture on a light box;
+// on a clear view the picture stands alone, as any page of a widget does.
+const QString kClearImagePage = QStringLiteral("pendrels-clear-image-page");
+
+QWebEngineScript clearImagePageScript()
+{
+    QWebEngineScript script;
+    script.setName(kClearImagePage);
+    script.setInjectionPoint(QWebEngineScript::DocumentReady);
+    script.setWorldId(QWebEngineScript::ApplicationWorld);
+    script.setRunsOnSubFrames(false);
+    script.setSourceCode(QStringLiteral("(function(){if((document.contentType||'').indexOf('image/')!==0)return;"
+                                        "var s=document.createElement('style');"
+                                        "s.textContent='html,body,img{background:transparent !important}';"
+                                        "(document.head||document.documentElement).appendChild(s);})();"));
+    return script;
 }
 
 int navigationType(QWebEnginePage::NavigationType type)
@@ -140,6 +166,7 @@ public:
         m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
         connect(m_page, &QWebEnginePage::loadStarted, this, [this] {
             m_committed = false;
+            m_stopAsked = false;
             m_measured = QSizeF();
             if (m_client)
                 m_client->loadStarted();
@@ -150,27 +177,22 @@ public:
                 m_client->loadCommitted();
             }
         });
-        connect(m_page, &QWebEnginePage::loadFinished, this, [this](bool ok) {
-            if (!m_client)
-                return;
-            if (!ok) {
-                m_client->loadFinished(false);
-                return;
+        connect(m_page, &QWebEnginePage::loadingChanged, this, [this](const QWebEngineLoadingInfo& info) {
+            switch (info.status()) {
+            case QWebEngineLoadingInfo::LoadSucceededStatus:
+                finished(true);
+                break;
+            case QWebEngineLoadingInfo::LoadStoppedStatus:
+                // A movie or sound shown by itself: the engine's player fetches
+                // the file and drops the page's own load, which the page survives.
+                finished(m_committed && !m_stopAsked && info.errorCode() == kAborted);
+                break;
+            case QWebEngineLoadingInfo::LoadFailedStatus:
+                finished(false);
+                break;
+            default:
+                break;
             }
-            // The size the page reports trails its layout: measure the
-            // document as laid out now, then tell of the finish.
-            QPointer<PageImpl> self(this);
-            m_page->runJavaScript(QStringLiteral("(function(){var d=document.documentElement;"
-                                                 "return d?[d.scrollWidth,d.scrollHeight]:[0,0];})()"),
-                                  [self](const QVariant& size) {
-                                      if (!self || !self->m_client)
-                                          return;
-                                      const QVariantList pair = size.toList();
-                                      if (pair.size() == 2)
-                                          self->m_measured = QSizeF(pair[0].toDouble(), pair[1].toDouble());
-                                      self->m_client->contentsSizeChanged(self->contentsSize());
-                                      self->m_client->loadFinished(true);
-                                  });
         });
         connect(m_page, &QWebEnginePage::contentsSizeChanged, this, [this](QSizeF size) {
             if (m_client)
@@ -179,14 +201,47 @@ public:
     }
 
     WebEngineModule::PageClient* client() const { return m_client; }
+
+    void finished(bool ok)
+    {
+        if (!m_client)
+            return;
+        if (!ok) {
+            m_client->loadFinished(false);
+            return;
+        }
+        // The size the page reports trails its layout: measure the document
+        // as laid out now, then tell of the finish.
+        QPointer<PageImpl> self(this);
+        m_page->runJavaScript(QStringLiteral("(function(){var d=document.documentElement;"
+                                             "return d?[d.scrollWidth,d.scrollHeight]:[0,0];})()"),
+                              [self](const QVariant& size) {
+                                  if (!self || !self->m_client)
+                                      return;
+                                  const QVariantList pair = size.toList();
+                                  if (pair.size() == 2)
+                                      self->m_measured = QSizeF(pair[0].toDouble(), pair[1].toDouble());
+                                  self->m_client->contentsSizeChanged(self->contentsSize());
+                                  self->m_client->loadFinished(true);
+                              });
+    }
     QWidget* widget() override { return m_view; }
     void setHtml(const QString& html, const QUrl& baseUrl) override { m_page->setHtml(html, baseUrl); }
     void load(const QUrl& url) override { m_page->load(url); }
-    void stop() override { m_page->triggerAction(QWebEnginePage::Stop); }
+    void stop() override
+    {
+        m_stopAsked = true;
+        m_page->triggerAction(QWebEnginePage::Stop);
+    }
     void setTransparent(bool flag) override
     {
         m_page->setBackgroundColor(flag ? Qt::transparent : Qt::white);
         m_view->setAttribute(Qt::WA_TranslucentBackground, flag);
+        QWebEngineScriptCollection& scripts = m_page->scripts();
+        for (const QWebEngineScript& script : scripts.find(kClearImagePage))
+            scripts.remove(script);
+        if (flag)
+            scripts.insert(clearImagePageScript());
     }
     void setDefaultFontSize(int size) override
     {
@@ -229,6 +284,7 @@ private:
     QWebEnginePage* m_page;
     Interceptor* m_interceptor;
     bool m_committed = false;
+    bool m_stopAsked = false;
     QSizeF m_measured;   // the document's size when its load finished
 };
 

@@ -21,6 +21,7 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Runtime/ScriptOutputController.h"
+#include "bench/ChildRun.h"
 
 #include <QApplication>
 #include <QDir>
@@ -124,7 +125,7 @@ bool spinUntil(const std::function<bool()>& done, int milliseconds)
     return done();
 }
 
-// Counts the paints of the engine's render widgets, wherever they are.
+// Counts the paints of the widgets inside the engine's views, wherever they are.
 class PaintCounter : public QObject {
 public:
     int paints = 0;
@@ -132,9 +133,12 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (event->type() == QEvent::Paint || event->type() == QEvent::UpdateRequest)
-            if (QByteArray(watched->metaObject()->className()).contains("RenderWidgetHostView"))
-                ++paints;
+        if (event->type() == QEvent::Paint && watched->isWidgetType())
+            for (QObject* up = watched->parent(); up; up = up->parent())
+                if (qobject_cast<QWebEngineView*>(up)) {
+                    ++paints;
+                    break;
+                }
         return false;
     }
 };
@@ -244,39 +248,22 @@ Figures measure(Side side)
     return figures;
 }
 
-[[noreturn]] void child(const char* side, int argc, char** argv, int out)
+Figures child(const char* side, int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");   // the engine's defaults otherwise
-    QApplication app(argc, argv);
-    Figures figures;
-    {
-        NSAutoreleaseScope pool;
-        figures = measure(std::strcmp(side, "ours") == 0 ? ourSide() : baselineSide());
-    }
-    const ssize_t written = write(out, &figures, sizeof figures);
-    std::fflush(stdout);
-    _exit(written == sizeof figures ? 0 : 1);
+    // Never torn down: the child ends with _exit once its figures are sent,
+    // and the engine does not like to outlive its application object.
+    new QApplication(argc, argv);
+    NSAutoreleaseScope pool;
+    return measure(std::strcmp(side, "ours") == 0 ? ourSide() : baselineSide());
 }
 
 bool runSide(const char* side, int argc, char** argv, Figures& figures)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        child(side, argc, argv, fds[1]);
-    }
-    close(fds[1]);
-    const bool readOk = read(fds[0], &figures, sizeof figures) == sizeof figures;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return readOk && figures.ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ChildRun::run(figures, [&] { return child(side, argc, argv); }) && figures.ok;
 }
 
 double perFurther(const Figures& figures)

@@ -18,6 +18,7 @@
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "bench/ChildRun.h"
 
 #include <QApplication>
 #include <QFont>
@@ -180,8 +181,8 @@ struct Figures {
     double cpuSeconds = 0;
 };
 
-// In the child: run one side and write its figures to the pipe.
-int child(const char* side, double seconds, int out)
+// In the child: run one side and measure it.
+Figures child(const char* side, double seconds)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -203,27 +204,12 @@ int child(const char* side, double seconds, int out)
         runBaseline(seconds);
     figures.peakKilobytes = std::max(peak, residentKilobytes());
     figures.cpuSeconds = processorSeconds() - cpuBefore;
-    const ssize_t written = write(out, &figures, sizeof figures);
-    std::fflush(stdout);
-    _exit(written == sizeof figures ? 0 : 1);
+    return figures;
 }
 
 bool runSide(const char* side, double seconds, Figures& figures)
 {
-    int fds[2];
-    if (pipe(fds) != 0)
-        return false;
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        child(side, seconds, fds[1]);
-    }
-    close(fds[1]);
-    const bool read_ok = read(fds[0], &figures, sizeof figures) == sizeof figures;
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return read_ok && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return ChildRun::run(figures, [&] { return child(side, seconds); });
 }
 
 }   // namespace
