@@ -10,6 +10,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopWindowController.h"
+#include "Runtime/FavoritesManager.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 
@@ -138,6 +139,7 @@ TEST(EditingViewTest, HoverStates)
         bool editing;
         bool barShown;
     };
+    EXPECT_EQ(controller->itemBar()->items()->count(), 0u) << "the bar is made when first needed";
     const Step steps[] = {
         {"desktop mode: entering changes nothing", [&] { view->mouseEntered(nullptr); }, false, false},
         {"edit mode: entering shows frame and bar",
@@ -233,4 +235,46 @@ TEST(EditingViewTest, Drag)
     // The very corner doubles as "no drag".
     view->mouseDown(mouseDownAt(window, NSMakePoint(0, 0)));
     EXPECT_FALSE(view->dragging());
+}
+
+// The bar's commands hand on what the widget shows now: a duplicate gets a
+// copy of the current properties, a favourite the details of this moment
+// without "bundle".
+TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
+{
+    DesktopInstance placed(makeScriptBundle("Copied", "true"));
+    TDesktopScript* model = placed.instance->GetScript();
+    model->AddParameter(TScriptTextParameter::Parameter("City", "city", "Paris"_ns));
+    model->SaveParameters();
+    model->GetParameter(0)->SetValue("Lyon"_ns);
+
+    TScriptInstance* copy = nullptr;
+    TDesktopWindowController::Hooks().instantiate = [&](TDesktopScript* original) -> TScriptInstanceProtocol* {
+        copy = TScriptInstance::Create();
+        copy->Load(original);
+        return copy;
+    };
+    placed.controller->duplicate(nullptr);
+    TDesktopWindowController::Hooks().instantiate = nullptr;
+    ASSERT_NE(copy, nullptr);
+    TDesktopScript* copied = copy->GetScript();
+    EXPECT_NE(copied->GetProperties(), model->GetProperties()) << "never one live dictionary";
+    ASSERT_EQ(copied->GetParameters()->Count(), 1);
+    EXPECT_EQ(str(copied->GetParameter(0)->GetStringValue()), "Lyon");
+    copied->SetProperty("Other"_ns, "name");
+    EXPECT_EQ(str(model->GetName()), "Copied");
+    copy->Unload();
+    copy->Release();
+
+    const NSUInteger before = TFavoritesManager::SharedManager()->GetFavorites()->count();
+    placed.controller->addFavorite(nullptr);
+    NSArray* favorites = TFavoritesManager::SharedManager()->GetFavorites();
+    ASSERT_EQ(favorites->count(), before + 1);
+    auto* added = static_cast<NSDictionary*>(favorites->lastObject());
+    EXPECT_EQ(added->objectForKey("bundle"_ns), nullptr);
+    TDesktopScript* restored = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary(
+        {{"bundle"_ns, model->GetBundle()}, {"properties"_ns, added->objectForKey("properties"_ns)}}));
+    ASSERT_NE(restored, nullptr);
+    ASSERT_EQ(restored->GetParameters()->Count(), 1);
+    EXPECT_EQ(str(restored->GetParameter(0)->GetStringValue()), "Lyon") << "saved before the details were taken";
 }
