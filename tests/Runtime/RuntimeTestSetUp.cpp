@@ -6,6 +6,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
+#include "Runtime/ScriptInstance.h"
 #include "TestEnvironment.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
@@ -37,6 +38,7 @@ public:
         FoundationLibrary::Initialize();
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
+        ScriptInstanceUnit::Initialize();
     }
 };
 

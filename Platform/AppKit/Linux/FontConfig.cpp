@@ -6,6 +6,7 @@
 #include <map>
 #include <mutex>
 #include <strings.h>
+#include <tuple>
 
 namespace FontConfig {
 
@@ -140,6 +141,13 @@ std::vector<FaceInfo> facesOfFamily(const std::string& family)
 std::optional<FaceInfo> match(const std::string& family, int weight, int slant)
 {
     std::lock_guard<std::mutex> guard(lock());
+    // A match costs fontconfig's whole substitution and sort, and the system
+    // font is asked for at every refresh of every widget: kept, as faceNamed
+    // keeps its answers.
+    static std::map<std::tuple<std::string, int, int>, std::optional<FaceInfo>> cache;
+    const auto key = std::make_tuple(family, weight, slant);
+    if (auto found = cache.find(key); found != cache.end())
+        return found->second;
     FcPattern* pattern = FcPatternCreate();
     FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
     FcPatternAddInteger(pattern, FC_WEIGHT, weight);
@@ -157,6 +165,7 @@ std::optional<FaceInfo> match(const std::string& family, int weight, int slant)
         FcPatternDestroy(found);
     }
     FcPatternDestroy(pattern);
+    cache.emplace(key, result);
     return result;
 }
 

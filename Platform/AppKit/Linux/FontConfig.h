@@ -1,6 +1,7 @@
 // Installed faces through fontconfig: lookups by PostScript name, full name
 // or family, the faces of a family, and what the generic families
-// ("sans-serif", "monospace") resolve to. Results are cached per name;
+// ("sans-serif", "monospace") resolve to. Results are cached per name (and
+// per name, weight and slant for matches);
 // thread-safe.
 #pragma once
 

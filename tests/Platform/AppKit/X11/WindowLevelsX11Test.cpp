@@ -51,19 +51,8 @@ private:
     NSRect m_fill;
 };
 
-uint32_t xid(NSWindow* window)
-{
-    return uint32_t(qobject_cast<QWidget*>(window->backingWidget())->winId());
-}
-
-// Cocoa screen coordinates of a rectangle given in X's (top left, y down)
-// on a virtual desktop whose primary screen is the first.
-NSRect fromX(int x, int y, int width, int height)
-{
-    const QRect primary = QGuiApplication::primaryScreen()->geometry();
-    return NSMakeRect(CGFloat(x - primary.x()), CGFloat(primary.y() + primary.height() - y - height), CGFloat(width),
-                      CGFloat(height));
-}
+using X11Test::fromX;
+using X11Test::xid;
 
 class X11LevelsTest : public testing::Test {
 protected:

@@ -5,10 +5,13 @@
 #pragma once
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -211,6 +214,21 @@ private:
     xcb_screen_t* m_screen;
     std::vector<xcb_window_t> m_own;
 };
+
+// The X window of one of our windows.
+inline uint32_t xid(NSWindow* window)
+{
+    return uint32_t(qobject_cast<QWidget*>(window->backingWidget())->winId());
+}
+
+// Cocoa screen coordinates of a rectangle given in X's (top left, y down)
+// on a virtual desktop whose primary screen is the first.
+inline NSRect fromX(int x, int y, int width, int height)
+{
+    const QRect primary = QGuiApplication::primaryScreen()->geometry();
+    return NSMakeRect(CGFloat(x - primary.x()), CGFloat(primary.y() + primary.height() - y - height), CGFloat(width),
+                      CGFloat(height));
+}
 
 // Runs the loop (and so Qt's and our X traffic) until `done`, at most `seconds`.
 inline bool settle(const std::function<bool()>& done, double seconds = 5)

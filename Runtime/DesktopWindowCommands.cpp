@@ -1,0 +1,238 @@
+// The button bar of a desktop window in edit mode, and the commands it sends
+// to the window's controller.
+#include "Runtime/DesktopWindowController.h"
+
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSColorPanel.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSFontManager.h"
+#include "Platform/AppKit/NSFontPanel.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSPopUpButton.h"
+#include "Platform/AppKit/NSSavePanel.h"
+#include "Platform/AppKit/NSViewController.h"
+#include "Platform/AppKit/NSWorkspace.h"
+#include "Platform/CoreFoundation/NSArray.h"
+#include "Runtime/DesktopScript.h"
+#include "Runtime/EditingView.h"
+#include "Runtime/FavoritesManager.h"
+#include "Runtime/Globals.h"
+#include "Runtime/ScriptBackgroundView.h"
+#include "Units/Cocoa/Controls/UItemBar.h"
+#include "Units/Cocoa/Controls/UPopoverController.h"
+
+namespace {
+
+NSButton* barButton(NSImage* image, const char* action, const char* toolTip, id target)
+{
+    auto* button = NSAutorelease(new NSButton(NSMakeRect(0, 0, 32, 0)));
+    button->setImage(image);
+    button->setTarget(target);
+    button->setAction(sel_registerName(action));
+    button->setButtonType(NSMomentaryLightButton);
+    button->setBezelStyle(NSTexturedRoundedBezelStyle);
+    button->setBordered(YES);
+    button->setToolTip(NSString::stringWithUTF8String(toolTip));
+    return button;
+}
+
+NSBarItem* addToBar(NSItemBar* bar, NSView* control)
+{
+    auto* item = new NSBarItem(control);
+    bar->addItem(item);
+    item->release();
+    return item;
+}
+
+void addMenuItem(NSMenu* menu, const char* title, const char* action, const NSString* key, NSUInteger modifiers)
+{
+    NSMenuItem* item = menu->addItemWithTitle(NSString::stringWithUTF8String(title), sel_registerName(action),
+                                              key ? key : NSString::string());
+    if (modifiers)
+        item->setKeyEquivalentModifierMask(modifiers);
+}
+
+bool hasExtension(const NSString* path)
+{
+    return path && path->pathExtension()->length() > 0;
+}
+
+}   // namespace
+
+void TDesktopWindowController::reloadItemBar()
+{
+    m_itemBar->removeAllItems();
+    m_refreshButton = nullptr;
+    TDesktopScript* model = script();
+    TObjectArray* parameters = model ? model->GetParameters() : nullptr;
+    if (model && parameters && parameters->Count() > 0 && !model->AreParametersLocked())
+        addToBar(m_itemBar, barButton(ScriptInstanceArgumentsImage, "edit:", "Edit arguments", this));
+
+    auto* actions = NSAutorelease(new NSPopUpButton(NSMakeRect(0, 0, 38, 0), YES));
+    actions->setTarget(this);
+    actions->setBezelStyle(NSTexturedRoundedBezelStyle);
+    actions->setBordered(YES);
+    NSMenu* menu = actions->menu();
+    const bool extension = model && hasExtension(model->GetBundle());
+    NSMenuItem* title = menu->addItemWithTitle(NSString::string(), nullptr, NSString::string());
+    title->setImage(ScriptInstanceActionsImage);
+    addMenuItem(menu, "Duplicate", "duplicate:", "D"_ns, 0);
+    if (extension)
+        addMenuItem(menu, "Edit Bundle...", "openBundle:", "I"_ns, 0);
+    menu->addItem(NSMenuItem::separatorItem());
+    const UniChar up = NSUpArrowFunctionKey;
+    const UniChar down = NSDownArrowFunctionKey;
+    addMenuItem(menu, "Move Forward", "moveForward:", NSString::stringWithCharacters(&up, 1), NSCommandKeyMask);
+    addMenuItem(menu, "Move Behind", "moveBehind:", NSString::stringWithCharacters(&down, 1), NSCommandKeyMask);
+    if (extension) {
+        menu->addItem(NSMenuItem::separatorItem());
+        addMenuItem(menu, "Export...", "export:", nullptr, 0);
+        addMenuItem(menu, "Add to Favorites", "addFavorite:", nullptr, 0);
+    }
+    addToBar(m_itemBar, actions);
+
+    if (model && model->IsStyleEditable())
+        addToBar(m_itemBar, barButton(ScriptInstanceStyleImage, "style:", "Edit style", this));
+    m_refreshButton = addToBar(m_itemBar, barButton(ScriptInstanceRefreshImage, "refresh:", "Refresh", this));
+    if (model && model->IsAboutAvailable())
+        addToBar(m_itemBar, barButton(ScriptInstanceHelpImage, "help:", "Help", this));
+    addToBar(m_itemBar, barButton(ScriptInstanceCloseImage, "requestClose:", "Remove script", this));
+    m_itemBar->arrangeItems();
+    m_itemBarLoaded = YES;
+    setScriptRunning(m_scriptRunning);
+}
+
+// --- Popovers
+
+void TDesktopWindowController::showPopover(NSViewController* content, id sender, id delegate)
+{
+    auto* view = dynamic_cast<NSView*>(sender);
+    if (!content || !view)
+        return;
+    auto* popover = new NSPopoverController(content);
+    if (delegate)
+        popover->setDelegate(delegate);
+    // Above the button; a shown popover keeps itself alive.
+    popover->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    popover->release();
+}
+
+void TDesktopWindowController::edit(id sender)
+{
+    loadItemBar();
+    if (!sender && m_itemBar->items()->count() > 0)
+        sender = m_itemBar->itemAtIndex(0);
+    window()->orderFront(nullptr);
+    if (m_instance && Hooks().argumentsController)
+        showPopover(Hooks().argumentsController(m_instance), sender, nullptr);
+}
+
+void TDesktopWindowController::style(id sender)
+{
+    if (TDesktopScript* model = script(); model && Hooks().styleController)
+        showPopover(Hooks().styleController(model), sender, this);
+}
+
+void TDesktopWindowController::help(id sender)
+{
+    if (TDesktopScript* model = script(); model && Hooks().helpController)
+        showPopover(Hooks().helpController(model), sender, nullptr);
+}
+
+BOOL TDesktopWindowController::popoverControllerShouldClose(NSPopoverController*)
+{
+    NSWindow* key = NSApp ? NSApp->keyWindow() : nullptr;
+    if (!key)
+        return YES;
+    if (NSColorPanel::sharedColorPanelExists() && key == NSColorPanel::sharedColorPanel())
+        return NO;
+    if (NSFontPanel::sharedFontPanelExists() && key == NSFontPanel::sharedFontPanel())
+        return NO;
+    return YES;
+}
+
+void TDesktopWindowController::popoverControllerDidClose(NSPopoverController*)
+{
+    NSColorPanel* colors = NSColorPanel::sharedColorPanel();
+    colors->setTarget(nullptr);
+    colors->setAction(nullptr);
+    NSFontManager* fonts = NSFontManager::sharedFontManager();
+    fonts->setTarget(nullptr);
+    fonts->setAction(nullptr);
+    colors->performClose(nullptr);
+    if (NSFontPanel::sharedFontPanelExists())
+        NSFontPanel::sharedFontPanel()->performClose(nullptr);
+    if (m_instance)
+        m_instance->Refresh();
+    TQuorvaneApplication::instancesChanged(NSApp);
+}
+
+// --- Commands
+
+void TDesktopWindowController::refresh(id)
+{
+    if (m_instance)
+        m_instance->Refresh();
+}
+
+void TDesktopWindowController::duplicate(id)
+{
+    TDesktopScript* model = script();
+    if (!model || !Hooks().instantiate)
+        return;
+    // The copy takes the values shown now, not those of the last save.
+    m_instance->Save();
+    if (TScriptInstanceProtocol* copy = Hooks().instantiate(model))
+        copy->SetProperties(model->GetProperties());
+}
+
+void TDesktopWindowController::openBundle(id)
+{
+    if (TDesktopScript* model = script())
+        NSWorkspace::sharedWorkspace()->openFile(model->GetBundle());
+}
+
+void TDesktopWindowController::moveForward(id)
+{
+    if (m_instance && Hooks().moveForward)
+        Hooks().moveForward(m_instance);
+}
+
+void TDesktopWindowController::moveBehind(id)
+{
+    if (m_instance && Hooks().moveBehind)
+        Hooks().moveBehind(m_instance);
+}
+
+void TDesktopWindowController::exportInstance(id)
+{
+    TDesktopScript* model = script();
+    if (!model)
+        return;
+    NSSavePanel* panel = NSSavePanel::savePanel();
+    panel->setCanCreateDirectories(YES);
+    panel->setExtensionHidden(YES);
+    panel->setCanSelectHiddenExtension(NO);
+    panel->setAllowedFileTypes(NSArray::arrayWithObject("pendrelconfig"_ns));
+    NSString* name = model->GetName();
+    panel->setNameFieldStringValue((name ? name : "Untitled"_ns)->stringByAppendingPathExtension("pendrelconfig"_ns));
+    if (panel->runModal() != NSModalResponseOK)
+        return;
+    if (NSURL* url = panel->URL(); url && m_instance)
+        m_instance->Export(url->path());
+}
+
+void TDesktopWindowController::addFavorite(id)
+{
+    if (!m_instance)
+        return;
+    // The favourite keeps the values shown now, not those of the last save.
+    m_instance->Save();
+    NSMutableDictionary* details = m_instance->GetDetails(m_backgroundView);
+    if (!details)
+        return;
+    details->removeObjectForKey("bundle"_ns);
+    TFavoritesManager::SharedManager()->AddFavorite(details);
+}

@@ -1,0 +1,186 @@
+// DesktopWindowController: the borderless window that shows one placed
+// instance on the desktop, and its controller, which is the instance's host.
+//
+// Two modes, switched for every window at once by the "editingModeEnabled"
+// preference: in desktop mode the window lies just below the desktop icons
+// and lets every click through to what is beneath (transparent for input);
+// in edit mode it is a normal window over a full-screen clear canvas, shows
+// a frame and a button bar when the pointer enters it (EditingView.h), and
+// can be dragged, resized and snapped to the grid.
+//
+// Ownership: the instance retains the controller as its delegate; the
+// controller refers back without retaining. The window belongs to the
+// controller. Main thread only.
+//
+// Kept safe where a plain reading would not be:
+// - A grid size of 0 or less means no snapping (it is a divisor).
+// - keepOnScreen keeps the window on its own screen (the one holding most of
+//   it), not on the main one, and shrinks it to that screen first.
+// - A screen change with no stored frame for the new screen keeps the frame.
+// - windowWillClose: keeps the controller alive to the end of the loop pass,
+//   although unloading the instance drops its last reference.
+// - A host that takes over from the window Load made detaches it: it closes
+//   without unloading the instance.
+// - Showing again after the network came back or after inactivity keeps a
+//   widget hidden that the user hid.
+#pragma once
+
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/NSWindowController.h"
+#include "Runtime/ScriptInstanceProtocol.h"
+
+#include <functional>
+
+class NSBarItem;
+class NSItemBar;
+class NSNotification;
+class NSNumber;
+class NSPopoverController;
+class NSViewController;
+class TDesktopScript;
+class TEditingView;
+class TScriptBackgroundView;
+
+// "DesktopWindowEditModeChangedNotification".
+extern NSString* const TDesktopWindowEditModeChangedNotification;
+
+class TDesktopWindow : public NSWindow {
+    NS_DECLARE_CLASS(TDesktopWindow, NSWindow)
+public:
+    TDesktopWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreType backing, BOOL defer)
+        : NSWindow(contentRect, style, backing, defer)
+    {
+    }
+    BOOL canBecomeKeyWindow() const override { return YES; }
+
+protected:
+    ~TDesktopWindow() override = default;
+};
+
+// The grid and screen arithmetic of the window, apart so that it can be
+// checked without a window.
+namespace DesktopWindowGeometry {
+
+// round(v / grid) × grid, half to even, the product in 64 bits; v itself
+// when grid <= 0.
+CGFloat RoundToGrid(CGFloat value, NSInteger grid);
+// The frame moved to the origin, then width, height, x and y rounded.
+NSRect AlignToGrid(NSRect frame, NSPoint origin, NSInteger grid);
+NSSize SnapSize(NSSize size, NSInteger grid);
+// The frame moved inside the screen frame, after shrinking it to fit.
+NSRect KeepOnScreen(NSRect frame, NSRect screen);
+// The frame of the screen that holds the largest part of the frame; the
+// main screen's when none does.
+NSRect ScreenFrameFor(NSRect frame);
+
+}   // namespace DesktopWindowGeometry
+
+// What a desktop window asks of the pendspace and of the instance popovers,
+// which are built apart from it and fill these in at their start-up. Unset,
+// closing a window unloads the instance itself, and the rest does nothing.
+struct TDesktopWindowHooks {
+    std::function<void(TScriptInstanceProtocol*)> unload;
+    // A new instance of the model placed by the pendspace; nil when none.
+    std::function<TScriptInstanceProtocol*(TDesktopScript*)> instantiate;
+    std::function<void(TScriptInstanceProtocol*)> moveForward;
+    std::function<void(TScriptInstanceProtocol*)> moveBehind;
+    std::function<void()> arrangeInstances;
+    // The popovers' content (autoreleased): the instance's arguments, the
+    // widget's style and help.
+    std::function<NSViewController*(TScriptInstanceProtocol*)> argumentsController;
+    std::function<NSViewController*(TDesktopScript*)> styleController;
+    std::function<NSViewController*(TDesktopScript*)> helpController;
+};
+
+class TDesktopWindowController : public NSWindowController, public NSWindowDelegate, public TScriptInstanceDelegate {
+    NS_DECLARE_CLASS(TDesktopWindowController, NSWindowController)
+public:
+    // initWithWindow: ignores its argument and builds the window and views.
+    explicit TDesktopWindowController(NSWindow* ignored);
+    // initWithInstance: also places the window for the instance.
+    explicit TDesktopWindowController(TScriptInstanceProtocol* instance);
+
+    static TDesktopWindowHooks& Hooks();
+    // Shows or closes the edit canvas, posts the edit-mode notification and
+    // has the pendspace re-order its windows.
+    static void changeEditMode(BOOL editing);
+    // The canvas while edit mode is on; nil otherwise.
+    static NSWindow* editCanvas();
+
+    TScriptInstanceProtocol* instance() const { return m_instance; }
+    // Forgets the instance and closes the window without unloading it.
+    void detachInstance();
+
+    void setDesktopMode(BOOL desktop);
+    void setHidden(BOOL hidden, float duration);
+    BOOL isHidden();
+    BOOL isEditing() const;
+    void alignToGrid(NSPoint origin);
+    void keepOnScreen();
+    NSInteger gridSize() const;
+    NSRect contentFrame();
+    NSRect toolbarFrame() const { return NSMakeRect(4, 4, 0, 32); }
+    NSItemBar* itemBar() const { return m_itemBar; }
+    NSBarItem* refreshButton() const { return m_refreshButton; }
+    TScriptBackgroundView* backgroundView() const { return m_backgroundView; }
+    TEditingView* editingView() const { return m_editingView; }
+    BOOL outputLoaded() const { return m_outputLoaded; }
+    TDesktopScript* script();
+    void requestClose(id sender);
+    void setScriptRunning(BOOL running);
+    // Fills the button bar. The bar's dozen views per window are made the
+    // first time it is needed (loadItemBar), not with every window: most
+    // widgets are never edited.
+    void reloadItemBar();
+    void loadItemBar();
+
+    // --- TScriptInstanceDelegate
+    BOOL scriptInstanceShouldRefresh() override { return YES; }
+    void scriptInstanceWillRun(id);
+    void scriptInstanceTerminated(id);
+    void scriptInstanceOutputChanged(NSView* view);
+    void scriptInstanceDidSave(id);
+    void scriptInstanceInactivityChanged(NSNumber* hide);
+    void scriptInstanceNetworkReachabilityChanged(NSNumber* reachable);
+
+    // --- Window delegate and notifications
+    NSSize windowWillResizeToSize(NSWindow* sender, NSSize frameSize) override;
+    void windowDidResize(NSNotification* notification);
+    void windowDidMove(NSNotification* notification);
+    void windowWillClose(NSNotification* notification);
+    void screenParametersChanged(NSNotification* notification);
+    void editModeChangedNotification(NSNotification* notification);
+    void applicationDidBecomeActiveNotification(NSNotification*) {}
+    void applicationDidResignActiveNotification(NSNotification*) {}
+
+    // --- Commands of the button bar (DesktopWindowCommands.cpp)
+    void edit(id sender);
+    void style(id sender);
+    void help(id sender);
+    void refresh(id sender);
+    void duplicate(id sender);
+    void openBundle(id sender);
+    void moveForward(id sender);
+    void moveBehind(id sender);
+    void exportInstance(id sender);   // export:
+    void addFavorite(id sender);
+    // The style popover's delegate.
+    BOOL popoverControllerShouldClose(NSPopoverController* controller);
+    void popoverControllerDidClose(NSPopoverController* controller);
+
+protected:
+    ~TDesktopWindowController() override;
+
+private:
+    void placeForInstance();
+    void showPopover(NSViewController* content, id sender, id delegate);
+
+    TScriptInstanceProtocol* m_instance = nullptr;   // not retained
+    NSItemBar* m_itemBar = nullptr;   // kept by its superview
+    NSBarItem* m_refreshButton = nullptr;   // kept by the bar
+    TScriptBackgroundView* m_backgroundView = nullptr;   // kept by its superview
+    TEditingView* m_editingView = nullptr;   // retained
+    BOOL m_outputLoaded = NO;
+    BOOL m_itemBarLoaded = NO;
+    BOOL m_scriptRunning = NO;
+};

@@ -1,0 +1,176 @@
+#include "Runtime/EditingView.h"
+
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSTrackingArea.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/Foundation/NSBundle.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
+#include "Runtime/DesktopWindowController.h"
+#include "Units/Cocoa/Application.h"
+#include "Units/Cocoa/CGUtilitiesGeometry.h"
+#include "Units/Cocoa/Controls/NSPopover.h"
+#include "Units/Cocoa/Controls/UItemBar.h"
+#include "Units/Cocoa/NSObjectUtilities.h"
+#include "Units/Cocoa/NSViewUtilities.h"
+
+NSImage* ScriptInstanceEditImage = nullptr;
+NSImage* ScriptInstanceArgumentsImage = nullptr;
+NSImage* ScriptInstanceCloseImage = nullptr;
+NSImage* ScriptInstanceRefreshImage = nullptr;
+NSImage* ScriptInstanceStyleImage = nullptr;
+NSImage* ScriptInstanceHelpImage = nullptr;
+NSImage* ScriptInstanceActionsImage = nullptr;
+NSImage* ScriptInstanceBookmarksImage = nullptr;
+
+void EditingViewUnit::LoadButtonImages()
+{
+    struct Row {
+        NSImage** image;
+        const char* name;
+        CGFloat width;
+        CGFloat height;
+    };
+    const Row rows[] = {
+        {&ScriptInstanceEditImage, "Edit", 16, 16},       {&ScriptInstanceArgumentsImage, "Terminal", 16, 16},
+        {&ScriptInstanceCloseImage, "Stop", 16, 16},      {&ScriptInstanceRefreshImage, "Reload", 16, 16},
+        {&ScriptInstanceStyleImage, "Palette", 16, 16},   {&ScriptInstanceHelpImage, "Help", 16, 16},
+        {&ScriptInstanceActionsImage, "Actions", 16, 16}, {&ScriptInstanceBookmarksImage, "Bookmark", 9, 16},
+    };
+    NSAutoreleaseScope pool;
+    for (const Row& row : rows) {
+        NSRelease(*row.image);
+        NSString* path = NSBundle::mainBundle()->pathForResource(NSString::stringWithUTF8String(row.name), "png"_ns);
+        *row.image = path ? NSImage::initWithContentsOfFile(path) : nullptr;
+    }
+    for (const Row& row : rows)
+        if (NSImage* image = *row.image) {
+            image->setTemplate(YES);
+            image->setSize(NSMakeSize(row.width, row.height));
+        }
+}
+
+NS_DEFINE_CLASS(TEditingView, NSView, NS_METHOD(TEditingView, "popoverWillShow:", popoverWillShow),
+                NS_METHOD(TEditingView, "popoverDidClose:", popoverDidClose))
+NS_DEFINE_CLASS(TEditingCanvasView, NSView)
+
+TEditingView::TEditingView(NSRect frame) : NSView(frame)
+{
+    NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
+    center->addObserver(this, sel_registerName("popoverWillShow:"), NSPopoverWillShowNotification, nullptr);
+    center->addObserver(this, sel_registerName("popoverDidClose:"), NSPopoverDidCloseNotification, nullptr);
+}
+
+TEditingView::~TEditingView()
+{
+    NSObjectUtilities::stopObservingNotifications(this);
+    NSRelease(m_trackingArea);
+}
+
+TEditingView* TEditingView::viewWithController(TDesktopWindowController* controller)
+{
+    auto* view = NSAutorelease(new TEditingView(NSZeroRect));
+    view->m_controller = controller;
+    return view;
+}
+
+void TEditingView::setEditing(BOOL editing)
+{
+    if (editing == m_editing)
+        return;
+    m_editing = editing;
+    if (m_controller) {
+        if (editing)
+            m_controller->loadItemBar();
+        if (NSItemBar* bar = m_controller->itemBar())
+            bar->setHidden(!editing);
+    }
+    NSViewUtilities::setNeedsDisplay(this);
+}
+
+BOOL TEditingView::dragging() const
+{
+    return !CGUtilities::CGPointIsZero(m_dragOrigin);
+}
+
+bool TEditingView::hoverMayChange() const
+{
+    return !dragging() && !m_editingLocked && window() && window()->alphaValue() == 1;
+}
+
+void TEditingView::mouseEntered(NSEvent*)
+{
+    if (hoverMayChange() && TApplication::Prefs()->GetBooleanValue("editingModeEnabled"))
+        setEditing(YES);
+}
+
+void TEditingView::mouseExited(NSEvent*)
+{
+    if (hoverMayChange())
+        setEditing(NO);
+}
+
+void TEditingView::mouseDown(NSEvent* event)
+{
+    m_dragOrigin = convertPoint(event->locationInWindow(), nullptr);
+}
+
+void TEditingView::mouseDragged(NSEvent*)
+{
+    if (!dragging() || !window())
+        return;
+    const NSPoint mouse = NSEvent::mouseLocation();
+    const NSPoint origin = NSMakePoint(mouse.x - m_dragOrigin.x, mouse.y - m_dragOrigin.y);
+    if (m_controller && TApplication::Prefs()->GetBooleanValue("snapToGrid"))
+        m_controller->alignToGrid(origin);
+    else
+        window()->setFrameOrigin(origin);
+}
+
+void TEditingView::mouseUp(NSEvent*)
+{
+    m_dragOrigin = NSMakePoint(0, 0);
+}
+
+void TEditingView::updateTrackingAreas()
+{
+    if (m_trackingArea) {
+        removeTrackingArea(m_trackingArea);
+        NSRelease(m_trackingArea);
+    }
+    m_trackingArea =
+        new NSTrackingArea(bounds(), NSTrackingMouseEnteredAndExited | NSTrackingActiveAlways, this, nullptr);
+    addTrackingArea(m_trackingArea);
+}
+
+void TEditingView::drawRect(NSRect)
+{
+    if (!m_editing)
+        return;
+    CGContextRef context = NSViewUtilities::CGContext(this);
+    if (!context)
+        return;
+    const NSRect box = bounds();
+    CGContextSetRGBStrokeColor(context, 1, 1, 1, 0.8f);
+    CGContextSetLineWidth(context, 2);
+    CGContextStrokeRect(context, CGRectInset(box, 1, 1));
+    CGContextSetRGBFillColor(context, 1, 1, 1, 0.8f);
+    const CGFloat strip = m_controller ? m_controller->toolbarFrame().size.height : 32;
+    CGContextFillRect(context, CGRectInset(CGRectMake(box.origin.x, box.origin.y, box.size.width, strip), 2, 2));
+}
+
+void TEditingView::popoverWillShow(NSNotification*)
+{
+    m_editingLocked = YES;
+}
+
+void TEditingView::popoverDidClose(NSNotification*)
+{
+    m_editingLocked = NO;
+    if (!m_editing || !window())
+        return;
+    const NSPoint inside = convertPoint(window()->mouseLocationOutsideOfEventStream(), nullptr);
+    setEditing(NSPointInRect(inside, bounds()));
+}

@@ -1,0 +1,140 @@
+// ScriptInstance: TScriptInstance, one widget placed on screen. It keeps its
+// own copy of the widget model, shows what the widget's runs print (or the
+// file it names) in an output controller, and decides when to run: a timer,
+// a watched file or folder, a distributed notification, the network coming
+// back, and hiding after a spell without refreshes.
+//
+// Ownership: the instance retains its delegate (the host: a desktop window
+// controller, a script-bar item or a drawer pane). While loaded, the model
+// copy has the instance as its retained TObject delegate, so a loaded
+// instance lives at least until it is unloaded. The desktop window
+// controller made by Load refers back without retaining. Main thread only.
+//
+// Where it differs from a plain reading of the contract it serves:
+// - Save archives the screen configurations after the host has written the
+//   window's frame (scriptInstanceDidSave), so what is stored is the frame
+//   of this save, not of the one before.
+// - A run that could not be started (no script, or the launch failed) shows
+//   "Script failed to launch!" instead of keeping the old view silently; a
+//   run that printed nothing keeps the view, as before.
+// - A new host that replaces the desktop window made by Load is handed the
+//   output already shown, and the replaced window goes without unloading.
+#pragma once
+
+#include "Runtime/Script.h"
+#include "Runtime/ScriptInstanceProtocol.h"
+
+class NSMenu;
+class NSView;
+class TDesktopScript;
+class TDirectoryMonitor;
+class TNSNotificationPrivate;
+class TScriptOutputController;
+class TTimer;
+
+class TScriptInstance : public TScriptInstanceProtocol, public IScriptDelegate {
+    T_CLASS(TScriptInstance, TScriptInstanceProtocol)
+public:
+    void Initialize() override;
+    void Deallocate() override;
+    // The widget's name as a debug line.
+    void Show() override;
+
+    // --- TScriptInstanceProtocol
+    // A copy of the dictionary replaces the model's, and the model's
+    // parameter and screen lists are read again from it: two instances never
+    // share one live dictionary.
+    void SetProperties(NSDictionary* properties) override;
+    id GetDelegate() override { return m_delegate; }
+    // The details with a deep copy of the properties (see the protocol); no
+    // save first: callers that need the current values call Save.
+    NSMutableDictionary* GetDetails(NSView* view) override;
+    NSString* GetBundle() override;
+    NSWindow* GetWindow() override;
+    // Raises "Invalid instance script class." for a model that is no
+    // TDesktopScript; nothing when already loaded.
+    void Load(TScript* script) override;
+    void Save() override;
+    // Nothing when not loaded.
+    void Unload() override;
+    void Refresh() override;
+    void UpdateView() override;
+    // "failed to export: PATH" on standard output when the file cannot be written.
+    void Export(NSString* path) override;
+
+    // --- Own operations
+    // Retained; a new delegate also becomes the output controller's.
+    void SetDelegate(id delegate);
+    // Registered by name ("GetScript"), so not const.
+    TDesktopScript* GetScript() { return m_script; }
+    TScriptOutputController* GetOutputController() const { return m_outputController; }
+    bool IsLoaded() const { return m_script != nullptr; }
+    NSString* GetUUID() const { return m_uuid; }
+    void SetUUID(NSString* uuid);
+    // Appends "Open Bundle "NAME"", "Edit Style", "Edit Arguments", "Help"
+    // (when the help file exists), a separator and "Remove", each for the
+    // target and carrying the represented object.
+    void BuildContextualMenu(NSMenu* menu, id representedObject, id target);
+    // A details dictionary holding only "bundle" (abbreviated with "~");
+    // autoreleased.
+    static NSMutableDictionary* DetailsForBundle(NSString* path);
+
+    // --- IScriptDelegate: the end of a run.
+    void HandleScriptTerminated(TScript* script, NSString* output, SInt32 status) override;
+
+    // --- Triggers
+    void HandleRefreshTimer(TTimer* timer);
+    void HandleMonitorChanged();
+    void HandleRefreshNotification(TNSNotificationPrivate* notification);
+    void HandleNetworkReachabilityChanged(TNSNotificationPrivate* notification);
+    void HandleHideAfterInactivity(TTimer* timer);
+
+    // For checks: what the triggers hold now.
+    TTimer* GetRefreshTimer() const { return m_refreshTimer; }
+    TDirectoryMonitor* GetPathMonitor() const { return m_pathMonitor; }
+    NSString* GetRefreshNotificationName() const { return m_refreshNotification; }
+    TTimer* GetInactivityTimer() const { return m_inactivityTimer; }
+    SInt32 GetNetworkReachable() const { return m_networkReachable; }
+    bool IsHiddenForInactivity() const { return m_hiddenForInactivity; }
+
+    // The text a run that could not be started shows.
+    static constexpr const char* kLaunchFailedText = "Script failed to launch!";
+
+private:
+    void StopTimersAndNotifications();
+    void ShowFileOutput();
+    void ShowLaunchFailure();
+    void UpdatePathTrigger();
+    void UpdateTimerTrigger();
+    void UpdateNotificationTrigger();
+    void SetOutputAlpha();
+    // Tells the delegate that the view shows new output.
+    void OutputChanged();
+    void SetEnvironment();
+
+    TDesktopScript* m_script = nullptr;
+    TScriptOutputController* m_outputController = nullptr;
+    TTimer* m_refreshTimer = nullptr;
+    TDirectoryMonitor* m_pathMonitor = nullptr;
+    NSString* m_refreshNotification = nullptr;
+    id m_delegate = nullptr;
+    SInt32 m_networkReachable = -1;
+    TTimer* m_inactivityTimer = nullptr;
+    bool m_hiddenForInactivity = false;
+    NSDictionary* m_lastTextAttributes = nullptr;
+    NSString* m_lastHTML = nullptr;   // the page last handed to the view
+    SInt32 m_lastOutputKind = 0;
+    NSString* m_uuid = nullptr;
+    // Whether the output controller shows anything yet.
+    bool m_outputShown = false;
+    // The desktop window controller made by Load while it is the delegate.
+    id m_loadHost = nullptr;
+};
+
+namespace ScriptInstanceUnit {
+
+// Start-up, before the application object exists: registers TScriptInstance
+// for creation by class name and loads the button images of the edit bar.
+void Initialize();
+
+}   // namespace ScriptInstanceUnit

@@ -1,0 +1,167 @@
+#include "bench/Runtime/DesktopWidgetsChild.h"
+
+#include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSWindow.h"
+#include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Runtime/DesktopScript.h"
+#include "Runtime/DesktopWindowController.h"
+#include "Runtime/Globals.h"
+#include "Runtime/ScriptInstance.h"
+#include "Units/FoundationLibrary.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QProcess>
+#include <QTimer>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace DesktopWidgetsBench {
+
+namespace {
+
+void printFigures()
+{
+    Figures figures;
+    readFigures(::getpid(), figures);
+    std::printf("%.3f %ld\n", figures.cpuSeconds, figures.rssKiB);
+    std::fflush(stdout);
+}
+
+// Where widget i of n stands: a grid of 200 × 40 cells.
+void cell(int i, int& x, int& y)
+{
+    x = (i % 5) * 204;
+    y = (i / 5) * 44;
+}
+
+int runPendrels(int count, int seconds, const std::string& folder)
+{
+    NSAutoreleaseScope pool;
+    FoundationLibrary::Initialize();
+    DesktopScriptUnit::Initialize();
+    Globals::Initialize();
+    ScriptInstanceUnit::Initialize();
+    NSApplication::sharedApplication();
+
+    const std::string bundle = folder + "/Tick.pendrel";
+    ::mkdir(bundle.c_str(), 0755);
+    std::ofstream(bundle + "/info.plist")
+        << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
+           "<key>name</key><string>Tick</string><key>script</key><string>script.sh</string>"
+           "<key>output</key><integer>2</integer><key>refreshKind</key><integer>1</integer>"
+           "<key>refresh</key><integer>1</integer>\n</dict>\n</plist>\n";
+    writeScript(bundle);
+    std::vector<TScriptInstance*> instances;
+    for (int i = 0; i < count; ++i) {
+        NSAutoreleaseScope each;
+        TDesktopScript* model = TDesktopScript::Create(NSString::stringWithUTF8String(bundle.c_str()));
+        auto* instance = TScriptInstance::Create();
+        instance->Load(model);
+        model->Release();
+        int x = 0, y = 0;
+        cell(i, x, y);
+        if (auto* controller = dynamic_cast<TDesktopWindowController*>(instance->GetDelegate()))
+            controller->window()->setFrame(NSMakeRect(x, y, 200, 40), YES);
+        instances.push_back(instance);
+    }
+    CFRunLoopRunUntil([] { return false; }, seconds);
+    printFigures();
+    return 0;
+}
+
+int runLean(int count, int seconds, const std::string& folder)
+{
+    const QString script = QString::fromStdString(writeScript(folder));
+    for (int i = 0; i < count; ++i) {
+        auto* label = new QLabel;
+        label->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
+                              Qt::WindowTransparentForInput);
+        label->setAttribute(Qt::WA_TranslucentBackground);
+        int x = 0, y = 0;
+        cell(i, x, y);
+        label->setGeometry(x, y, 200, 40);
+        label->show();
+        auto* process = new QProcess(label);
+        QObject::connect(process, &QProcess::finished, label,
+                         [label, process] { label->setText(QString::fromUtf8(process->readAllStandardOutput())); });
+        auto* timer = new QTimer(label);
+        QObject::connect(timer, &QTimer::timeout, label, [process, script] {
+            if (process->state() == QProcess::NotRunning)
+                process->start(QStringLiteral("/bin/sh"), {script});
+        });
+        timer->start(1000);
+        process->start(QStringLiteral("/bin/sh"), {script});
+    }
+    QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
+    QApplication::exec();
+    printFigures();
+    return 0;
+}
+
+}   // namespace
+
+bool readFigures(pid_t pid, Figures& figures)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return false;
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long utime = 0, stime = 0;
+    // Fields after the name: state is the 3rd of the line; utime the 14th.
+    for (int index = 3; index <= 15 && fields >> field; ++index) {
+        if (index == 14)
+            utime = std::stoul(field);
+        if (index == 15)
+            stime = std::stoul(field);
+    }
+    figures.cpuSeconds = double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmRSS:", 0) == 0)
+            figures.rssKiB = std::stol(line.substr(6));
+    return figures.rssKiB > 0;
+}
+
+bool parseFigures(const std::string& text, Figures& figures)
+{
+    // The last line: the runtime writes its own lines before it.
+    std::istringstream lines(text);
+    std::string line, last;
+    while (std::getline(lines, line))
+        if (!line.empty())
+            last = line;
+    std::istringstream in(last);
+    return bool(in >> figures.cpuSeconds >> figures.rssKiB);
+}
+
+std::string writeScript(const std::string& folder)
+{
+    const std::string path = folder + "/script.sh";
+    std::ofstream(path) << "#!/bin/sh\necho \"tick $$\"\n";
+    ::chmod(path.c_str(), 0755);
+    return path;
+}
+
+int runChild(const std::string& mode, int count, int seconds, const std::string& folder, int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    if (mode == "pendrels")
+        return runPendrels(count, seconds, folder);
+    if (mode == "lean")
+        return runLean(count, seconds, folder);
+    return 2;
+}
+
+}   // namespace DesktopWidgetsBench
