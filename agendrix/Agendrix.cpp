@@ -42,6 +42,7 @@ const char* const kUsage[] = {
     "  -tf [short, medium, long, full]. Set the time format.",
     "  -xml. Display output as XML (default and only option currently).",
     "",
+    // NOLINTNEXTLINE(bugprone-suspicious-missing-comma): one line, written in two pieces
     "For example: \"agendrix -events 30 -df medium -tf short\" will show all events 30 days in the future and set the "
     "date and time format (medium and short respectively).",
 };

@@ -79,7 +79,7 @@ id NSComboBox::itemObjectValueAtIndex(NSInteger index) const
     return m_items->objectAtIndex(NSUInteger(index));
 }
 
-NSArray* NSComboBox::objectValues() const
+NSArray* NSComboBox::objectValues() const   // NOLINT(bugprone-virtual-near-miss)
 {
     return NSArray::arrayWithArray(m_items);
 }

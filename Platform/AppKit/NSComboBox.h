@@ -29,7 +29,7 @@ public:
     void removeAllItems();
     NSInteger numberOfItems() const;
     id itemObjectValueAtIndex(NSInteger index) const;   // raises NSRangeException out of range
-    NSArray* objectValues() const;   // the list, autoreleased copy
+    NSArray* objectValues() const;   // NOLINT(bugprone-virtual-near-miss): the list, autoreleased copy
     NSInteger indexOfItemWithObjectValue(id object) const;   // NSNotFound when absent
 
     // -1 when none; typing in the field leaves it as it was.

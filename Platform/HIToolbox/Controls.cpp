@@ -420,6 +420,8 @@ std::optional<NSMenu*> menuData(ControlRef control, ResType tag)
 
 }   // namespace
 
+// The data of these tags are references: their size is a pointer's, as asked.
+// NOLINTBEGIN(bugprone-sizeof-expression)
 OSErr SetControlData(ControlRef control, ControlPartCode, ResType tagName, Size size, const void* data)
 {
     if (!control)
@@ -525,6 +527,7 @@ OSErr GetControlDataSize(ControlRef control, ControlPartCode, ResType tagName, S
     *outMaxSize = 0;
     return errDataNotSupported;
 }
+// NOLINTEND(bugprone-sizeof-expression)
 
 OSStatus SetControlProperty(ControlRef control, OSType propertyCreator, OSType propertyTag, ByteCount propertySize,
                             const void* propertyData)

@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <algorithm>
+#include <cmath>
 
 #if defined(__SANITIZE_ADDRESS__)
 // The engine deletes some of its own objects with another size than it made
@@ -288,7 +289,7 @@ void WebView::setFrame(NSRect frame)
     document->setFrameSize(NSMakeSize(std::max(document->frame().size.width, frame.size.width),
                                       std::max(document->frame().size.height, frame.size.height)));
     if (m_page)
-        m_page->widget()->setGeometry(0, 0, int(frame.size.width + 0.5f), int(frame.size.height + 0.5f));
+        m_page->widget()->setGeometry(0, 0, int(std::lround(frame.size.width)), int(std::lround(frame.size.height)));
 }
 
 void WebView::viewDidMoveToWindow()
