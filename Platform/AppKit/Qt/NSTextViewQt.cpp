@@ -104,6 +104,30 @@ struct NSText::Impl {
     QPointer<QObject> events;   // the editor's event filter, gone with the view
     QMargins margins;   // last applied, so that an unchanged geometry costs no relayout
     int wrapWidth = -2;
+    // The attributes last turned into a format, and that format: a view that
+    // is given new text in the same style converts the style once.
+    NSDictionary* formatAttributes = nullptr;
+    QTextCharFormat format;
+
+    Impl() = default;
+    Impl(const Impl&) = delete;
+    Impl& operator=(const Impl&) = delete;
+    ~Impl() { NSRelease(formatAttributes); }
+
+    const QTextCharFormat& charFormat(NSDictionary* attributes)
+    {
+        if (!attributes) {
+            format = TextFormatQt::charFormat(attributes);
+            NSRelease(formatAttributes);
+            formatAttributes = nullptr;
+        } else if (attributes != formatAttributes && !(formatAttributes && attributes->isEqual(formatAttributes))) {
+            format = TextFormatQt::charFormat(attributes);
+            NSDictionary* copy = attributes->copy();
+            NSRelease(formatAttributes);
+            formatAttributes = copy;
+        }
+        return format;
+    }
 
     void endEditing(NSText* view)
     {
@@ -344,13 +368,19 @@ void NSText::textStorageEdited(NSRange, NSInteger)
     m_text->mirroring = true;
     QTextDocument* document = editor->document();
     document->setUndoRedoEnabled(false);
-    document->clear();
+    // One edit block: the document is laid out once, at its end, rather than
+    // after the clearing and after every run and line inserted.
     QTextCursor cursor(document);
+    cursor.beginEditBlock();
+    cursor.select(QTextCursor::Document);
+    cursor.removeSelectedText();
+    cursor.setBlockFormat(QTextBlockFormat());
+    cursor.setBlockCharFormat(QTextCharFormat());
     const QString& text = m_storage->string()->qString();
     bool firstBlock = true;
     m_storage->enumerateAttributesInRange(
         NSMakeRange(0, m_storage->length()), 0, [&](NSDictionary* attributes, NSRange range, BOOL*) {
-            const QTextCharFormat format = TextFormatQt::charFormat(attributes);
+            const QTextCharFormat format = m_text->charFormat(attributes);
             if (firstBlock) {
                 cursor.setBlockFormat(TextFormatQt::blockFormat(attributes, 0));
                 cursor.setBlockCharFormat(format);
@@ -377,6 +407,7 @@ void NSText::textStorageEdited(NSRange, NSInteger)
             if (!pending.isEmpty())
                 cursor.insertText(pending, format);
         });
+    cursor.endEditBlock();
     document->setUndoRedoEnabled(m_allowsUndo);
     m_text->mirroring = false;
     applyTextShadow(editor, m_storage);
