@@ -326,7 +326,10 @@ void NSText::sizeToFit()
         const int width = editor->viewport()->width() > 0
             ? editor->viewport()->width()
             : int(frame().size.width) - m_text->margins.left() - m_text->margins.right();
-        editor->document()->setTextWidth(std::max(1, width));
+        // Setting the width lays the whole document out again, even when it
+        // is the width it already has.
+        if (editor->document()->textWidth() != qreal(std::max(1, width)))
+            editor->document()->setTextWidth(std::max(1, width));
     }
     const CGFloat textHeight = CGFloat(std::ceil(editor->document()->size().height())) + 2 * m_inset.height;
     const CGFloat height = std::clamp(textHeight, m_minSize.height, std::max(m_minSize.height, m_maxSize.height));
