@@ -137,8 +137,10 @@ NSMutableDictionary* TDesktopScript::GetTextAttributes()
     if (blur > 0) {
         auto* shadow = new NSShadow;
         shadow->setShadowBlurRadius(blur);
+        // A shadow's offset height points up; the style's Y offset points
+        // down, as the sheet's text-shadow and the background's shadows do.
         shadow->setShadowOffset(
-            CGSizeMake(GetFloatProperty("textShadowOffsetX"), GetFloatProperty("textShadowOffsetY")));
+            CGSizeMake(GetFloatProperty("textShadowOffsetX"), -GetFloatProperty("textShadowOffsetY")));
         shadow->setShadowColor(GetColorProperty("textShadowColor"));
         attributes->setObject(shadow, NSShadowAttributeName);
         shadow->release();
@@ -153,7 +155,10 @@ NSString* TDesktopScript::StandardStylesText()
     NSFont* font = GetFontProperty("textFont");
     text->appendFormat("color: %@;", NSCSSColorHelpers::rgbaString(GetColorProperty("textColor")));
     text->appendFormat("font-family: %@;", font->familyName());
-    text->appendFormat("font-size: %fpt;", double(font->pointSize()));
+    // In pixels: a font's point is one pixel on the desktop, while a CSS
+    // point is 4/3 of one, which would draw the page's text larger than its
+    // text twin's.
+    text->appendFormat("font-size: %fpx;", double(font->pointSize()));
     if (GetFloatProperty("textShadowBlur") > 0)
         text->appendFormat("text-shadow: %dpx %dpx %dpx %@;", int(GetIntegerProperty("textShadowOffsetX")),
                            int(GetIntegerProperty("textShadowOffsetY")), int(GetIntegerProperty("textShadowBlur")),

@@ -165,7 +165,7 @@ TEST(DesktopScriptRunTest, ARunSeesItsArgumentsTheHTMLFlagAndTheStandardStyles)
     EXPECT_EQ(first, str(model->GetStyleSheetPath()));
     EXPECT_EQ(TestEnvironment::readFile(first),
               "body {margin: 0px;padding: 0px;}.text-style {color: rgba(255,0,0,1.000000);;"
-              "font-family: DejaVu Sans;font-size: 10.500000pt;"
+              "font-family: DejaVu Sans;font-size: 10.500000px;"
               "text-shadow: 1px 2px 3px rgba(0,0,0,0.500000);;text-align: center;}");
 
     model->SetOutput(TDesktopScript::kHTMLOutput);
@@ -207,7 +207,7 @@ TEST(DesktopScriptRunTest, TheSheetFollowsTheTextStyle)
         EXPECT_EQ(path, str(model->GetStyleSheetPath()));
         EXPECT_EQ(TestEnvironment::readFile(path),
                   std::string("body {margin: 0px;padding: 0px;}.text-style {color: rgba(255,0,0,1.000000);;"
-                              "font-family: DejaVu Sans;font-size: 10.500000pt;") +
+                              "font-family: DejaVu Sans;font-size: 10.500000px;") +
                       c.shadowAndAlignment + "}");
     }
 }
@@ -291,7 +291,8 @@ TEST(DesktopScriptRunTest, TextAttributesCarryTheShadowOnlyWithABlur)
     auto* shadow = dynamic_cast<NSShadow*>(shadowed->objectForKey(NSShadowAttributeName));
     ASSERT_NE(shadow, nullptr);
     EXPECT_EQ(shadow->shadowBlurRadius(), 3);
-    EXPECT_TRUE(CGSizeEqualToSize(shadow->shadowOffset(), CGSizeMake(1, 2)));
+    // Y offset 2 falls down, as in the sheet: an NSShadow height of -2.
+    EXPECT_TRUE(CGSizeEqualToSize(shadow->shadowOffset(), CGSizeMake(1, -2)));
     EXPECT_TRUE(shadow->shadowColor()->isEqual(ColorUtilities::colorWithRed(0, 0, 1, 0.5)));
     EXPECT_EQ(static_cast<NSParagraphStyle*>(shadowed->objectForKey(NSParagraphStyleAttributeName))->alignment(),
               NSJustifiedTextAlignment);

@@ -66,7 +66,7 @@ struct StyledModel {
         script->SetProperty(color(0, 0, 0, 0.9f), "textShadowColor");
         script->SetProperty(NSNumber::numberWithInt(2), "textShadowBlur");
         script->SetProperty(NSNumber::numberWithInt(1), "textShadowOffsetX");
-        script->SetProperty(NSNumber::numberWithInt(1), "textShadowOffsetY");
+        script->SetProperty(NSNumber::numberWithInt(2), "textShadowOffsetY");
         script->SetProperty(NSNumber::numberWithInt(0), "textAlignment");
     }
     static NSNumber* number(float value) { return NSNumber::numberWithFloat(value); }
