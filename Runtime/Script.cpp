@@ -111,12 +111,12 @@ void ScriptUnit::Initialize()
         g_scriptsPath = copyOf(sharedSupportFolder("Scripts"));
 }
 
-NSString* ScriptDetail::AppleScriptRunner()
+NSString* ScriptAppleScripts::AppleScriptRunner()
 {
     return g_appleScriptRunner ? g_appleScriptRunner : "/usr/bin/osascript"_ns;
 }
 
-void ScriptDetail::SetAppleScriptRunnerForTesting(NSString* path)
+void ScriptAppleScripts::SetAppleScriptRunnerForTesting(NSString* path)
 {
     assignCopied(g_appleScriptRunner, path);
 }
@@ -559,7 +559,7 @@ bool TScript::Run(NSString* input)
     }
     auto* launch = dynamic_cast<NSString*>(GetProperty("shell"));
     if (m_isAppleScript)
-        launch = ScriptDetail::AppleScriptRunner();
+        launch = ScriptAppleScripts::AppleScriptRunner();
     if (launch)
         arguments->addObject(path);
     if (input)

@@ -193,7 +193,7 @@ void Initialize();
 
 }   // namespace ScriptUnit
 
-namespace ScriptDetail {
+namespace ScriptAppleScripts {
 
 // The interpreter of AppleScript text files ("/usr/bin/osascript", which
 // Linux does not have: such a run reports that its process could not start).
@@ -201,4 +201,4 @@ namespace ScriptDetail {
 NSString* AppleScriptRunner();
 void SetAppleScriptRunnerForTesting(NSString* path);
 
-}   // namespace ScriptDetail
+}   // namespace ScriptAppleScripts

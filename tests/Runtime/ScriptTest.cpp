@@ -398,10 +398,10 @@ TEST(ScriptTest, TheLauncherIsTheShellOrTheScriptItself)
         if (c.shell)
             body += std::string("<key>shell</key><string>") + c.shell + "</string>";
         const std::string folder = makeBundle("Launch", body.c_str(), {{c.script, kPrintArguments}});
-        ScriptDetail::SetAppleScriptRunnerForTesting(c.appleScriptRunner ? "/bin/echo"_ns : nullptr);
+        ScriptAppleScripts::SetAppleScriptRunnerForTesting(c.appleScriptRunner ? "/bin/echo"_ns : nullptr);
         Owned<TScript> owned(folder);
         const bool ran = owned.run();
-        ScriptDetail::SetAppleScriptRunnerForTesting(nullptr);
+        ScriptAppleScripts::SetAppleScriptRunnerForTesting(nullptr);
         ASSERT_TRUE(ran);
         char expected[512];
         std::snprintf(expected, sizeof expected, c.expected, (folder + "/" + c.script).c_str());
