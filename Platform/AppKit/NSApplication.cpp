@@ -320,6 +320,8 @@ namespace NSApplicationDetail {
 OSStatus openDocuments(EventHandlerCallRef, EventRef event, void*)
 {
     CFArrayRef urls = nullptr;
+    // The parameter is the array reference itself: its size is a pointer's.
+    // NOLINTNEXTLINE(bugprone-sizeof-expression)
     if (GetEventParameter(event, kEventParamDirectObject, typeCFArrayRef, nullptr, sizeof urls, nullptr, &urls) !=
             noErr ||
         !urls || !NSApp)

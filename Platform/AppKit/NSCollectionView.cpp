@@ -214,8 +214,8 @@ NSRect NSCollectionView::frameForItemAtIndex(NSUInteger index) const
 {
     const NSSize size = itemSize();
     const NSUInteger count = columns();
-    return NSMakeRect(CGFloat(index % count) * size.width, CGFloat(index / count) * size.height, size.width,
-                      size.height);
+    const NSUInteger row = index / count;
+    return NSMakeRect(CGFloat(index % count) * size.width, CGFloat(row) * size.height, size.width, size.height);
 }
 
 void NSCollectionView::tile()
