@@ -18,6 +18,12 @@ class QPainter;
 // units high in the painter's coordinates. The CTM starts as the identity.
 CGContextRef CGContextCreateWithQPainter(QPainter* painter, qreal height);
 
+// Without a compositing manager a clear window shows what lies beneath it
+// only where its pixels say so: a clear then paints `backdrop` (what lies
+// beneath, in the painter's device pixels, its top left at `origin`) in
+// place of transparency. A null image clears to transparency again.
+void CGContextSetClearBackdrop(CGContextRef context, const QImage& backdrop, QPointF origin);
+
 // +1 over the image's pixels (shared, never written); nil for a null image.
 // Formats without a CGImage layout are converted.
 CGImageRef CGImageCreateWithQImage(const QImage& image);

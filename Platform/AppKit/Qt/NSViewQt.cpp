@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 #include "Platform/QuartzCore/CALayer.h"
@@ -37,6 +38,11 @@ void ViewWidget::paintEvent(QPaintEvent* event)
     CGContextRef context = CGContextCreateWithQPainter(&painter, height());
     if (!context)
         return;
+    if (auto* top = dynamic_cast<WindowWidget*>(window())) {
+        const QImage beneath = top->backdrop();
+        if (!beneath.isNull())
+            CGContextSetClearBackdrop(context, beneath, -QPointF(mapTo(top, QPoint(0, 0))));
+    }
     const NSRect bounds = m_view->bounds();
     // The context is y-up over the widget; the view's bounds map onto it.
     if (m_view->isFlipped())

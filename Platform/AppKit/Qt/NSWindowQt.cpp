@@ -762,6 +762,11 @@ bool WindowWidget::event(QEvent* event)
     return QWidget::event(event);
 }
 
+QImage WindowWidget::backdrop() const
+{
+    return X11Compositing::compositing() ? QImage() : m_backdrop;
+}
+
 void WindowWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);

@@ -23,6 +23,9 @@ public:
     // when the window needs the screen beneath it and cannot read it while
     // it is shown.
     bool takeBackdrop(bool showing);
+    // The backdrop in force (null while a compositor runs or none was taken),
+    // for the views' clears.
+    QImage backdrop() const;
 
 protected:
     bool event(QEvent* event) override;

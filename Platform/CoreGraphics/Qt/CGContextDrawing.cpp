@@ -157,11 +157,27 @@ void CGContextClearRect(CGContextRef context, CGRect rect)
     QPainter& p = impl->painter();
     const QPainter::CompositionMode mode = p.compositionMode();
     const qreal opacity = p.opacity();
-    p.setCompositionMode(QPainter::CompositionMode_Clear);
     p.setOpacity(1);
-    p.fillRect(r, Qt::black);
+    if (!impl->clearBackdrop.isNull() && impl->layers.empty()) {
+        QBrush beneath(impl->clearBackdrop);
+        beneath.setTransform(QTransform::fromTranslate(impl->clearBackdropOrigin.x(), impl->clearBackdropOrigin.y()) *
+                             p.worldTransform().inverted());
+        p.setCompositionMode(QPainter::CompositionMode_Source);
+        p.fillRect(r, beneath);
+    } else {
+        p.setCompositionMode(QPainter::CompositionMode_Clear);
+        p.fillRect(r, Qt::black);
+    }
     p.setOpacity(opacity);
     p.setCompositionMode(mode);
+}
+
+void CGContextSetClearBackdrop(CGContextRef context, const QImage& backdrop, QPointF origin)
+{
+    if (auto* impl = implOf(context)) {
+        impl->clearBackdrop = backdrop;
+        impl->clearBackdropOrigin = origin;
+    }
 }
 
 void CGContextDrawImage(CGContextRef context, CGRect rect, CGImageRef image)

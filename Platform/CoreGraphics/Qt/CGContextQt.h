@@ -135,6 +135,8 @@ struct CGContext::Impl {
     void* releaseInfo = nullptr;
 
     bool allowsAntialias = true;
+    QImage clearBackdrop;   // what a clear of the surface leaves (see CGContextSetClearBackdrop)
+    QPointF clearBackdropOrigin;
     QImage shadowScratch;   // the coloured shadow of the last operation
     std::vector<CGContextQt::GState> states;
     std::vector<std::unique_ptr<CGContextQt::Layer>> layers;

@@ -1,5 +1,9 @@
 #include "PixelTestSupport.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
+
+#include <QImage>
+#include <QPainter>
 
 #include <gtest/gtest.h>
 
@@ -525,4 +529,34 @@ TEST(CGContextTest, ShadowsAreTheSameUnderAClipThatHidesNothing)
         EXPECT_LE(worst, 1);
         EXPECT_GT(shaded, 100);   // the shadow was drawn at all
     }
+}
+
+// Over a painter with a backdrop, a clear leaves what lies beneath, placed by
+// the backdrop's origin, and only inside the clip; without one it leaves
+// transparency.
+TEST(CGContextTest, ClearingOverABackdropLeavesWhatLiesBeneath)
+{
+    QImage surface(20, 10, QImage::Format_ARGB32_Premultiplied);
+    surface.fill(Qt::white);
+    QImage beneath(40, 10, QImage::Format_ARGB32_Premultiplied);
+    beneath.fill(Qt::red);
+    for (int y = 0; y < 10; ++y)
+        for (int x = 20; x < 40; ++x)
+            beneath.setPixel(x, y, qRgb(0, 0, 255));
+    QPainter painter(&surface);
+    CGContextRef context = CGContextCreateWithQPainter(&painter, 10);
+    // The surface stands at x 15 of what lies beneath.
+    CGContextSetClearBackdrop(context, beneath, QPointF(-15, 0));
+    CGContextSaveGState(context);
+    CGContextClipToRect(context, CGRectMake(2, 0, 16, 10));
+    CGContextClearRect(context, CGRectMake(0, 0, 20, 10));
+    CGContextRestoreGState(context);
+    CGContextSetClearBackdrop(context, QImage(), QPointF());
+    CGContextClearRect(context, CGRectMake(19, 0, 1, 10));
+    CGContextRelease(context);
+    painter.end();
+    EXPECT_EQ(surface.pixel(0, 5), qRgb(255, 255, 255)) << "outside the clip";
+    EXPECT_EQ(surface.pixel(3, 5), qRgb(255, 0, 0)) << "beneath x 18";
+    EXPECT_EQ(surface.pixel(6, 5), qRgb(0, 0, 255)) << "beneath x 21";
+    EXPECT_EQ(qAlpha(surface.pixel(19, 5)), 0) << "no backdrop: clear";
 }

@@ -300,3 +300,57 @@ TEST_F(DesktopWidgetX11Test, ThreeWidgetsOnADesktopPicture)
     const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
     shot.save(QString::fromStdString(std::string(keep) + "/three-widgets-" + wm + ".png"));
 }
+
+// Without a compositing manager a widget paints the desktop picture beneath
+// it, its translucent background over it as a compositor would blend them;
+// with one the screen shows the same blend.
+TEST_F(DesktopWidgetX11Test, ATranslucentWidgetShowsTheDesktopPictureBeneathIt)
+{
+    xcb_connection_t* c = display->connection();
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    const QRgb orange = qRgb(200, 120, 40);
+    QImage tile(32, 32, QImage::Format_RGB32);
+    tile.fill(orange);
+    const xcb_pixmap_t pixmap = xcb_generate_id(c);
+    xcb_create_pixmap(c, screen->root_depth, pixmap, display->root(), 32, 32);
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, pixmap, 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, gc, 32, 32, 0, 0, 0, screen->root_depth, 32 * 32 * 4,
+                  tile.constBits());
+    xcb_free_gc(c, gc);
+    const uint32_t background[] = {pixmap};
+    xcb_change_window_attributes(c, display->root(), XCB_CW_BACK_PIXMAP, background);
+    xcb_clear_area(c, 0, display->root(), 0, 0, 0, 0);
+    xcb_intern_atom_reply_t* atom = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, 13, "_XROOTPMAP_ID"), nullptr);
+    ASSERT_NE(atom, nullptr);
+    const xcb_atom_t rootPicture = atom->atom;
+    std::free(atom);
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, display->root(), rootPicture, XCB_ATOM_PIXMAP, 32, 1, &pixmap);
+    xcb_flush(c);
+    X11Test::pause(0.3);
+
+    place(makeBundle("Dim",
+                     "<key>output</key><integer>2</integer><key>backgroundColor</key><array><real>0</real>"
+                     "<real>0</real><real>0</real><real>0.5</real></array><key>backgroundRadius</key>"
+                     "<integer>10</integer>",
+                     "echo dim"),
+          200, 200, 240, 120);
+    X11Test::pause(1);
+    const QImage shot = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+    // Below the text, inside the rounded background: half the picture.
+    const QRgb inside = shot.pixel(320, 290);
+    EXPECT_NEAR(qRed(inside), 100, 16) << wm;
+    EXPECT_NEAR(qGreen(inside), 60, 16) << wm;
+    EXPECT_NEAR(qBlue(inside), 20, 16) << wm;
+    // Outside the rounded corner: the picture itself.
+    const QRgb corner = shot.pixel(201, 201);
+    EXPECT_NEAR(qRed(corner), 200, 16) << wm;
+    EXPECT_NEAR(qGreen(corner), 120, 16) << wm;
+
+    xcb_delete_property(c, display->root(), rootPicture);
+    const uint32_t none[] = {XCB_BACK_PIXMAP_NONE};
+    xcb_change_window_attributes(c, display->root(), XCB_CW_BACK_PIXMAP, none);
+    xcb_clear_area(c, 0, display->root(), 0, 0, 0, 0);
+    xcb_free_pixmap(c, pixmap);
+    xcb_flush(c);
+}
