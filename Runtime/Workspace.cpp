@@ -35,7 +35,6 @@
 #include "Units/TTimerUnit.h"
 #include "Units/TUserNotificationUnit.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -59,6 +58,11 @@ NSString* const kPictureKey = "desktopPicture"_ns;
 NSString* const kPictureOptionsKey = "desktopPictureOptions"_ns;
 NSString* const kWorkspaceDefault = "workspace"_ns;
 NSString* const kWorkspacesDefault = "workspaces"_ns;
+
+// The load's pace: a look every 50 ms, and one more instance after a second
+// in which every place was taken.
+constexpr double kLoadInterval = 0.05;
+constexpr int kStalledPasses = 20;
 
 TWorkspace* g_active = nullptr;   // retained while active
 bool g_pictureChanged = false;
@@ -340,9 +344,9 @@ bool TWorkspace::Load()
             ReadInfo();
     }
     StopLoading();
+    m_stalledPasses = 0;
     printCut("Loading workspace: ", GetName());
 
-    NSString* infoPath = infoPathOf(m_path);
     auto* entries = dynamic_cast<NSArray*>(m_info->objectForKey(kInstancesKey));
     TObjectArray* models = TObjectArray::Create();
     auto* details = new NSMutableArray;
@@ -379,9 +383,9 @@ bool TWorkspace::Load()
         NSString* found = scriptBundle(entry);
         if (declined->containsObject(found))
             continue;
-        // The pendspace's own file is named in the question for a bundle
-        // that is not installed: it may have come from anyone.
-        TDesktopScript* model = TDesktopScript::ScriptWithDetails(entry, infoPath);
+        // The pendspace is named in the question for a bundle that is not
+        // installed: it may have come from anyone.
+        TDesktopScript* model = TDesktopScript::ScriptWithDetails(entry, m_path);
         if (!model) {
             if (!doesFileExist(found))
                 vanished = true;
@@ -404,7 +408,7 @@ bool TWorkspace::Load()
     m_pendingDetails = details;
     StartPending(kLoadBatch);
     if (GetPendingCount() > 0)
-        m_loadTimer = TTimer::InvokeMethod(0.05, 0.05, TMethodOf<&TWorkspace::HandleLoadTimer>, this);
+        m_loadTimer = TTimer::InvokeMethod(kLoadInterval, kLoadInterval, TMethodOf<&TWorkspace::HandleLoadTimer>, this);
     else
         StopLoading();
     ArrangeInstances();
@@ -438,9 +442,17 @@ SInt32 TWorkspace::RunningCount() const
 
 void TWorkspace::HandleLoadTimer(TTimer*)
 {
-    // Never more than a batch of first runs at once, but at least one
-    // instance a pass, so a few slow widgets hold up no others for long.
-    StartPending(std::max<SInt32>(1, kLoadBatch - RunningCount()));
+    // No more than a batch of first runs at once; while a batch of slow
+    // widgets holds every place, one more starts each second, so they hold
+    // up the others for no longer than that.
+    const SInt32 room = kLoadBatch - RunningCount();
+    if (room > 0) {
+        StartPending(room);
+        m_stalledPasses = 0;
+    } else if (++m_stalledPasses >= kStalledPasses) {
+        StartPending(1);
+        m_stalledPasses = 0;
+    }
     ArrangeInstances();
     if (GetPendingCount() == 0)
         StopLoading();

@@ -34,9 +34,10 @@
 // - Loading the active pendspace again reads the file its save has just
 //   written, not the one read before it.
 // - A large pendspace starts its instances a few at a time: the first
-//   kLoadBatch at once, the rest on later passes of the main loop, no more
-//   than kLoadBatch at a time while their first runs last. Saving meanwhile
-//   keeps the entries not started yet, in their place on top.
+//   kLoadBatch at once, the rest on later passes of the main loop, while
+//   fewer than kLoadBatch of its scripts run (and one a second while slow
+//   ones hold every place). Saving meanwhile keeps the entries not started
+//   yet, in their place on top.
 // - The desktop picture's fill colour is stored as a colour value (an array
 //   of four numbers), which a property list can hold.
 #pragma once
@@ -162,6 +163,7 @@ private:
     TObjectArray* m_pendingModels = nullptr;
     NSMutableArray* m_pendingDetails = nullptr;
     TTimer* m_loadTimer = nullptr;
+    int m_stalledPasses = 0;
 };
 
 namespace WorkspaceUnit {
