@@ -617,6 +617,27 @@ TEST_F(WorkspaceTest, AnUnusablePlaceFailsToLoadWithAnAlert)
     ASSERT_NE(TWorkspace::SharedWorkspace(), nullptr);
     EXPECT_TRUE(NSStringPathUtilities::comparePaths(TWorkspace::SharedWorkspace()->GetPath(),
                                                     TWorkspace::DefaultWorkspacePath()));
+
+    // A bundle that vanishes while the pendspace loads (here while the user
+    // is asked about it): the load stops, its predecessor is closed already,
+    // and the default one takes its place.
+    const std::string vanishing = pendspacePath("Vanishing");
+    const std::string bundle = makeScriptBundle("Vanishing", "echo gone");
+    writeInfo(vanishing,
+              NSDictionary::dictionary(
+                  {{"instances"_ns, NSArray::arrayWithObject(NSDictionary::dictionary({{"bundle"_ns, ns(bundle)}}))}}));
+    DesktopScriptUnit::SetInstallRequester([&](NSString*, const NSString*) -> NSString* {
+        TestEnvironment::runCommand({"rm", "-rf", bundle});
+        return nullptr;
+    });
+    TWorkspace* workspace = make(vanishing);
+    EXPECT_FALSE(load(workspace));
+    DesktopScriptUnit::SetInstallRequester({});
+    EXPECT_FALSE(workspace->IsActive());
+    EXPECT_EQ(workspace->GetInstances()->Count(), 0);
+    ASSERT_NE(TWorkspace::SharedWorkspace(), nullptr);
+    EXPECT_TRUE(NSStringPathUtilities::comparePaths(TWorkspace::SharedWorkspace()->GetPath(),
+                                                    TWorkspace::DefaultWorkspacePath()));
 }
 
 // The failures the program cannot go on after end it with a failure status.
