@@ -483,8 +483,16 @@ private:
             next = gridPeriodFrom(period, periodOf(begins - timeOfDay % 60 + 60));
             return Emit::more;
         }
-        if (m_seconds && !(*m_seconds)[static_cast<size_t>(timeOfDay % 60)])
+        if (m_seconds && !(*m_seconds)[static_cast<size_t>(timeOfDay % 60)]) {
+            // Straight to the next second the rule lists: one step a second
+            // made a rule of every minute run out of steps within days.
+            const int64_t second = timeOfDay % 60;
+            int64_t listed = second + 1;
+            while (listed < 60 && !(*m_seconds)[static_cast<size_t>(listed)])
+                ++listed;
+            next = gridPeriodFrom(period, periodOf(begins + (listed - second)));
             return Emit::more;
+        }
         m_days.assign(1, begins);
         return emitSet(m_days, m_offsets);
     }

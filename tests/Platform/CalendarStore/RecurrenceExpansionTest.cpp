@@ -123,6 +123,7 @@ const Rule kRules[] = {
     {"FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "19970902T090000"},
     {"FREQ=MINUTELY;INTERVAL=7;BYSECOND=0,30", "20240304T080005"},
     {"FREQ=SECONDLY;INTERVAL=61;COUNT=50", "20240304T080000"},
+    {"FREQ=SECONDLY;BYSECOND=0,45;BYMINUTE=0,30", "20240304T080010"},
 };
 
 }   // namespace
@@ -218,6 +219,12 @@ TEST(RecurrenceExpansionTest, WorkIsBoundedByTheAllowance)
                                         wallTimeOf(2024, 1, 1), wallTimeOf(2034, 1, 1), 10, 10000);
     EXPECT_EQ(impossible.end, RecurrenceEnd::finished);
     EXPECT_TRUE(impossible.starts.empty());
+    // A rule of every second filtered to one a minute moves from one listed
+    // second to the next: 30 days take a few steps a minute.
+    const Expansion everyMinute = expand("FREQ=SECONDLY;BYSECOND=0", "20240301T000000", wallTimeOf(2024, 3, 4),
+                                         wallTimeOf(2024, 4, 3), 1000000, 200000);
+    EXPECT_EQ(everyMinute.end, RecurrenceEnd::finished);
+    EXPECT_EQ(everyMinute.starts.size(), 30u * 1440u);
 
     const Expansion counted = expand("FREQ=SECONDLY;COUNT=2000000000;BYMINUTE=0", "19700101T000000",
                                      wallTimeOf(2024, 3, 4), wallTimeOf(2024, 3, 5), 10, 100000);
