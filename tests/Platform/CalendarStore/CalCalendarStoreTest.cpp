@@ -663,6 +663,33 @@ TEST_F(CalCalendarStoreZoneTest, AnOverrideOfThisAndFutureInstancesChangesEveryL
     }
 }
 
+TEST_F(CalCalendarStoreZoneTest, AnOverrideOfLaterInstancesBringsInThoseItMovesIntoTheRange)
+{
+    // Listed from Wednesday 6 March: the meeting of Monday 4 March moves to
+    // Thursday 7 March, the days of Friday 15 March to Monday 11 March, and
+    // the talk of 4 March now lasts until 7 March; the overrides stand in a
+    // file read before their series.
+    writeCalendar("synced/a-overrides.ics",
+                  event("UID:w\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240226T100000\r\n"
+                        "DTSTART;TZID=Europe/Berlin:20240229T100000\r\nDTEND;TZID=Europe/Berlin:20240229T110000\r\n"
+                        "SUMMARY:Thursdays\r\n") +
+                      event("UID:d\r\nRECURRENCE-ID;VALUE=DATE;RANGE=THISANDFUTURE:20240223\r\n"
+                            "DTSTART;VALUE=DATE:20240219\r\nSUMMARY:Mondays\r\n") +
+                      event("UID:l\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240226T100000\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20240226T100000\r\nDTEND;TZID=Europe/Berlin:20240229T100000\r\n"
+                            "SUMMARY:Long\r\n"));
+    writeCalendar(
+        "synced/b-series.ics",
+        event("UID:w\r\nDTSTART;TZID=Europe/Berlin:20240205T100000\r\nDTEND;TZID=Europe/Berlin:20240205T110000\r\n"
+              "RRULE:FREQ=WEEKLY\r\nSUMMARY:Mondays\r\n") +
+            event("UID:d\r\nDTSTART;VALUE=DATE:20240202\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Fridays\r\n") +
+            event("UID:l\r\nDTSTART;TZID=Europe/Berlin:20240205T100000\r\nDTEND;TZID=Europe/Berlin:20240205T110000\r\n"
+                  "RRULE:FREQ=WEEKLY\r\nSUMMARY:Talk\r\n"));
+    EXPECT_EQ(local(events(kNow + 2 * kDay, kNow + 9 * kDay)),
+              (std::vector<std::string>{"Long at 2024-03-04 10:00", "Thursdays at 2024-03-07 10:00",
+                                        "Mondays on 2024-03-11", "Long at 2024-03-11 10:00"}));
+}
+
 TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegins)
 {
     // Every five hours since 1 January 01:00 UTC, so 9:00 UTC on 4 March.
