@@ -57,8 +57,8 @@ bool shapeOf(icalcomponent* event, ZoneResolver& zones, EventShape& shape)
             // A DATE end is exclusive; one on or before the start still means one day.
             shape.days = end.is_date ? std::max(daysBetween(shape.start, end), 1) : 1;
         } else if (!icaltime_is_null_time(end)) {
-            shape.seconds =
-                std::max(0.0, absolute(end, zones.zoneOf(endProp, end)) - absolute(shape.start, shape.zone));
+            shape.seconds = std::max(
+                0.0, zones.absolute(end, zones.zoneOf(endProp, end)) - zones.absolute(shape.start, shape.zone));
         }
     } else if (icalproperty* durationProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(durationProp);
@@ -86,9 +86,9 @@ Span spanAt(const EventShape& shape, const icaltimetype& wall, ZoneResolver& zon
     if (shape.allDay) {
         icaltimetype day = wall;
         day.is_date = 1;
-        return {absolute(day, zones.local()), absolute(addDays(day, shape.days), zones.local())};
+        return {zones.absolute(day, zones.local()), zones.absolute(addDays(day, shape.days), zones.local())};
     }
-    const double start = absolute(wall, shape.zone);
+    const double start = zones.absolute(wall, shape.zone);
     return {start, start + shape.seconds};
 }
 
@@ -194,7 +194,7 @@ RecurrenceRule ruleOf(const icalrecurrencetype& r, const EventShape& shape, Zone
             // A UTC time on the clock the instances start on; that of a series
             // of dates is local midnight, so west of UTC a server's 23:00Z
             // (midnight in Berlin) ends the series the day before.
-            rule.until = zones.wallTimeAt(absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
+            rule.until = zones.wallTimeAt(zones.absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
         }
     }
     return rule;
@@ -335,13 +335,13 @@ struct EventQuery::Reader {
             // leaves that instance out.
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
             if (uid && !icaltime_is_null_time(t)) {
-                const double from = absolute(t, zones.zoneOf(rid, t));
+                const double from = zones.absolute(t, zones.zoneOf(rid, t));
                 const int64_t fromDay = zones.meantDay(t);
                 overridden[uid].emplace_back(from, fromDay);
                 icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
                 if (range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE) {
                     fromHereOn[uid].push_back(
-                        {from, fromDay, cancelled, shape.allDay, absolute(shape.start, shape.zone) - from,
+                        {from, fromDay, cancelled, shape.allDay, zones.absolute(shape.start, shape.zone) - from,
                          dayNumberOf(shape.start) - fromDay, shape.seconds, shape.days, detailsOf(event)});
                 }
             }
@@ -389,7 +389,7 @@ struct EventQuery::Reader {
             else if (t.is_date)
                 excludedDays.insert(dayNumberOf(t));
             else
-                excludedStarts.insert(absolute(t, zones.zoneOf(p, t)));
+                excludedStarts.insert(zones.absolute(t, zones.zoneOf(p, t)));
         }
 
         // By start: DTSTART, rules and RDATEs may name the same instance. Only
@@ -461,7 +461,7 @@ struct EventQuery::Reader {
                 CalendarStoreDetail::civilFromDays(zones.meantDay(wall), day.year, day.month, day.day);
                 consider(day, spanAt(shape, day, zones));
             } else {
-                const double at = absolute(wall, zones.zoneOf(p, wall));
+                const double at = zones.absolute(wall, zones.zoneOf(p, wall));
                 consider(wall, Span{at, at + shape.seconds});
             }
         }
@@ -503,8 +503,8 @@ struct EventQuery::Reader {
             day.is_date = 1;
             CalendarStoreDetail::civilFromDays(static_cast<int64_t>(instance.key) + f.shiftDays, day.year, day.month,
                                                day.day);
-            instance.start = absolute(day, zones.local());
-            instance.end = absolute(addDays(day, f.days), zones.local());
+            instance.start = zones.absolute(day, zones.local());
+            instance.end = zones.absolute(addDays(day, f.days), zones.local());
         } else {
             instance.start += f.shift;
             instance.end = instance.start + f.seconds;
