@@ -240,6 +240,16 @@ private:
         return mask;
     }
 
+    // The first value after `value` that the mask lists; N when none does.
+    template <size_t N>
+    static int64_t nextListed(const std::array<bool, N>& mask, int64_t value)
+    {
+        int64_t listed = value + 1;
+        while (listed < static_cast<int64_t>(N) && !mask[static_cast<size_t>(listed)])
+            ++listed;
+        return listed;
+    }
+
     int64_t periodOf(WallTime t) const
     {
         const int64_t day = floorDiv(t, kSecondsPerWallDay);
@@ -475,16 +485,24 @@ private:
             return Emit::more;
         }
         const int64_t timeOfDay = begins - day * kSecondsPerWallDay;
-        if (m_hours && !(*m_hours)[static_cast<size_t>(timeOfDay / 3600)]) {
-            next = gridPeriodFrom(period, periodOf(begins - timeOfDay % 3600 + 3600));
+        // A period whose hour, minute or second the rule does not list moves
+        // straight to the next one it lists: one step a period made a rule of
+        // every minute, written as one of every second, run out of steps
+        // within days, and a count from years back unreachable.
+        const int64_t hour = timeOfDay / 3600, minute = timeOfDay / 60 % 60, second = timeOfDay % 60;
+        if (m_hours && !(*m_hours)[static_cast<size_t>(hour)]) {
+            next = gridPeriodFrom(period,
+                                  periodOf(begins - timeOfDay % 3600 + (nextListed(*m_hours, hour) - hour) * 3600));
             return Emit::more;
         }
-        if (m_minutes && !(*m_minutes)[static_cast<size_t>(timeOfDay / 60 % 60)]) {
-            next = gridPeriodFrom(period, periodOf(begins - timeOfDay % 60 + 60));
+        if (m_minutes && !(*m_minutes)[static_cast<size_t>(minute)]) {
+            next = gridPeriodFrom(period, periodOf(begins - second + (nextListed(*m_minutes, minute) - minute) * 60));
             return Emit::more;
         }
-        if (m_seconds && !(*m_seconds)[static_cast<size_t>(timeOfDay % 60)])
+        if (m_seconds && !(*m_seconds)[static_cast<size_t>(second)]) {
+            next = gridPeriodFrom(period, periodOf(begins + (nextListed(*m_seconds, second) - second)));
             return Emit::more;
+        }
         m_days.assign(1, begins);
         return emitSet(m_days, m_offsets);
     }

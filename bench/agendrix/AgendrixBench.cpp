@@ -10,9 +10,11 @@
 // symbolic link) to make every run read the files again, as a new process does.
 //
 // The built program is also run as a child, once over an empty calendar folder
-// and once over each layout, for its peak resident memory and its time: widget
-// scripts start it every minute, so what matters is what one run costs above a
-// run that lists nothing.
+// and once over each layout (and over a single file of some 20 MB), for its
+// peak resident memory and its time: widget scripts start it every minute, so
+// what matters is what one run costs above a run that lists nothing; and over
+// the folders with and without definitions in turn, for what a new process
+// pays for the zones.
 #include "agendrix/Agendrix.h"
 
 #include "Platform/CalendarStore/CalendarStore.h"
@@ -69,13 +71,14 @@ std::string dateStamp(time_t t)
 }
 
 // The zones the events name, with definitions as calendar programs export
-// them: the rules in force since 1970, or (the second form) the history of
-// the zone's rules, as some servers write them. Both agree with the system's
-// zone files for the years listed, so a listing with them prints what one
-// without them does.
+// them: the rules in force since 1970, (the second form) the history of the
+// zone's rules, as some servers write them, or (the third) today's rules from
+// 1601 on, as mail and groupware programs write them. All agree with the
+// system's zone files for the years listed, so a listing with them prints
+// what one without them does.
 struct ZoneDefinition {
     const char* tzid;
-    const char* forms[2];
+    const char* forms[3];
 };
 
 const ZoneDefinition kZones[] = {
@@ -92,7 +95,12 @@ const ZoneDefinition kZones[] = {
       "BEGIN:STANDARD\r\nTZNAME:CET\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19800928T030000\r\n"
       "RRULE:FREQ=YEARLY;BYMONTH=9;BYDAY=-1SU;UNTIL=19950924T010000Z\r\nEND:STANDARD\r\n"
       "BEGIN:STANDARD\r\nTZNAME:CET\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\nDTSTART:19961027T030000\r\n"
-      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/Berlin\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:16010101T030000\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"}},
     {"Europe/London",
      {"BEGIN:VTIMEZONE\r\nTZID:Europe/London\r\nX-LIC-LOCATION:Europe/London\r\n"
       "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nTZNAME:BST\r\nDTSTART:19700329T010000\r\n"
@@ -104,7 +112,12 @@ const ZoneDefinition kZones[] = {
       "BEGIN:DAYLIGHT\r\nTZNAME:BST\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\nDTSTART:19810329T010000\r\n"
       "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nEND:DAYLIGHT\r\n"
       "BEGIN:STANDARD\r\nTZNAME:GMT\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\nDTSTART:19961027T020000\r\n"
-      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+      "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:Europe/London\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0000\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=10\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010101T010000\r\nTZOFFSETFROM:+0000\r\nTZOFFSETTO:+0100\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=-1SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"}},
     {"America/New_York",
      {"BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nX-LIC-LOCATION:America/New_York\r\n"
       "BEGIN:DAYLIGHT\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nTZNAME:EDT\r\nDTSTART:19700308T020000\r\n"
@@ -120,7 +133,12 @@ const ZoneDefinition kZones[] = {
       "BEGIN:STANDARD\r\nTZNAME:EST\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nDTSTART:19671029T020000\r\n"
       "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL=20061029T060000Z\r\nEND:STANDARD\r\n"
       "BEGIN:STANDARD\r\nTZNAME:EST\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nDTSTART:20071104T020000\r\n"
-      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n"}},
+      "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n",
+      "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\n"
+      "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+      "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+      "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n"}},
 };
 
 struct Event {
@@ -215,6 +233,9 @@ struct Layout {
 // one file per event as servers write them (each file with the definition of
 // the zone it names), the same folder without definitions, and an empty one.
 Layout g_singleFile;
+// One export of the calendar with its history: the same events after 60,000
+// of earlier years, some 20 MB in one file, of which a listing keeps nothing.
+Layout g_largeFile;
 Layout g_zonedFolder;
 Layout g_plainFolder;
 Layout g_emptyFolder;
@@ -229,7 +250,7 @@ void writeFolder(Layout& layout, const std::vector<Event>& events, bool withDefi
         std::ofstream out(item, std::ios::binary);
         out << kItemHeader;
         if (withDefinitions && events[i].zone >= 0)
-            out << kZones[events[i].zone].forms[(i / 7) % 2];
+            out << kZones[events[i].zone].forms[(i / 7) % 3];
         out << events[i].text << kFooter;
         layout.files.push_back(item);
     }
@@ -254,6 +275,26 @@ void writeLayouts(const fs::path& root)
     out << kFooter;
     g_singleFile.files.push_back(file);
 
+    g_largeFile.folder = root / "large";
+    fs::create_directories(g_largeFile.folder);
+    const fs::path large = g_largeFile.folder / "history.ics";
+    std::ofstream history(large, std::ios::binary);
+    history << kHeader;
+    for (const ZoneDefinition& zone : kZones)
+        history << zone.forms[0];
+    for (int i = 0; i < 60000; ++i) {
+        const time_t start =
+            static_cast<time_t>(g_now) - 86400 * (400 + static_cast<time_t>(i) % 3000) - 3600 * (i % 11);
+        history << "BEGIN:VEVENT\r\nUID:past-" << i << "@example.com\r\nDTSTAMP:20200101T000000Z\r\n"
+                << "DTSTART;TZID=" << kZones[i % 3].tzid << ":" << stamp(start, false) << "\r\nDURATION:PT1H\r\n"
+                << "SUMMARY:Past event " << i << "\r\nDESCRIPTION:Minutes of the meeting " << i << ": "
+                << std::string(180, 'x') << "\r\nEND:VEVENT\r\n";
+    }
+    for (const Event& e : events)
+        history << e.text;
+    history << kFooter;
+    g_largeFile.files.push_back(large);
+
     g_zonedFolder.folder = root / "zoned";
     writeFolder(g_zonedFolder, events, true);
     g_plainFolder.folder = root / "plain";
@@ -261,7 +302,7 @@ void writeLayouts(const fs::path& root)
     g_emptyFolder.folder = root / "empty";
     fs::create_directories(g_emptyFolder.folder);
 
-    for (Layout* layout : {&g_singleFile, &g_zonedFolder, &g_plainFolder, &g_emptyFolder}) {
+    for (Layout* layout : {&g_singleFile, &g_largeFile, &g_zonedFolder, &g_plainFolder, &g_emptyFolder}) {
         layout->alias = layout->folder.string() + "-alias";
         fs::create_directory_symlink(layout->folder, layout->alias);
     }
@@ -497,6 +538,25 @@ void BM_ProgramPeakMemory(benchmark::State& state, const Layout* layout)
     state.counters["ratio"] = median(rss) / median(emptyRss);
 }
 
+// A new process over the folder without definitions and over the one with
+// them, in turn: as widget scripts run the tool, each pays for the zones it
+// meets. Medians; "ratio" is the second's time over the first's.
+void BM_ProgramZonedOverPlain(benchmark::State& state)
+{
+    std::vector<double> plain, zoned;
+    for (auto _ : state) {
+        plain.push_back(runProgram(g_plainFolder).milliseconds);
+        zoned.push_back(runProgram(g_zonedFolder).milliseconds);
+    }
+    auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    state.counters["plain_ms"] = median(plain);
+    state.counters["zoned_ms"] = median(zoned);
+    state.counters["ratio"] = median(zoned) / median(plain);
+}
+
 }   // namespace
 
 int main(int argc, char** argv)
@@ -545,12 +605,18 @@ int main(int argc, char** argv)
             g_program = program.string();
     }
     if (!g_program.empty()) {
+        benchmark::RegisterBenchmark("ProgramZonedOverPlain/folder", BM_ProgramZonedOverPlain)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(7);
         benchmark::RegisterBenchmark("ProgramPeakMemory/zoned", BM_ProgramPeakMemory, &g_zonedFolder)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
         benchmark::RegisterBenchmark("ProgramPeakMemory/file", BM_ProgramPeakMemory, &g_singleFile)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(5);
+        benchmark::RegisterBenchmark("ProgramPeakMemory/large-file", BM_ProgramPeakMemory, &g_largeFile)
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(3);
     } else {
         std::fprintf(stderr, "agendrix is not built beside this benchmark: no figures for the program\n");
     }

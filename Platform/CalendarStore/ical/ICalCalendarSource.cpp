@@ -156,7 +156,7 @@ std::optional<double> timeOf(icalcomponent* comp, icalproperty_kind kind, ZoneRe
     const icaltimetype t = icalvalue_get_datetime(icalproperty_get_value(prop));
     if (icaltime_is_null_time(t))
         return std::nullopt;
-    return absolute(t, zones.zoneOf(prop, t));
+    return zones.absolute(t, zones.zoneOf(prop, t));
 }
 
 }   // namespace

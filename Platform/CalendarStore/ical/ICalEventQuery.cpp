@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <map>
 #include <set>
 #include <unordered_map>
@@ -56,8 +57,8 @@ bool shapeOf(icalcomponent* event, ZoneResolver& zones, EventShape& shape)
             // A DATE end is exclusive; one on or before the start still means one day.
             shape.days = end.is_date ? std::max(daysBetween(shape.start, end), 1) : 1;
         } else if (!icaltime_is_null_time(end)) {
-            shape.seconds =
-                std::max(0.0, absolute(end, zones.zoneOf(endProp, end)) - absolute(shape.start, shape.zone));
+            shape.seconds = std::max(
+                0.0, zones.absolute(end, zones.zoneOf(endProp, end)) - zones.absolute(shape.start, shape.zone));
         }
     } else if (icalproperty* durationProp = icalcomponent_get_first_property(event, ICAL_DURATION_PROPERTY)) {
         const icaldurationtype duration = icalproperty_get_duration(durationProp);
@@ -85,9 +86,9 @@ Span spanAt(const EventShape& shape, const icaltimetype& wall, ZoneResolver& zon
     if (shape.allDay) {
         icaltimetype day = wall;
         day.is_date = 1;
-        return {absolute(day, zones.local()), absolute(addDays(day, shape.days), zones.local())};
+        return {zones.absolute(day, zones.local()), zones.absolute(addDays(day, shape.days), zones.local())};
     }
-    const double start = absolute(wall, shape.zone);
+    const double start = zones.absolute(wall, shape.zone);
     return {start, start + shape.seconds};
 }
 
@@ -193,7 +194,7 @@ RecurrenceRule ruleOf(const icalrecurrencetype& r, const EventShape& shape, Zone
             // A UTC time on the clock the instances start on; that of a series
             // of dates is local midnight, so west of UTC a server's 23:00Z
             // (midnight in Berlin) ends the series the day before.
-            rule.until = zones.wallTimeAt(absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
+            rule.until = zones.wallTimeAt(zones.absolute(u, zones.utc()), shape.zone ? shape.zone : zones.local());
         }
     }
     return rule;
@@ -206,11 +207,31 @@ enum InstanceRole : uint8_t { kSingle = 0, kOfSeries = 1, kOverride = 2 };
 // The work of one calendar of a query: its files one at a time, and what an
 // override or a cancellation in one file says about events of another.
 struct EventQuery::Reader {
+    Reader(EventQuery& q, ZoneResolver& z, uint32_t c, std::vector<std::string> f)
+        : query(q),
+          zones(z),
+          calendar(c),
+          firstInstance(q.m_instances.size()),
+          files(std::move(f))
+    {
+    }
+
     EventQuery& query;
     ZoneResolver& zones;
     uint32_t calendar;
     size_t firstInstance;
+    std::vector<std::string> files;   // the calendar's
+    uint32_t file = 0;   // the one being read
     std::optional<uint32_t> details;   // of the event being read, once it has an instance
+    // Where each series was read, and how long its instances are (seconds,
+    // or days for dates), by UID: an override of later instances that moves
+    // them or makes them longer has its series read again (see finish()).
+    struct SeriesPlace {
+        uint32_t file;
+        bool allDay;
+        double length;
+    };
+    std::unordered_map<std::string, std::vector<SeriesPlace>> series;
     // The instances that overrides (RECURRENCE-ID) replace: their start and day, by UID.
     std::unordered_map<std::string, std::vector<std::pair<double, int64_t>>> overridden;
     std::unordered_set<std::string> cancelledSeries;
@@ -277,17 +298,29 @@ struct EventQuery::Reader {
         return true;
     }
 
-    void readOne(const std::string& path)
+    void readFile(uint32_t index, const std::function<void(icalcomponent*)>& read)
     {
+        file = index;
         zones.beginFile();
         readComponentsOfFile(
-            path, ICAL_VEVENT_COMPONENT, [&](int calendar, std::string& text) { zones.define(calendar, text); },
+            files[index], ICAL_VEVENT_COMPONENT, [&](int calendar, std::string& text) { zones.define(calendar, text); },
             [&](int calendar, icalcomponent* event) {
                 zones.useCalendar(calendar);
                 details.reset();
-                readEvent(event);
+                read(event);
                 return !full();
             });
+    }
+
+    void readAll()
+    {
+        for (uint32_t i = 0; i < files.size(); ++i) {
+            if (full()) {
+                query.m_reachedLimit = true;
+                break;
+            }
+            readFile(i, [&](icalcomponent* event) { readEvent(event); });
+        }
     }
 
     void readEvent(icalcomponent* event)
@@ -302,13 +335,13 @@ struct EventQuery::Reader {
             // leaves that instance out.
             const icaltimetype t = icalproperty_get_recurrenceid(rid);
             if (uid && !icaltime_is_null_time(t)) {
-                const double from = absolute(t, zones.zoneOf(rid, t));
+                const double from = zones.absolute(t, zones.zoneOf(rid, t));
                 const int64_t fromDay = zones.meantDay(t);
                 overridden[uid].emplace_back(from, fromDay);
                 icalparameter* range = icalproperty_get_first_parameter(rid, ICAL_RANGE_PARAMETER);
                 if (range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE) {
                     fromHereOn[uid].push_back(
-                        {from, fromDay, cancelled, shape.allDay, absolute(shape.start, shape.zone) - from,
+                        {from, fromDay, cancelled, shape.allDay, zones.absolute(shape.start, shape.zone) - from,
                          dayNumberOf(shape.start) - fromDay, shape.seconds, shape.days, detailsOf(event)});
                 }
             }
@@ -325,7 +358,12 @@ struct EventQuery::Reader {
             return;
         }
         if (hasRecurrence(event)) {
-            readSeries(event, shape);
+            if (uid) {
+                std::vector<SeriesPlace>& places = series[uid];
+                if (places.empty() || places.back().file != file)
+                    places.push_back({file, shape.allDay, shape.allDay ? shape.days : shape.seconds});
+            }
+            readSeries(event, shape, query.m_from, query.m_to);
             return;
         }
         const Span span = spanAt(shape, shape.start, zones);
@@ -333,7 +371,9 @@ struct EventQuery::Reader {
             add(event, span, shape.allDay, 0, kSingle);
     }
 
-    void readSeries(icalcomponent* event, const EventShape& shape)
+    // The instances that overlap [from, to): the query's range, or a wider
+    // one where an override will move them.
+    void readSeries(icalcomponent* event, const EventShape& shape, double from, double to)
     {
         // EXDATEs: by day for a series of dates (and for a DATE on a timed
         // series), else by start.
@@ -349,7 +389,7 @@ struct EventQuery::Reader {
             else if (t.is_date)
                 excludedDays.insert(dayNumberOf(t));
             else
-                excludedStarts.insert(absolute(t, zones.zoneOf(p, t)));
+                excludedStarts.insert(zones.absolute(t, zones.zoneOf(p, t)));
         }
 
         // By start: DTSTART, rules and RDATEs may name the same instance. Only
@@ -362,7 +402,7 @@ struct EventQuery::Reader {
         const size_t capacity = std::min(CalQueryLimits::kMaxInstancesPerEvent, room());
         // False once the instance lies after every kept one of a full event.
         auto consider = [&](const icaltimetype& wall, const Span& span) {
-            if (!overlaps(span, query.m_from, query.m_to))
+            if (!overlaps(span, from, to))
                 return true;
             const int64_t day = dayNumberOf(wall);
             if (shape.allDay
@@ -395,8 +435,8 @@ struct EventQuery::Reader {
             // of its zone changing in between.
             icaltimezone* wallZone = shape.allDay || !shape.zone ? zones.local() : shape.zone;
             const WallTime margin = subDaily && !shape.allDay ? 3 * 3600 : 86400;
-            const WallTime windowStart = zones.wallTimeAt(query.m_from - length, wallZone) - margin;
-            const WallTime windowEnd = zones.wallTimeAt(query.m_to, wallZone) + margin;
+            const WallTime windowStart = zones.wallTimeAt(from - length, wallZone) - margin;
+            const WallTime windowEnd = zones.wallTimeAt(to, wallZone) + margin;
 
             int64_t steps = std::min(CalQueryLimits::kMaxRecurrenceStepsPerRule, query.m_stepsLeft);
             const int64_t allowance = steps;
@@ -421,7 +461,7 @@ struct EventQuery::Reader {
                 CalendarStoreDetail::civilFromDays(zones.meantDay(wall), day.year, day.month, day.day);
                 consider(day, spanAt(shape, day, zones));
             } else {
-                const double at = absolute(wall, zones.zoneOf(p, wall));
+                const double at = zones.absolute(wall, zones.zoneOf(p, wall));
                 consider(wall, Span{at, at + shape.seconds});
             }
         }
@@ -456,15 +496,15 @@ struct EventQuery::Reader {
         if (f.cancelled)
             return false;
         instance.event = f.details;
-        if (f.allDay != instance.allDay)
-            return true;   // a change of kind moves nothing
-        if (instance.allDay) {
+        if (f.allDay != instance.allDay) {
+            // A change of kind moves nothing.
+        } else if (instance.allDay) {
             icaltimetype day = icaltime_null_time();   // (libical's null date has no midnight)
             day.is_date = 1;
             CalendarStoreDetail::civilFromDays(static_cast<int64_t>(instance.key) + f.shiftDays, day.year, day.month,
                                                day.day);
-            instance.start = absolute(day, zones.local());
-            instance.end = absolute(addDays(day, f.days), zones.local());
+            instance.start = zones.absolute(day, zones.local());
+            instance.end = zones.absolute(addDays(day, f.days), zones.local());
         } else {
             instance.start += f.shift;
             instance.end = instance.start + f.seconds;
@@ -472,11 +512,76 @@ struct EventQuery::Reader {
         return overlaps(Span{instance.start, instance.end}, query.m_from, query.m_to);
     }
 
+    // A series was read for the instances that meet the range; where an
+    // override moves its later instances, or makes them longer, some that lay
+    // outside come into the range. Such series are read again, each over the
+    // range that holds them, before the overrides are applied.
+    void readMovedSeriesAgain()
+    {
+        struct Widening {
+            double before = 0;
+            double after = 0;
+        };
+        std::map<uint32_t, std::unordered_map<std::string, Widening>> byFile;
+        for (const auto& [uid, overrides] : fromHereOn) {
+            auto placed = series.find(uid);
+            if (placed == series.end())
+                continue;
+            for (const SeriesPlace& place : placed->second) {
+                Widening w;
+                for (const FromHereOn& f : overrides) {
+                    if (f.cancelled || f.allDay != place.allDay)
+                        continue;
+                    const double shift = f.allDay ? static_cast<double>(f.shiftDays) * kSecondsPerDay : f.shift;
+                    const double longer =
+                        f.allDay ? (f.days - place.length) * kSecondsPerDay : f.seconds - place.length;
+                    w.before = std::max(w.before, shift + longer);
+                    w.after = std::max(w.after, -shift);
+                }
+                if (w.before > 0 || w.after > 0) {
+                    Widening& known = byFile[place.file][uid];
+                    known.before = std::max(known.before, w.before);
+                    known.after = std::max(known.after, w.after);
+                }
+            }
+        }
+        if (byFile.empty())
+            return;
+        std::unordered_set<std::string> again;
+        for (const auto& [index, uids] : byFile) {
+            for (const auto& entry : uids)
+                again.insert(entry.first);
+        }
+        auto& all = query.m_instances;
+        all.erase(std::remove_if(all.begin() + static_cast<std::ptrdiff_t>(firstInstance), all.end(),
+                                 [&](const Instance& instance) {
+                                     const std::optional<std::string>& uid = query.m_details[instance.event].uid;
+                                     return instance.role == kOfSeries && uid && again.count(*uid) > 0;
+                                 }),
+                  all.end());
+        for (const auto& entry : byFile) {
+            const std::unordered_map<std::string, Widening>& uids = entry.second;
+            readFile(entry.first, [&](icalcomponent* event) {
+                const char* uid = icalcomponent_get_uid(event);
+                auto wanted = uid ? uids.find(uid) : uids.end();
+                if (wanted == uids.end() || isCancelled(event) || !hasRecurrence(event) ||
+                    icalcomponent_get_first_property(event, ICAL_RECURRENCEID_PROPERTY))
+                    return;
+                EventShape shape;
+                if (shapeOf(event, zones, shape)) {
+                    readSeries(event, shape, std::max(query.m_from - wanted->second.before, kFirstInstant),
+                               std::min(query.m_to + wanted->second.after, kLastInstant));
+                }
+            });
+        }
+    }
+
     // What overrides and cancellations said about this calendar's series.
     void finish()
     {
         if (overridden.empty() && cancelledSeries.empty())
             return;
+        readMovedSeriesAgain();
         // False for an instance that goes; one that stays may be moved.
         const auto keep = [&](Instance& instance) {
             const std::optional<std::string>& uid = query.m_details[instance.event].uid;
@@ -493,8 +598,10 @@ struct EventQuery::Reader {
                     return instance.allDay ? static_cast<double>(o.second) == instance.key : o.first == instance.key;
                 }))
                 return false;
+            // (A series read again over a wider range has instances outside it.)
             const FromHereOn* f = governing(instance, *uid);
-            return !f || applyFromHereOn(instance, *f);
+            return f ? applyFromHereOn(instance, *f)
+                     : overlaps(Span{instance.start, instance.end}, query.m_from, query.m_to);
         };
         auto& all = query.m_instances;
         size_t kept = firstInstance;
@@ -520,14 +627,8 @@ void EventQuery::addCalendar(const CalendarSource& source, uint32_t calendar)
 {
     if (m_to < m_from)
         return;
-    Reader reader{*this, *m_zones, calendar, m_instances.size(), std::nullopt, {}, {}, {}};
-    for (const std::string& file : source.files()) {
-        if (reader.full()) {
-            m_reachedLimit = true;
-            break;
-        }
-        reader.readOne(file);
-    }
+    Reader reader(*this, *m_zones, calendar, source.files());
+    reader.readAll();
     reader.finish();
 }
 

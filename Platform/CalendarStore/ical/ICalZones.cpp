@@ -32,15 +32,17 @@ bool pastExpandedYears(int year, icaltimezone* zone)
     return year > kLastExpandedYear && zone && zone != icaltimezone_get_utc_timezone();
 }
 
+// The zones worked out to 2582. A zone freed and made again at the same
+// address only loses its head start.
+std::mutex g_workedOutLock;
+std::unordered_set<const icaltimezone*> g_workedOut;
+
 void workOutAhead(int year, icaltimezone* zone)
 {
     if (year <= kWorkedOutAheadYear || !zone || zone == icaltimezone_get_utc_timezone())
         return;
-    // A zone freed and made again at the same address only loses its head start.
-    static std::mutex lock;
-    static std::unordered_set<const icaltimezone*> done;
-    std::lock_guard<std::mutex> hold(lock);
-    if (!done.insert(zone).second)
+    std::lock_guard<std::mutex> hold(g_workedOutLock);
+    if (!g_workedOut.insert(zone).second)
         return;
     icaltimetype last = icaltime_null_time();
     last.year = kLastExpandedYear;
@@ -55,10 +57,19 @@ int expandedYear(int year)
     return year - kCycleYears * ((year - kLastExpandedYear + kCycleYears - 1) / kCycleYears);
 }
 
+// A zone whose changes libical forgot: it is worked out ahead again when it
+// meets a late year.
+void forgetWorkedOut(const icaltimezone* zone)
+{
+    std::lock_guard<std::mutex> hold(g_workedOutLock);
+    g_workedOut.erase(zone);
+}
+
 }   // namespace
 
-double absolute(const icaltimetype& t, icaltimezone* zone)
+double ZoneResolver::absolute(const icaltimetype& t, icaltimezone* zone)
 {
+    coverFrom(zone, pastExpandedYears(t.year, zone) ? expandedYear(t.year) : t.year);
     workOutAhead(t.year, zone);
     if (!pastExpandedYears(t.year, zone))
         return static_cast<double>(icaltime_as_timet_with_zone(t, zone));
@@ -110,16 +121,27 @@ ZoneResolver::~ZoneResolver()
 {
     beginFile();
     for (icaltimezone* zone : m_shared)
-        icaltimezone_free(zone, 1);
+        forget(zone);
 }
 
 void ZoneResolver::beginFile()
 {
     m_fileZones.clear();
     for (icaltimezone* zone : m_ofThisFile)
-        icaltimezone_free(zone, 1);
+        forget(zone);
     m_ofThisFile.clear();
     m_calendar = 0;
+}
+
+void ZoneResolver::forget(icaltimezone* zone)
+{
+    auto defined = m_defined.find(zone);
+    if (defined != m_defined.end()) {
+        icalcomponent_free(defined->second.definition);
+        m_defined.erase(defined);
+    }
+    forgetWorkedOut(zone);
+    icaltimezone_free(zone, 1);
 }
 
 void ZoneResolver::define(int calendar, std::string& text)
@@ -186,6 +208,21 @@ std::string rulesKey(icalcomponent* definition, const char* tzid)
 constexpr size_t kMostChangesOfAnObservance = 4000;
 constexpr int64_t kStepsToCountChanges = 200000;
 
+// A yearly rule that picks at most one day a year, at one time of day (a
+// month and a weekday's position in it, say, as real zones' rules do), makes
+// fewer changes up to 2582 than the bound, without counting them.
+bool atMostOneChangeAYear(const CalendarStoreDetail::RecurrenceRule& rule)
+{
+    auto most = [](const auto& list, size_t n) { return !list || list->size() <= n; };
+    if (rule.frequency != CalendarStoreDetail::RecurrenceFrequency::yearly || !most(rule.bySecond, 1) ||
+        !most(rule.byMinute, 1) || !most(rule.byHour, 1) || rule.bySetPos || rule.byYearDay || rule.byWeekNo ||
+        !most(rule.byMonth, 1))
+        return false;
+    if (!rule.byDay)
+        return most(rule.byMonthDay, 1) && (rule.byMonth || !rule.byMonthDay);
+    return rule.byMonth && rule.byDay->size() == 1 && rule.byDay->front().position != 0;
+}
+
 bool changesAsAZoneDoes(icalcomponent* definition)
 {
     const WallTime end = CalendarStoreDetail::wallTimeOf(kLastExpandedYear + 1, 1, 1);
@@ -198,7 +235,7 @@ bool changesAsAZoneDoes(icalcomponent* definition)
             const char* text = icalproperty_get_value_as_string(p);
             const std::optional<CalendarStoreDetail::RecurrenceRule> rule =
                 text ? CalendarStoreDetail::parseRecurrenceRule(text) : std::nullopt;
-            if (!rule || icaltime_is_null_time(start))
+            if (!rule || icaltime_is_null_time(start) || atMostOneChangeAYear(*rule))
                 continue;
             size_t changes = 0;
             int64_t steps = kStepsToCountChanges;
@@ -214,7 +251,85 @@ bool changesAsAZoneDoes(icalcomponent* definition)
     return true;
 }
 
+// The UTC offset an observance changes from, in seconds.
+int offsetFrom(icalcomponent* observance)
+{
+    icalproperty* p = icalcomponent_get_first_property(observance, ICAL_TZOFFSETFROM_PROPERTY);
+    return p ? icalproperty_get_tzoffsetfrom(p) : 0;
+}
+
+// A copy of a definition whose yearly rules each begin with their last change
+// before `year` (only a rule without COUNT, the only one of its observance).
+// From that change on the copy makes the same changes, so it is exact for
+// times from `year` on, and libical has fewer years to work out.
+icalcomponent* startingFrom(icalcomponent* definition, int year)
+{
+    icalcomponent* copy = icalcomponent_new_clone(definition);
+    const WallTime cut = CalendarStoreDetail::wallTimeOf(year, 1, 1);
+    for (icalcomponent* c = icalcomponent_get_first_component(copy, ICAL_ANY_COMPONENT); c;
+         c = icalcomponent_get_next_component(copy, ICAL_ANY_COMPONENT)) {
+        const icalcomponent_kind kind = icalcomponent_isa(c);
+        icalproperty* startProp = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+        icalproperty* ruleProp = icalcomponent_get_first_property(c, ICAL_RRULE_PROPERTY);
+        if ((kind != ICAL_XSTANDARD_COMPONENT && kind != ICAL_XDAYLIGHT_COMPONENT) || !startProp || !ruleProp ||
+            icalcomponent_get_next_property(c, ICAL_RRULE_PROPERTY))
+            continue;
+        const icaltimetype start = icalproperty_get_dtstart(startProp);
+        const icalrecurrencetype r = icalproperty_get_rrule(ruleProp);
+        const char* text = icalproperty_get_value_as_string(ruleProp);
+        std::optional<CalendarStoreDetail::RecurrenceRule> rule =
+            text ? CalendarStoreDetail::parseRecurrenceRule(text) : std::nullopt;
+        if (!rule || rule->frequency != CalendarStoreDetail::RecurrenceFrequency::yearly || rule->count > 0 ||
+            rule->interval > 100 || icaltime_is_null_time(start) || start.is_date)
+            continue;
+        // libical takes a UTC UNTIL on the clock of the offset changed from.
+        if (rule->until && !icaltime_is_null_time(r.until) && icaltime_is_utc(r.until))
+            *rule->until += offsetFrom(c);
+        const WallTime first = wallTimeOf(start);
+        const WallTime end = rule->until ? std::min(cut, *rule->until + 1) : cut;
+        if (end <= first)
+            continue;
+        const WallTime span = int64_t(rule->interval + 1) * 366 * CalendarStoreDetail::kSecondsPerWallDay;
+        std::optional<WallTime> last;
+        int64_t steps = 100000;
+        CalendarStoreDetail::expandRecurrence(*rule, first, false, std::max(first, end - span), end, steps,
+                                              [&](WallTime onset) {
+                                                  last = onset;
+                                                  return true;
+                                              });
+        if (last && *last > first)
+            icalproperty_set_dtstart(startProp, icalTimeOf(*last, start, false));
+    }
+    return copy;
+}
+
 }   // namespace
+
+void ZoneResolver::coverFrom(icaltimezone* zone, int year)
+{
+    auto defined = m_defined.find(zone);
+    if (defined == m_defined.end())
+        return;
+    Defined& d = defined->second;
+    if (year > d.from)
+        return;
+    // A year before it, for the times of its first hours in other zones. Each
+    // time an earlier year is met, libical works the changes out again from
+    // the new start: it moves back at least twice as far as it did so far
+    // (20 years the first time), so that is done a few times at most.
+    int from = year - 1;
+    if (d.from == kNotYetUsed)
+        d.firstFrom = from;
+    else
+        from = std::min(from, d.from - std::max(20, d.firstFrom - d.from));
+    icalcomponent* copy = startingFrom(d.definition, from);
+    if (!icaltimezone_set_component(zone, copy)) {
+        icalcomponent_free(copy);
+        return;
+    }
+    forgetWorkedOut(zone);
+    d.from = from;
+}
 
 icaltimezone* ZoneResolver::zoneOfDefinition(std::string& text)
 {
@@ -237,18 +352,23 @@ icaltimezone* ZoneResolver::zoneOfDefinition(std::string& text)
             zone = same->second;
             icalcomponent_free(definition);
         } else {
+            // The zone owns a copy once it takes it; until its first use
+            // (coverFrom) that copy starts where the definition does.
             zone = icaltimezone_new();
-            // The zone owns the component once it takes it.
-            if (!icaltimezone_set_component(zone, definition)) {
+            icalcomponent* copy = icalcomponent_new_clone(definition);
+            if (!icaltimezone_set_component(zone, copy)) {
                 icaltimezone_free(zone, 1);
+                icalcomponent_free(copy);
                 icalcomponent_free(definition);
                 zone = nullptr;
-            } else if (m_shared.size() < kMostSharedZones) {
+            } else {
+                m_defined.emplace(zone, Defined{definition, kNotYetUsed, kNotYetUsed});
+                if (m_shared.size() >= kMostSharedZones) {
+                    m_ofThisFile.push_back(zone);
+                    return zone;
+                }
                 m_shared.push_back(zone);
                 m_byRules.emplace(key, zone);
-            } else {
-                m_ofThisFile.push_back(zone);
-                return zone;
             }
         }
     }
@@ -272,12 +392,13 @@ icaltimezone* ZoneResolver::zoneOf(icalproperty* prop, const icaltimetype& t)
     return m_local;
 }
 
-WallTime ZoneResolver::wallTimeAt(double instant, icaltimezone* zone) const
+WallTime ZoneResolver::wallTimeAt(double instant, icaltimezone* zone)
 {
     auto seconds = static_cast<int64_t>(std::floor(std::clamp(instant, kFirstInstant, kLastInstant)));
     const int64_t day = seconds >= 0 ? seconds / 86400 : -((-seconds + 86399) / 86400);
     int year, month, dayOfMonth;
     CalendarStoreDetail::civilFromDays(day, year, month, dayOfMonth);
+    coverFrom(zone, pastExpandedYears(year, zone) ? expandedYear(year) : year);
     workOutAhead(year, zone);
     if (!pastExpandedYears(year, zone))
         return wallTimeOf(icaltime_from_timet_with_zone(static_cast<time_t>(seconds), 0, zone));
@@ -286,7 +407,7 @@ WallTime ZoneResolver::wallTimeAt(double instant, icaltimezone* zone) const
     return wallTimeOf(icaltime_from_timet_with_zone(static_cast<time_t>(seconds - shift), 0, zone)) + shift;
 }
 
-int64_t ZoneResolver::meantDay(const icaltimetype& t) const
+int64_t ZoneResolver::meantDay(const icaltimetype& t)
 {
     const int64_t day = dayNumberOf(t);
     if (t.is_date || !icaltime_is_utc(t))

@@ -19,8 +19,6 @@ using CalendarStoreDetail::WallTime;
 constexpr double kFirstInstant = -62135596800.0;   // 0001-01-01 00:00 UTC
 constexpr double kLastInstant = 253402300800.0;   // 10000-01-01 00:00 UTC
 
-// Seconds since 1970 of a time taken in `zone`.
-double absolute(const icaltimetype& t, icaltimezone* zone);
 // A time's fields as written, on a clock without zone (a date is its midnight).
 WallTime wallTimeOf(const icaltimetype& t);
 // Days since 1970-01-01 of a time's date as written.
@@ -40,6 +38,12 @@ icaltimetype addDays(icaltimetype date, int days);
 // query: two definitions are one zone when their TZID and their rules (the
 // onsets, offsets, RRULEs and RDATEs of their observances) are the same, and
 // a definition that differs from the others of its TZID is a zone of its own.
+//
+// And libical works a zone's changes out from the first onset of each of its
+// rules, which some programs write as 1601. So a zone defined by a file
+// starts, for libical, at the last change of each yearly rule before the
+// first year the query converts a time of; an earlier year met later makes
+// it start earlier (see coverFrom).
 class ZoneResolver {
 public:
     // An Olson name; UTC when libical does not know it.
@@ -61,8 +65,10 @@ public:
 
     // The zone a property's value is in.
     icaltimezone* zoneOf(icalproperty* prop, const icaltimetype& t);
+    // Seconds since 1970 of a time taken in `zone`.
+    double absolute(const icaltimetype& t, icaltimezone* zone);
     // An instant on the wall clock of `zone`.
-    WallTime wallTimeAt(double instant, icaltimezone* zone) const;
+    WallTime wallTimeAt(double instant, icaltimezone* zone);
 
     // The day an exception written as a date-time means for a series
     // of dates. A date-time in a zone (or floating) names its own date. Some
@@ -70,12 +76,25 @@ public:
     // before, in Berlin): a UTC time on the local midnight is that day, and
     // otherwise one a whole quarter of an hour after noon is taken as the
     // midnight of a zone east of UTC, so the next day.
-    int64_t meantDay(const icaltimetype& t) const;
+    int64_t meantDay(const icaltimetype& t);
 
 private:
+    // A zone a file defines: its definition as read, the first year from
+    // which the libical zone made of it is exact, and that year at its first
+    // use (kNotYetUsed before it).
+    static constexpr int kNotYetUsed = 100000;
+    struct Defined {
+        icalcomponent* definition;
+        int from;
+        int firstFrom;
+    };
+
     icaltimezone* forTzid(const char* tzid);
     // The shared zone of a definition's text; nullptr when it defines none.
     icaltimezone* zoneOfDefinition(std::string& text);
+    // Makes a zone a file defines exact for times from `year` on.
+    void coverFrom(icaltimezone* zone, int year);
+    void forget(icaltimezone* zone);
 
     icaltimezone* m_utc = nullptr;
     icaltimezone* m_local = nullptr;
@@ -87,6 +106,7 @@ private:
     std::unordered_map<std::string, icaltimezone*> m_byRules;
     std::vector<icaltimezone*> m_shared;
     std::vector<icaltimezone*> m_ofThisFile;
+    std::unordered_map<icaltimezone*, Defined> m_defined;
     std::map<std::pair<int, std::string>, icaltimezone*> m_fileZones;
     int m_calendar = 0;
 };

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
@@ -271,6 +272,64 @@ TEST_F(CalCalendarStoreTest, EachFileGetsTheZoneItsOwnDefinitionDescribes)
               (std::vector<std::string>{atOffset("a", 3), atOffset("c", 3), atOffset("f", 3), atOffset("h1", 3),
                                         atOffset("d", 1), atOffset("e", 1), atOffset("g", 1), atOffset("i", 1),
                                         atOffset("b", -5), atOffset("h2", -5)}));
+}
+
+TEST_F(CalCalendarStoreTest, AZoneDefinedWithItsHistoryGivesEachYearItsOwnRules)
+{
+    // The US rules from 1967, 1987 and 2007 in one definition, as servers
+    // write them, and today's rules from 1601, as mail programs do; each file
+    // names one of them. The query meets 2024 first, then earlier and later
+    // years: each time is taken with the rules of its own year.
+    const std::string history =
+        "BEGIN:VTIMEZONE\r\nTZID:Eastern\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:19671029T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU;UNTIL="
+        "20061029T060000Z\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:19870405T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=4;BYDAY=1SU;UNTIL=20060402T070000Z\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:20070311T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\n"
+        "TZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:20071104T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\n"
+        "TZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\nEND:VTIMEZONE\r\n";
+    const std::string since1601 =
+        "BEGIN:VTIMEZONE\r\nTZID:Eastern 1601\r\n"
+        "BEGIN:STANDARD\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\n"
+        "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=1SU;BYMONTH=11\r\nEND:STANDARD\r\n"
+        "BEGIN:DAYLIGHT\r\nDTSTART:16010101T020000\r\nTZOFFSETFROM:-0500\r\nTZOFFSETTO:-0400\r\n"
+        "RRULE:FREQ=YEARLY;INTERVAL=1;BYDAY=2SU;BYMONTH=3\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+    struct Case {
+        const char* zone;
+        const char* local;
+        long long utc;
+    };
+    const Case cases[] = {
+        {"Eastern", "20240310T030000", 1710054000},   // 2007 rules: summer time from 10 March 2024
+        {"Eastern", "19950402T013000", 796804200},   // 1987 rules: still winter time on 2 April 1995 ...
+        {"Eastern", "19950402T033000", 796807800},   // ... summer time from 2:00
+        {"Eastern", "19751026T120000", 183574800},   // 1967 rules: winter time again on 26 October 1975
+        {"Eastern", "20061029T003000", 1162096200},   // the last day of the 1967 rules
+        {"Eastern", "20061105T120000", 1162746000},
+        {"Eastern", "20071104T003000", 1194150600},   // 2007 rules: summer time until 4 November
+        {"Eastern", "20301103T120000", 1919955600},
+        {"Eastern 1601", "20240310T030000", 1710054000},
+        {"Eastern 1601", "19950402T013000", 796800600},   // today's rules all the way back
+        {"Eastern 1601", "18500701T120000", -3771129600},
+    };
+    // Files are read in name order, so in the order of the cases.
+    char name = 'a';
+    std::vector<std::string> expected;
+    for (const Case& c : cases) {
+        const std::string uid(1, name++);
+        writeCalendar(
+            "synced/" + uid + ".ics",
+            (c.zone == std::string("Eastern") ? history : since1601) +
+                event("UID:" + uid + "\r\nDTSTART;TZID=" + c.zone + ":" + c.local + "\r\nSUMMARY:" + uid + "\r\n"));
+        expected.push_back(uid + at(c.utc, c.utc));
+    }
+    std::vector<std::string> found = describe(events(-4000000000.0, 2000000000.0));
+    std::sort(found.begin(), found.end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(found, expected);
 }
 
 TEST_F(CalCalendarStoreTest, TimesPastTheYearsLibicalWorksOutKeepSummerTime)
@@ -661,6 +720,33 @@ TEST_F(CalCalendarStoreZoneTest, AnOverrideOfThisAndFutureInstancesChangesEveryL
             EXPECT_DOUBLE_EQ(e->endDate()->timeIntervalSinceDate(e->startDate()), 5400);
         }
     }
+}
+
+TEST_F(CalCalendarStoreZoneTest, AnOverrideOfLaterInstancesBringsInThoseItMovesIntoTheRange)
+{
+    // Listed from Wednesday 6 March: the meeting of Monday 4 March moves to
+    // Thursday 7 March, the days of Friday 15 March to Monday 11 March, and
+    // the talk of 4 March now lasts until 7 March; the overrides stand in a
+    // file read before their series.
+    writeCalendar("synced/a-overrides.ics",
+                  event("UID:w\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240226T100000\r\n"
+                        "DTSTART;TZID=Europe/Berlin:20240229T100000\r\nDTEND;TZID=Europe/Berlin:20240229T110000\r\n"
+                        "SUMMARY:Thursdays\r\n") +
+                      event("UID:d\r\nRECURRENCE-ID;VALUE=DATE;RANGE=THISANDFUTURE:20240223\r\n"
+                            "DTSTART;VALUE=DATE:20240219\r\nSUMMARY:Mondays\r\n") +
+                      event("UID:l\r\nRECURRENCE-ID;RANGE=THISANDFUTURE;TZID=Europe/Berlin:20240226T100000\r\n"
+                            "DTSTART;TZID=Europe/Berlin:20240226T100000\r\nDTEND;TZID=Europe/Berlin:20240229T100000\r\n"
+                            "SUMMARY:Long\r\n"));
+    writeCalendar(
+        "synced/b-series.ics",
+        event("UID:w\r\nDTSTART;TZID=Europe/Berlin:20240205T100000\r\nDTEND;TZID=Europe/Berlin:20240205T110000\r\n"
+              "RRULE:FREQ=WEEKLY\r\nSUMMARY:Mondays\r\n") +
+            event("UID:d\r\nDTSTART;VALUE=DATE:20240202\r\nRRULE:FREQ=WEEKLY\r\nSUMMARY:Fridays\r\n") +
+            event("UID:l\r\nDTSTART;TZID=Europe/Berlin:20240205T100000\r\nDTEND;TZID=Europe/Berlin:20240205T110000\r\n"
+                  "RRULE:FREQ=WEEKLY\r\nSUMMARY:Talk\r\n"));
+    EXPECT_EQ(local(events(kNow + 2 * kDay, kNow + 9 * kDay)),
+              (std::vector<std::string>{"Long at 2024-03-04 10:00", "Thursdays at 2024-03-07 10:00",
+                                        "Mondays on 2024-03-11", "Long at 2024-03-11 10:00"}));
 }
 
 TEST_F(CalCalendarStoreZoneTest, SubDailyRulesKeepTheirPhaseWhereverTheRangeBegins)

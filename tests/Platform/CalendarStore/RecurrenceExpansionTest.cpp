@@ -123,6 +123,9 @@ const Rule kRules[] = {
     {"FREQ=MINUTELY;INTERVAL=20;BYHOUR=9,10,11,12,13,14,15,16", "19970902T090000"},
     {"FREQ=MINUTELY;INTERVAL=7;BYSECOND=0,30", "20240304T080005"},
     {"FREQ=SECONDLY;INTERVAL=61;COUNT=50", "20240304T080000"},
+    {"FREQ=SECONDLY;BYSECOND=0,45;BYMINUTE=0,30", "20240304T080010"},
+    {"FREQ=MINUTELY;BYMINUTE=5,50;BYHOUR=3,20", "20240304T080000"},
+    {"FREQ=SECONDLY;BYHOUR=1,22;BYMINUTE=58;BYSECOND=59", "20240304T080000"},
 };
 
 }   // namespace
@@ -218,6 +221,17 @@ TEST(RecurrenceExpansionTest, WorkIsBoundedByTheAllowance)
                                         wallTimeOf(2024, 1, 1), wallTimeOf(2034, 1, 1), 10, 10000);
     EXPECT_EQ(impossible.end, RecurrenceEnd::finished);
     EXPECT_TRUE(impossible.starts.empty());
+    // A rule of every second filtered to one a minute moves from one listed
+    // second to the next: 30 days take a few steps a minute.
+    const Expansion everyMinute = expand("FREQ=SECONDLY;BYSECOND=0", "20240301T000000", wallTimeOf(2024, 3, 4),
+                                         wallTimeOf(2024, 4, 3), 1000000, 200000);
+    EXPECT_EQ(everyMinute.end, RecurrenceEnd::finished);
+    EXPECT_EQ(everyMinute.starts.size(), 30u * 1440u);
+    // So does a count from years back on a rule of one minute an hour.
+    const Expansion countedHourly = expand("FREQ=MINUTELY;COUNT=100000000;BYMINUTE=5", "20200101T000000",
+                                           wallTimeOf(2024, 3, 4), wallTimeOf(2024, 3, 5), 1000000, 200000);
+    EXPECT_EQ(countedHourly.end, RecurrenceEnd::finished);
+    EXPECT_EQ(countedHourly.starts.size(), 24u);
 
     const Expansion counted = expand("FREQ=SECONDLY;COUNT=2000000000;BYMINUTE=0", "19700101T000000",
                                      wallTimeOf(2024, 3, 4), wallTimeOf(2024, 3, 5), 10, 100000);
