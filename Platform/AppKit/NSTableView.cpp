@@ -59,6 +59,16 @@ BOOL NSTableViewDelegate::tableViewShouldEditTableColumnRow(NSTableView*, NSTabl
     return YES;
 }
 
+BOOL NSTableViewDelegate::tableViewIsGroupRow(NSTableView*, NSInteger)
+{
+    return NO;
+}
+
+NSString* NSTableViewDelegate::tableViewToolTipForCell(NSTableView*, NSCell*, NSTableColumn*, NSInteger)
+{
+    return nullptr;
+}
+
 // --- Construction
 
 NSTableView::NSTableView() : NSTableView(NSZeroRect) {}

@@ -88,6 +88,13 @@ public:
                                                            NSInteger row);
     virtual BOOL tableViewShouldSelectRow(NSTableView* tableView, NSInteger row);
     virtual BOOL tableViewShouldEditTableColumnRow(NSTableView* tableView, NSTableColumn* column, NSInteger row);
+    // tableView:isGroupRow: — a group row is drawn as a heading across the
+    // whole row: the first column's cell over every column, on a band.
+    virtual BOOL tableViewIsGroupRow(NSTableView* tableView, NSInteger row);
+    // tableView:toolTipForCell:rect:tableColumn:row:mouseLocation: — the
+    // tip shown over the cell; nil: the table's own tool tip.
+    virtual NSString* tableViewToolTipForCell(NSTableView* tableView, NSCell* cell, NSTableColumn* column,
+                                              NSInteger row);
 };
 
 using NSTableViewGridLineStyle = NSUInteger;
