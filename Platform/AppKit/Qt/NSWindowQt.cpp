@@ -749,10 +749,11 @@ bool WindowWidget::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         NSView* content = m_window->contentView();
-        NSView* hit = content ? content->hitTest(baseLocation(help->pos())) : nullptr;
+        const NSPoint base = baseLocation(help->pos());
+        NSView* hit = content ? content->hitTest(base) : nullptr;
         for (NSView* view = hit; view; view = view->superview())
-            if (view->toolTip()) {
-                QToolTip::showText(help->globalPos(), QString::fromUtf8(view->toolTip()->UTF8String()), this);
+            if (NSString* tip = view->toolTipAtPoint(view->convertPoint(base, nullptr))) {
+                QToolTip::showText(help->globalPos(), QString::fromUtf8(tip->UTF8String()), this);
                 return true;
             }
         QToolTip::hideText();
