@@ -134,6 +134,7 @@ NSWindow::~NSWindow()
 {
     NSRelease(m_mouseDownView);
     NSRelease(m_title);
+    NSRelease(m_frameAutosaveName);
     NSRelease(m_backgroundColor);
     NSRelease(m_animations);
     m_childWindows->release();
@@ -412,6 +413,8 @@ void NSWindow::applyFrame(NSRect frame, bool display, bool fromOutside)
     }
     if (resized)
         tellDelegate("windowDidResize:", NSWindowDidResizeNotification);
+    if ((moved || resized) && m_frameAutosaveName)
+        saveFrameUsingName(m_frameAutosaveName);
     if (display)
         displayIfNeeded();
 }
