@@ -137,12 +137,6 @@ bool preference(const char* key)
 
 }   // namespace
 
-TDesktopWindowHooks& TDesktopWindowController::Hooks()
-{
-    static TDesktopWindowHooks hooks;
-    return hooks;
-}
-
 NSWindow* TDesktopWindowController::editCanvas()
 {
     return s_canvas;

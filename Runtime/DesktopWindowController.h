@@ -29,8 +29,6 @@
 #include "Platform/AppKit/NSWindowController.h"
 #include "Runtime/ScriptInstanceProtocol.h"
 
-#include <functional>
-
 class NSBarItem;
 class NSItemBar;
 class NSNotification;
@@ -75,18 +73,6 @@ NSRect ScreenFrameFor(NSRect frame);
 
 }   // namespace DesktopWindowGeometry
 
-// What a desktop window asks of the instance popovers, which are built apart
-// from it and fill these in at their start-up; unset, they do nothing. What
-// it asks of the pendspace goes to the active one (TWorkspace::
-// SharedWorkspace); with none, closing a window unloads the instance itself.
-struct TDesktopWindowHooks {
-    // The popovers' content (autoreleased): the instance's arguments, the
-    // widget's style and help.
-    std::function<NSViewController*(TScriptInstanceProtocol*)> argumentsController;
-    std::function<NSViewController*(TDesktopScript*)> styleController;
-    std::function<NSViewController*(TDesktopScript*)> helpController;
-};
-
 class TDesktopWindowController : public NSWindowController, public NSWindowDelegate, public TScriptInstanceDelegate {
     NS_DECLARE_CLASS(TDesktopWindowController, NSWindowController)
 public:
@@ -95,7 +81,6 @@ public:
     // initWithInstance: also places the window for the instance.
     explicit TDesktopWindowController(TScriptInstanceProtocol* instance);
 
-    static TDesktopWindowHooks& Hooks();
     // Shows or closes the edit canvas, posts the edit-mode notification and
     // has the pendspace re-order its windows.
     static void changeEditMode(BOOL editing);

@@ -9,6 +9,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptStyle.h"
 #include "Runtime/Workspace.h"
 #include "Units/FoundationLibrary.h"
 
@@ -34,6 +35,7 @@ public:
         FoundationLibrary::Initialize();
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
+        ScriptStyle::Initialize();
         ScriptInstanceUnit::Initialize();
         WorkspaceUnit::Initialize();
         NSApplication::sharedApplication();
