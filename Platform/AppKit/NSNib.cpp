@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSNibValues.h"
+#include "Platform/CoreFoundation/Concatenated.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSPropertyListSerialization.h"
@@ -332,16 +333,6 @@ private:
         }
     }
 
-    // The parts one after the other. Appended, not added: GCC 12 warns of an
-    // array overrun in `std::string(...) + ...` that optimised code never makes.
-    static std::string message(std::initializer_list<std::string_view> parts)
-    {
-        std::string text;
-        for (std::string_view part : parts)
-            text.append(part);
-        return text;
-    }
-
     // Each dictionary of the file's list of outlets or actions.
     template <class Visit>
     void forEachConnection(id list, const char* kind, Visit visit)
@@ -349,14 +340,14 @@ private:
         if (!list)
             return;
         if (!list->isKindOfClass(NSArray::classObject())) {
-            malformed(message({"its ", kind, "s are no array"}).c_str());
+            malformed(concatenated({"its ", kind, "s are no array"}).c_str());
             return;
         }
         for (id value : *static_cast<NSArray*>(list)) {
             if (value->isKindOfClass(NSDictionary::classObject()))
                 visit(static_cast<NSDictionary*>(value));
             else
-                malformed(message({"an ", kind, " is no dictionary"}).c_str());
+                malformed(concatenated({"an ", kind, " is no dictionary"}).c_str());
         }
     }
 

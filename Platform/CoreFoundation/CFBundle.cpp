@@ -1,5 +1,7 @@
 #include "Platform/CoreFoundation/CFBundle.h"
 
+#include "Platform/CoreFoundation/Concatenated.h"
+
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/CFStringsFile.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
@@ -39,17 +41,6 @@ std::string sourceFolder()
     if (file.size() > kThisFile.size() && file.substr(file.size() - kThisFile.size()) == kThisFile)
         return std::string(file.substr(0, file.size() - kThisFile.size()));
     return ".";
-}
-
-// The parts one after the other, appended to an empty string: GCC 12 warns
-// of an array overrun in `std::string(...) + "..."` (and in appending to
-// such a string) that optimised code never makes.
-std::string concatenated(std::initializer_list<std::string_view> parts)
-{
-    std::string text;
-    for (std::string_view part : parts)
-        text.append(part);
-    return text;
 }
 
 bool isFolder(const std::string& path)

@@ -5,6 +5,7 @@
 // "Image", "FillMode" and "Color"), XFCE through xfconf-query (the
 // "xfce4-desktop" channel's ".../last-image" and ".../image-style").
 #include "Platform/AppKit/DesktopPictureBackend.h"
+#include "Platform/CoreFoundation/Concatenated.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -176,17 +177,17 @@ public:
     std::optional<Setting> current() override
     {
         // The desktop of the first screen, else the first desktop.
-        const std::string script = std::string("var all = desktops();\n"
-                                               "var d = all.length ? all[0] : null;\n"
-                                               "for (var i = 0; i < all.length; ++i)\n"
-                                               "    if (all[i].screen == 0) { d = all[i]; break; }\n"
-                                               "if (d && d.wallpaperPlugin == \"org.kde.image\") {\n"
-                                               "    d.currentConfigGroup = ") +
-            kPlasmaConfigGroup +
-            ";\n"
-            "    print(d.readConfig(\"Image\") + \"\\n\" + d.readConfig(\"FillMode\") + \"\\n\" + "
-            "d.readConfig(\"Color\"));\n"
-            "}\n";
+        const std::string script = concatenated({"var all = desktops();\n"
+                                                 "var d = all.length ? all[0] : null;\n"
+                                                 "for (var i = 0; i < all.length; ++i)\n"
+                                                 "    if (all[i].screen == 0) { d = all[i]; break; }\n"
+                                                 "if (d && d.wallpaperPlugin == \"org.kde.image\") {\n"
+                                                 "    d.currentConfigGroup = ",
+                                                 kPlasmaConfigGroup,
+                                                 ";\n"
+                                                 "    print(d.readConfig(\"Image\") + \"\\n\" + "
+                                                 "d.readConfig(\"FillMode\") + \"\\n\" + d.readConfig(\"Color\"));\n"
+                                                 "}\n"});
         const std::optional<std::string> printed = runPlasmaScript(script);
         if (!printed)
             return std::nullopt;
@@ -219,20 +220,21 @@ public:
             : options.scaling == 2                          ? 6
             : options.scaling == 3 && options.allowClipping ? 2
                                                             : 1;
-        std::string script = std::string("var all = desktops();\n"
-                                         "for (var i = 0; i < all.length; ++i) {\n"
-                                         "    var d = all[i];\n"
-                                         "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                                         "    d.currentConfigGroup = ") +
-            kPlasmaConfigGroup +
-            ";\n"
-            "    d.writeConfig(\"Image\", " +
-            javascriptString(fileURLOf(setting.path)) +
-            ");\n"
-            "    d.writeConfig(\"FillMode\", " +
-            std::to_string(fill) + ");\n";
+        std::string script = concatenated({"var all = desktops();\n"
+                                           "for (var i = 0; i < all.length; ++i) {\n"
+                                           "    var d = all[i];\n"
+                                           "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                                           "    d.currentConfigGroup = ",
+                                           kPlasmaConfigGroup,
+                                           ";\n"
+                                           "    d.writeConfig(\"Image\", ",
+                                           javascriptString(fileURLOf(setting.path)),
+                                           ");\n"
+                                           "    d.writeConfig(\"FillMode\", ",
+                                           std::to_string(fill), ");\n"});
         if (options.hasFill)
-            script += "    d.writeConfig(\"Color\", " + javascriptString(colorText(options)) + ");\n";
+            script.append(
+                concatenated({"    d.writeConfig(\"Color\", ", javascriptString(colorText(options)), ");\n"}));
         script += "}\n";
         if (!runPlasmaScript(script)) {
             error = "the Plasma shell did not take the script.";
@@ -290,10 +292,10 @@ public:
             // A desktop that never showed a picture: one for each monitor,
             // named by its connector as xfdesktop names them.
             for (QScreen* screen : QGuiApplication::screens())
-                properties.push_back("/backdrop/screen0/monitor" + screen->name().toStdString() + "/workspace0" +
-                                     kLastImage);
+                properties.push_back(concatenated(
+                    {"/backdrop/screen0/monitor", screen->name().toStdString(), "/workspace0", kLastImage}));
             if (properties.empty())
-                properties.push_back(std::string("/backdrop/screen0/monitor0/workspace0") + kLastImage);
+                properties.push_back(concatenated({"/backdrop/screen0/monitor0/workspace0", kLastImage}));
         }
         const Options& options = setting.options;
         // xfdesktop's styles: 1 centred, 3 stretched, 4 scaled, 5 zoomed.
