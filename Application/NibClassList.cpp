@@ -5,4 +5,5 @@ NS_NIB_CLASS_LIST
 {
     NS_NIB_USE(NSValidatingTableView);
     NS_NIB_USE(TScriptDrawer);
+    NS_NIB_USE(TScriptBarController);
 }
