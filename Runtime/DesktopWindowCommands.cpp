@@ -20,6 +20,9 @@
 #include "Runtime/FavoritesManager.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptBackgroundView.h"
+#include "Runtime/ScriptHelpController.h"
+#include "Runtime/ScriptInstanceParametersController.h"
+#include "Runtime/ScriptStyle.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/Controls/UPopoverController.h"
 
@@ -125,20 +128,32 @@ void TDesktopWindowController::edit(id sender)
     if (!sender && m_itemBar->items()->count() > 0)
         sender = m_itemBar->itemAtIndex(0);
     window()->orderFront(nullptr);
-    if (m_instance && Hooks().argumentsController)
-        showPopover(Hooks().argumentsController(m_instance), sender, nullptr);
+    auto* view = dynamic_cast<NSView*>(sender);
+    if (!m_instance || !view)
+        return;
+    // The popover refreshes the instance when it has closed.
+    auto* arguments = new TScriptInstanceParametersController(m_instance);
+    arguments->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    arguments->release();
 }
 
 void TDesktopWindowController::style(id sender)
 {
-    if (TDesktopScript* model = script(); model && Hooks().styleController)
-        showPopover(Hooks().styleController(model), sender, this);
+    // No delegate: the edits go straight into the instance's model, and the
+    // instance refreshes when the popover closes (popoverControllerDidClose:).
+    if (TDesktopScript* model = script())
+        showPopover(NSAutorelease(new TScriptStyleController(model)), sender, this);
 }
 
 void TDesktopWindowController::help(id sender)
 {
-    if (TDesktopScript* model = script(); model && Hooks().helpController)
-        showPopover(Hooks().helpController(model), sender, nullptr);
+    auto* view = dynamic_cast<NSView*>(sender);
+    TDesktopScript* model = script();
+    if (!model || !view)
+        return;
+    auto* help = new TScriptHelpViewController(model);
+    help->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    help->release();
 }
 
 BOOL TDesktopWindowController::popoverControllerShouldClose(NSPopoverController*)

@@ -75,9 +75,9 @@ NSRect ScreenFrameFor(NSRect frame);
 
 }   // namespace DesktopWindowGeometry
 
-// What a desktop window asks of the pendspace and of the instance popovers,
-// which are built apart from it and fill these in at their start-up. Unset,
-// closing a window unloads the instance itself, and the rest does nothing.
+// What a desktop window asks of the pendspace, which is built apart from it
+// and fills these in at its start-up. Unset, closing a window unloads the
+// instance itself, and the rest does nothing.
 struct TDesktopWindowHooks {
     std::function<void(TScriptInstanceProtocol*)> unload;
     // A new instance of the model placed by the pendspace; nil when none.
@@ -85,11 +85,6 @@ struct TDesktopWindowHooks {
     std::function<void(TScriptInstanceProtocol*)> moveForward;
     std::function<void(TScriptInstanceProtocol*)> moveBehind;
     std::function<void()> arrangeInstances;
-    // The popovers' content (autoreleased): the instance's arguments, the
-    // widget's style and help.
-    std::function<NSViewController*(TScriptInstanceProtocol*)> argumentsController;
-    std::function<NSViewController*(TDesktopScript*)> styleController;
-    std::function<NSViewController*(TDesktopScript*)> helpController;
 };
 
 class TDesktopWindowController : public NSWindowController, public NSWindowDelegate, public TScriptInstanceDelegate {

@@ -4,4 +4,7 @@
 NS_NIB_CLASS_LIST
 {
     NS_NIB_USE(NSChoosePathButton);
+    // The kit's classes that the runtime's interface files create.
+    NS_NIB_USE(NSCustomTableColumn);
+    NS_NIB_USE(NSTextEditorView);
 }

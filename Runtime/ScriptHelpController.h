@@ -61,10 +61,3 @@ protected:
 private:
     NSTextEditorView* m_textEditor = nullptr;   // kept by the window
 };
-
-namespace ScriptHelp {
-
-// The help file the model names, inside its bundle; nil when it names none.
-NSString* HelpFilePath(TDesktopScript* script);
-
-}   // namespace ScriptHelp

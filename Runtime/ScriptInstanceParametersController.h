@@ -38,7 +38,8 @@ public:
     // popover's content is 300 × 200.
     explicit TScriptInstanceParametersController(TScriptInstanceProtocol* instance);
 
-    void awakeFromNib() {}
+    // Loads the rows (the table asks its data source only when told).
+    void awakeFromNib();
 
     // The instance while it lives; nil once it is gone.
     TScriptInstanceProtocol* instance() const;

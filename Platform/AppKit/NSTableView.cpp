@@ -9,6 +9,8 @@
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSPasteboard.h"
+#include "Platform/AppKit/NSPopUpButtonCell.h"
+#include "Platform/AppKit/NSSliderCell.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -1016,7 +1018,7 @@ void NSTableView::highlightSelectionInClipRect(NSRect clipRect)
     const NSRange rows = rowsInRect(clipRect);
     for (NSUInteger index = rows.location; index < rows.location + rows.length; ++index) {
         const NSInteger row = NSInteger(index);
-        if (isRowSelected(row) && !rowHasViews(row))
+        if (isRowSelected(row) && !rowHasViews(row) && !isGroupRow(row))
             CGContextFillRect(port, CGRectIntersection(rectOfRow(row), clipRect));
     }
 }
@@ -1053,6 +1055,10 @@ void NSTableView::drawRow(NSInteger row, NSRect clipRect)
 
 void NSTableView::drawCellsOfRow(NSInteger row, NSRect clipRect, NSPoint origin)
 {
+    if (isGroupRow(row)) {
+        drawGroupRow(row, clipRect, origin);
+        return;
+    }
     auto found = m_rowViews.find(row);
     NSTableRowView* rowView = found == m_rowViews.end() ? nullptr : found->second;
     for (NSInteger column = 0; column < numberOfColumns(); ++column) {
@@ -1071,6 +1077,80 @@ void NSTableView::drawCellsOfRow(NSInteger row, NSRect clipRect, NSPoint origin)
         if (cell)
             cell->drawWithFrame(cellFrame, this);
     }
+}
+
+BOOL NSTableView::isGroupRow(NSInteger row) const
+{
+    return m_delegateInterface && row >= 0 && row < m_numberOfRows &&
+        m_delegateInterface->tableViewIsGroupRow(const_cast<NSTableView*>(this), row);
+}
+
+NSRect NSTableView::frameOfGroupRow(NSInteger row) const
+{
+    // The first column's cell across every column.
+    const NSRect first = frameOfCellAtColumn(0, row);
+    const NSRect rowRect = rectOfRow(row);
+    if (first.size.height <= 0)
+        return NSZeroRect;
+    return NSMakeRect(first.origin.x, first.origin.y,
+                      std::max<CGFloat>(0, NSMaxX(rowRect) - first.origin.x - m_intercellSpacing.width),
+                      first.size.height);
+}
+
+void NSTableView::drawGroupRow(NSInteger row, NSRect clipRect, NSPoint origin)
+{
+    NSRect band = rectOfRow(row);
+    band.origin.x += origin.x;
+    band.origin.y += origin.y;
+    if (!NSIntersectsRect(band, clipRect))
+        return;
+    if (NSGraphicsContext* context = NSGraphicsContext::currentContext()) {
+        // A light band with a hairline below, as headings of grouped lists have.
+        CGContextRef port = context->graphicsPort();
+        static NSColor* fill = NSRetain(NSColor::colorWithCalibratedRed(0.90f, 0.91f, 0.93f, 1));
+        static NSColor* line = NSRetain(NSColor::colorWithCalibratedRed(0.78f, 0.79f, 0.82f, 1));
+        fill->setFill();
+        CGContextFillRect(port, band);
+        line->setFill();
+        CGContextFillRect(port, NSMakeRect(band.origin.x, NSMaxY(band) - 1, band.size.width, 1));
+    }
+    NSRect cellFrame = frameOfGroupRow(row);
+    cellFrame.origin.x += origin.x;
+    cellFrame.origin.y += origin.y;
+    if (cellFrame.size.width <= 0)
+        return;
+    if (NSCell* cell = preparedCellAtColumn(0, row))
+        cell->drawWithFrame(cellFrame, this);
+}
+
+NSString* NSTableView::toolTipAtPoint(NSPoint point)
+{
+    const NSInteger row = rowAtPoint(point);
+    const NSInteger column = isGroupRow(row) ? 0 : columnAtPoint(point);
+    if (m_delegateInterface && row >= 0 && column >= 0)
+        if (NSCell* cell = preparedCellAtColumn(column, row))
+            if (NSString* tip = m_delegateInterface->tableViewToolTipForCell(this, cell, columnAt(column), row))
+                return tip;
+    return NSControl::toolTipAtPoint(point);
+}
+
+void NSTableView::storeValue(id value, NSInteger column, NSInteger row)
+{
+    if (m_dataSourceInterface && row < m_numberOfRows && columnAt(column))
+        m_dataSourceInterface->tableViewSetObjectValueForTableColumnRow(this, value, columnAt(column), row);
+    setNeedsDisplayInRect(frameOfCellAtColumn(column, row));
+}
+
+BOOL NSTableView::trackSlider(NSInteger column, NSInteger row, NSPoint point, BOOL first)
+{
+    auto* slider = dynamic_cast<NSSliderCell*>(preparedCellAtColumn(column, row));
+    if (!slider)
+        return NO;
+    const double before = slider->doubleValue();
+    const double value = slider->valueAtPoint(point, frameOfCellAtColumn(column, row), isFlipped());
+    if (first || value != before)
+        storeValue(NSNumber::numberWithDouble(value), column, row);
+    return YES;
 }
 
 // --- Events
@@ -1125,14 +1205,24 @@ void NSTableView::mouseDown(NSEvent* event)
             selectRowIndexes(NSIndexSet::indexSetWithIndex(NSUInteger(row)), NO);
         }
     }
-    if (column < 0 || (rowHasViews(row) && viewAtColumn(column, row, NO)))
+    if (column < 0 || isGroupRow(row) || (rowHasViews(row) && viewAtColumn(column, row, NO)))
         return;
     NSCell* cell = preparedCellAtColumn(column, row);
     // The cell sees the click first (cells that open a panel do so here);
     // one that tracks the mouse (a check box) is then clicked in place.
     const NSCellHitResult hit =
         cell ? cell->hitTestForEvent(event, frameOfCellAtColumn(column, row), this) : NSCellHitNone;
+    // A pop-up cell shows its menu; the chosen index is the new value.
+    if (auto* popUp = dynamic_cast<NSPopUpButtonCell*>(cell); popUp && event->clickCount() == 1) {
+        NSRetain(popUp);
+        if (popUp->popUpInFrame(frameOfCellAtColumn(column, row), this))
+            storeValue(NSNumber::numberWithInteger(popUp->indexOfSelectedItem()), column, row);
+        popUp->release();
+        return;
+    }
     if ((hit & NSCellHitTrackableArea) && event->clickCount() == 1) {
+        // A slider takes the value under the pointer, and follows it.
+        trackSlider(column, row, point, YES);
         m_trackedRow = row;
         m_trackedColumn = column;
         setNeedsDisplayInRect(frameOfCellAtColumn(column, row));
@@ -1184,6 +1274,7 @@ void NSTableView::mouseDragged(NSEvent* event)
         }
         return;
     }
+    trackSlider(m_trackedColumn, m_trackedRow, pointOfEvent(event), NO);
     setNeedsDisplayInRect(frameOfCellAtColumn(m_trackedColumn, m_trackedRow));
 }
 
@@ -1196,6 +1287,9 @@ void NSTableView::mouseUp(NSEvent* event)
         m_trackedRow = m_trackedColumn = -1;
         const NSRect cellFrame = frameOfCellAtColumn(column, row);
         setNeedsDisplayInRect(cellFrame);
+        // A slider stored its values as it went.
+        if (trackSlider(column, row, point, NO))
+            return;
         if (!NSPointInRect(point, cellFrame))
             return;
         NSCell* cell = preparedCellAtColumn(column, row);

@@ -13,7 +13,11 @@
 //
 // A click in a cell-drawn column goes to the cell's hitTestForEvent: first;
 // a cell that answers a trackable area (a check box) is clicked in place and
-// its next state stored through the data source.
+// its next state stored through the data source. A pop-up cell shows its
+// menu and stores the chosen index; a slider cell stores the value under the
+// pointer as it is dragged. Group rows (tableView:isGroupRow:) draw the first
+// column's cell across the row on a band, and take no clicks on cells; the
+// tool tip over a cell is the delegate's.
 //
 // Editing: a double click in an editable column whose cell is editable (or
 // editColumn:row:withEvent:select:) opens a text field over the cell; Return
@@ -256,6 +260,10 @@ public:
     // Not a platform call: draws the cell-drawn columns of a row whose
     // frames are offset by `origin` (a row view draws its row this way).
     void drawCellsOfRow(NSInteger row, NSRect clipRect, NSPoint origin);
+    // Whether the delegate makes the row a group row.
+    BOOL isGroupRow(NSInteger row) const;
+    // Where a group row's cell is drawn: from the first column to the end.
+    NSRect frameOfGroupRow(NSInteger row) const;
     // The colour of selected rows: strong while the table has the keyboard.
     NSColor* selectionColor() const;
     BOOL isEmphasizedSelection() const;
@@ -267,6 +275,8 @@ public:
     BOOL becomeFirstResponder() override;
     BOOL resignFirstResponder() override;
     NSView* hitTest(NSPoint point) override;
+    // The delegate's tip for the cell under the point, else the table's.
+    NSString* toolTipAtPoint(NSPoint point) override;
     void mouseDown(NSEvent* event) override;
     void mouseDragged(NSEvent* event) override;
     void mouseUp(NSEvent* event) override;
@@ -298,6 +308,12 @@ protected:
 
 private:
     void recomputeRows();
+    void drawGroupRow(NSInteger row, NSRect clipRect, NSPoint origin);
+    // The value through the data source, and the cell redrawn.
+    void storeValue(id value, NSInteger column, NSInteger row);
+    // For a slider cell there: the value under the point is stored (the
+    // first time, or when it changed); NO for any other cell.
+    BOOL trackSlider(NSInteger column, NSInteger row, NSPoint point, BOOL first);
     CGFloat rowTop(NSInteger row) const;
     void selectionChanged();
     void moveSelection(NSInteger delta, BOOL extend);

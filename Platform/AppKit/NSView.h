@@ -134,6 +134,13 @@ public:
     void setTag(NSInteger tag) { m_tag = tag; }
     NSString* toolTip() const { return m_toolTip; }
     void setToolTip(const NSString* toolTip);
+    // Not a platform call: the tip shown at the point (in the view's
+    // coordinates), where a view has several; the base answers toolTip.
+    virtual NSString* toolTipAtPoint(NSPoint point)
+    {
+        (void)point;
+        return m_toolTip;
+    }
 
     // --- Drawing
     virtual void drawRect(NSRect dirtyRect) {}

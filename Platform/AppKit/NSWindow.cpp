@@ -9,12 +9,14 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSGeometryStrings.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 
 #include <vector>
@@ -598,4 +600,48 @@ void NSWindowAnimator::setAlphaValue(CGFloat alpha)
     AppKitAnimation::animate(window, "alphaValue", window->animationForKey("alphaValue"_ns), {window->alphaValue()},
                              {alpha},
                              [window](const AppKitAnimation::Values& v) { window->setAlphaValue(CGFloat(v[0])); });
+}
+
+// --- The remembered frame
+
+namespace {
+
+NSString* frameDefaultsKey(const NSString* name)
+{
+    return "NSWindow Frame "_ns->stringByAppendingString(name);
+}
+
+}   // namespace
+
+BOOL NSWindow::setFrameAutosaveName(const NSString* name)
+{
+    NSString* copy = name && name->length() > 0 ? name->copy() : nullptr;
+    NSRelease(m_frameAutosaveName);
+    m_frameAutosaveName = nullptr;
+    // The stored frame first: taking it must not store the current one over it.
+    if (copy)
+        setFrameUsingName(copy);
+    m_frameAutosaveName = copy;
+    return YES;
+}
+
+void NSWindow::saveFrameUsingName(const NSString* name)
+{
+    if (name && name->length() > 0)
+        NSUserDefaults::standardUserDefaults()->setObject(NSStringFromRect(m_frame), frameDefaultsKey(name));
+}
+
+BOOL NSWindow::setFrameUsingName(const NSString* name)
+{
+    if (!name || name->length() == 0)
+        return NO;
+    NSString* stored = NSUserDefaults::standardUserDefaults()->stringForKey(frameDefaultsKey(name));
+    if (!stored)
+        return NO;
+    const NSRect frame = NSRectFromString(stored);
+    // A stored frame with no area is no frame to open at.
+    if (frame.size.width <= 0 || frame.size.height <= 0)
+        return NO;
+    setFrame(frame, YES);
+    return YES;
 }

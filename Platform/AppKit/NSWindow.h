@@ -170,6 +170,18 @@ public:
     // The screen that holds most of the window; nil when it is on none.
     NSScreen* screen() const;
 
+    // --- The remembered frame: the user default "NSWindow Frame NAME",
+    // the frame as NSStringFromRect writes it.
+    // Naming it takes the frame stored under the name, when there is one,
+    // and stores every later move and resize. Knowingly different: several
+    // windows may share a name (the platform refuses a second one), the one
+    // that changed last is remembered. nil or empty forgets the name; YES.
+    BOOL setFrameAutosaveName(const NSString* name);
+    NSString* frameAutosaveName() const { return m_frameAutosaveName; }
+    void saveFrameUsingName(const NSString* name);
+    // YES when a frame is stored under the name; the window takes it.
+    BOOL setFrameUsingName(const NSString* name);
+
     // --- Content
     NSView* contentView() const { return m_contentView; }
     // Retained; its frame becomes the content rectangle (origin 0, 0).
@@ -344,6 +356,7 @@ private:
     NSSize m_maxSize{CGFLOAT_MAX_VALUE, CGFLOAT_MAX_VALUE};
     NSView* m_contentView = nullptr;   // retained
     NSString* m_title;   // retained
+    NSString* m_frameAutosaveName = nullptr;   // retained
     NSColor* m_backgroundColor;   // retained
     NSResponder* m_firstResponder = nullptr;
     id m_delegate = nullptr;

@@ -2,6 +2,7 @@
 
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstdio>
@@ -122,13 +123,21 @@ NSUInteger mixHash(uint64_t bits)
     return static_cast<NSUInteger>(bits);
 }
 
-// The shortest %g text that reads back to the same value.
+// The shortest %g text that reads back to the same value, written out in
+// full below 1e15 as the platform writes it ("10", not "1e+01").
 void formatFloat(char* buffer, size_t size, double value, bool single)
 {
     for (int precision = 1; precision <= 17; ++precision) {
         std::snprintf(buffer, size, "%.*g", precision, value);
-        if (single ? std::strtof(buffer, nullptr) == static_cast<float>(value) : std::strtod(buffer, nullptr) == value)
+        if (single ? std::strtof(buffer, nullptr) == static_cast<float>(value)
+                   : std::strtod(buffer, nullptr) == value) {
+            const double magnitude = std::fabs(value);
+            if (std::isfinite(value) && magnitude >= 1 && magnitude < 1e15 && std::strchr(buffer, 'e')) {
+                const int digits = int(std::floor(std::log10(magnitude))) + 1;
+                std::snprintf(buffer, size, "%.*g", std::max(precision, digits), value);
+            }
             return;
+        }
     }
 }
 

@@ -7,6 +7,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptStyle.h"
 #include "TestEnvironment.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
@@ -38,6 +39,7 @@ public:
         FoundationLibrary::Initialize();
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
+        ScriptStyle::Initialize();
         ScriptInstanceUnit::Initialize();
     }
 };

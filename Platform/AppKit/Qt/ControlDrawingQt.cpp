@@ -181,7 +181,10 @@ QStyleOptionSlider sliderOption(const QRect& device, bool vertical, double fract
 void slider(NSRect rect, bool vertical, double fraction, int tickMarks, const State& state)
 {
     withDevicePainter(rect, [&](QPainter& painter, const QRect& device) {
-        const QStyleOptionSlider slider = sliderOption(device, vertical, fraction, tickMarks, state);
+        // Fusion places tick marks as if the slider began at x 0: draw it there.
+        painter.translate(device.topLeft());
+        const QStyleOptionSlider slider =
+            sliderOption(device.translated(-device.topLeft()), vertical, fraction, tickMarks, state);
         style()->drawComplexControl(QStyle::CC_Slider, &slider, &painter);
     });
 }

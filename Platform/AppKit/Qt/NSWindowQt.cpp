@@ -134,6 +134,7 @@ NSWindow::~NSWindow()
 {
     NSRelease(m_mouseDownView);
     NSRelease(m_title);
+    NSRelease(m_frameAutosaveName);
     NSRelease(m_backgroundColor);
     NSRelease(m_animations);
     m_childWindows->release();
@@ -412,6 +413,8 @@ void NSWindow::applyFrame(NSRect frame, bool display, bool fromOutside)
     }
     if (resized)
         tellDelegate("windowDidResize:", NSWindowDidResizeNotification);
+    if ((moved || resized) && m_frameAutosaveName)
+        saveFrameUsingName(m_frameAutosaveName);
     if (display)
         displayIfNeeded();
 }
@@ -749,10 +752,11 @@ bool WindowWidget::event(QEvent* event)
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         NSView* content = m_window->contentView();
-        NSView* hit = content ? content->hitTest(baseLocation(help->pos())) : nullptr;
+        const NSPoint base = baseLocation(help->pos());
+        NSView* hit = content ? content->hitTest(base) : nullptr;
         for (NSView* view = hit; view; view = view->superview())
-            if (view->toolTip()) {
-                QToolTip::showText(help->globalPos(), QString::fromUtf8(view->toolTip()->UTF8String()), this);
+            if (NSString* tip = view->toolTipAtPoint(view->convertPoint(base, nullptr))) {
+                QToolTip::showText(help->globalPos(), QString::fromUtf8(tip->UTF8String()), this);
                 return true;
             }
         QToolTip::hideText();

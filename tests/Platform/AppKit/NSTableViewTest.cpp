@@ -1,8 +1,14 @@
 #include "Platform/AppKit/NSTableView.h"
 
 #include "ControlTestSupport.h"
+#include "PixelTestSupport.h"
 #include "Platform/AppKit/NSButtonCell.h"
+#include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSScrollView.h"
+#include "Platform/AppKit/NSSliderCell.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -412,4 +418,160 @@ TEST_F(TableFixture, DeleteAndReturnReachTheTableAndOtherKeysGoOn)
     EXPECT_EQ(catcher->caught, (std::vector<UniChar>{'x'}));
     scroll->setNextResponder(window->contentView());
     catcher->release();
+}
+
+namespace {
+
+// Rows of a heading, a pop-up, a slider and a plain text: the kinds a table
+// of settings mixes in one value column.
+class MixedRows : public NSObject, public NSTableViewDataSource, public NSTableViewDelegate {
+public:
+    MixedRows()
+    {
+        popUp = new NSPopUpButtonCell(""_ns, NO);
+        popUp->addItemsWithTitles(NSArray::arrayWithObjects({"Small"_ns, "Medium"_ns, "Large"_ns}));
+        slider = new NSSliderCell;
+        slider->setMinValue(0);
+        slider->setMaxValue(10);
+        text = new NSTextFieldCell(""_ns);
+    }
+    NSInteger numberOfRowsInTableView(NSTableView*) override { return 4; }
+    id tableViewObjectValueForTableColumnRow(NSTableView*, NSTableColumn* column, NSInteger row) override
+    {
+        if (column->identifier()->isEqualToString("name"_ns))
+            return NSString::stringWithFormat("name %ld", long(row));
+        return values[size_t(row)];
+    }
+    void tableViewSetObjectValueForTableColumnRow(NSTableView*, id value, NSTableColumn*, NSInteger row) override
+    {
+        stored.push_back(std::to_string(row) + "=" + value->description()->UTF8String());
+        NSRetain(value);
+        NSRelease(values[size_t(row)]);
+        values[size_t(row)] = value;
+    }
+    NSCell* tableViewDataCellForTableColumnRow(NSTableView*, NSTableColumn* column, NSInteger row) override
+    {
+        if (!column || column->identifier()->isEqualToString("name"_ns))
+            return nullptr;
+        return row == 1 ? static_cast<NSCell*>(popUp) : row == 2 ? static_cast<NSCell*>(slider) : text;
+    }
+    BOOL tableViewIsGroupRow(NSTableView*, NSInteger row) override { return row == 0; }
+    BOOL tableViewShouldSelectRow(NSTableView*, NSInteger row) override { return row != 0; }
+    NSString* tableViewToolTipForCell(NSTableView*, NSCell*, NSTableColumn* column, NSInteger row) override
+    {
+        if (row != 3)
+            return nullptr;
+        return NSString::stringWithFormat("tip of %s %ld", column->identifier()->UTF8String(), long(row));
+    }
+
+    NSPopUpButtonCell* popUp;
+    NSSliderCell* slider;
+    NSTextFieldCell* text;
+    id values[4] = {nullptr, NSRetain(NSNumber::numberWithInt(0)), NSRetain(NSNumber::numberWithDouble(5)),
+                    NSRetain("plain"_ns)};
+    std::vector<std::string> stored;
+
+protected:
+    ~MixedRows() override
+    {
+        for (id value : values)
+            NSRelease(value);
+        popUp->release();
+        slider->release();
+        text->release();
+    }
+};
+
+class MixedTable : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        window = AppKitTest::makeWindow(NSMakeRect(100, 100, 300, 120));
+        rows = new MixedRows;
+        table = new NSTableView(NSMakeRect(0, 0, 300, 120));
+        for (const char* name : {"name", "value"}) {
+            auto* column = new NSTableColumn(NSString::stringWithUTF8String(name));
+            column->setWidth(140);
+            table->addTableColumn(column);
+            column->release();
+        }
+        table->setRowHeight(22);
+        table->setDataSource(rows);
+        table->setDelegate(rows);
+        window->contentView()->addSubview(table);
+        table->reloadData();
+    }
+    void TearDown() override
+    {
+        NSMenu::setPresenterForTesting(nullptr);
+        table->setDataSource(nullptr);
+        table->setDelegate(nullptr);
+        window->orderOut(nullptr);
+        table->release();
+        rows->release();
+        window->release();
+    }
+    NSPoint in(NSInteger column, NSInteger row, double fraction = 0.5) const
+    {
+        const NSRect cell = table->frameOfCellAtColumn(column, row);
+        return NSMakePoint(CGFloat(cell.origin.x + cell.size.width * fraction), NSMidY(cell));
+    }
+    NSWindow* window = nullptr;
+    MixedRows* rows = nullptr;
+    NSTableView* table = nullptr;
+};
+
+}   // namespace
+
+TEST_F(MixedTable, AGroupRowIsAHeadingAcrossTheRowThatTakesNoClicks)
+{
+    EXPECT_TRUE(table->isGroupRow(0));
+    EXPECT_FALSE(table->isGroupRow(1));
+    EXPECT_FALSE(table->isGroupRow(9)) << "no such row";
+    const NSRect heading = table->frameOfGroupRow(0);
+    EXPECT_EQ(heading.origin.x, table->frameOfCellAtColumn(0, 0).origin.x);
+    EXPECT_GT(NSMaxX(heading), table->frameOfCellAtColumn(1, 0).origin.x) << "over every column";
+
+    ControlTest::click(table, in(1, 0));
+    EXPECT_EQ(table->selectedRow(), -1);
+    EXPECT_TRUE(rows->stored.empty());
+
+    // Drawn: the band across the whole row, under both columns.
+    auto context = CFRef<CGContextRef>::adopt(PixelTest::makeContext(300, 120));
+    CGContextConcatCTM(context.get(), CGAffineTransformMake(1, 0, 0, -1, 0, 120));
+    NSGraphicsContext::saveCurrentGraphicsState();
+    NSGraphicsContext::setCurrentContext(NSGraphicsContext::graphicsContextWithGraphicsPort(context.get(), YES));
+    table->drawRect(table->bounds());
+    NSGraphicsContext::restoreCurrentGraphicsState();
+    // y counts from the bottom of the bitmap: row 0 is at the top.
+    const PixelTest::RGBA band = PixelTest::pixel(context.get(), 290, 120 - 1 - 5);
+    const PixelTest::RGBA plain = PixelTest::pixel(context.get(), 290, 120 - 1 - 83);
+    EXPECT_FALSE(PixelTest::near(band, plain, 4)) << "the heading row has a band of its own";
+}
+
+TEST_F(MixedTable, APopUpCellStoresTheChosenIndexAndASliderTheValueUnderThePointer)
+{
+    NSMenu::setPresenterForTesting([](NSMenu* menu, NSPoint) { return menu->itemAtIndex(2); });
+    ControlTest::click(table, in(1, 1));
+    EXPECT_EQ(rows->stored, std::vector<std::string>{"1=2"}) << "Large";
+    NSMenu::setPresenterForTesting([](NSMenu*, NSPoint) { return static_cast<NSMenuItem*>(nullptr); });
+    ControlTest::click(table, in(1, 1));
+    EXPECT_EQ(rows->stored.size(), 1u) << "a dismissed menu stores nothing";
+
+    rows->stored.clear();
+    ControlTest::drag(table, in(1, 2), in(1, 2, 1.0));
+    ASSERT_FALSE(rows->stored.empty());
+    EXPECT_EQ(rows->stored.back(), "2=10") << "dragged to the end";
+    EXPECT_EQ(static_cast<NSNumber*>(rows->values[2])->doubleValue(), 10);
+    for (const std::string& value : rows->stored)
+        EXPECT_NE(value, "2=1") << "never a check box's state";
+}
+
+TEST_F(MixedTable, TheToolTipIsTheDelegatesForTheCellUnderThePointer)
+{
+    table->setToolTip("the table's own"_ns);
+    EXPECT_STREQ(table->toolTipAtPoint(in(1, 3))->UTF8String(), "tip of value 3");
+    EXPECT_STREQ(table->toolTipAtPoint(in(0, 3))->UTF8String(), "tip of name 3");
+    EXPECT_STREQ(table->toolTipAtPoint(in(1, 1))->UTF8String(), "the table's own") << "no tip for that cell";
+    EXPECT_STREQ(table->toolTipAtPoint(NSMakePoint(10, 110))->UTF8String(), "the table's own") << "below the rows";
 }

@@ -2,6 +2,7 @@
 
 #include "AppKitTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSGeometryStrings.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSTrackingArea.h"
@@ -9,6 +10,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSUserDefaults.h"
 
 #include <QCoreApplication>
 #include <QKeyEvent>
@@ -260,6 +262,36 @@ TEST_F(WindowTest, FramesAreScreenCoordinatesWithTheOriginAtTheBottomLeft)
     // Fractions are kept as set.
     window->setFrameOrigin(NSMakePoint(10.25f, 20.5f));
     EXPECT_FLOAT_EQ(window->frame().origin.x, 10.25f);
+}
+
+TEST_F(WindowTest, ANamedFrameIsRememberedAndTakenByTheNextWindowOfThatName)
+{
+    NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults();
+    const NSString* key = "NSWindow Frame remembered.one"_ns;
+    defaults->setObject(nullptr, key);
+    EXPECT_FALSE(window->setFrameUsingName("remembered.one"_ns)) << "nothing stored yet";
+    EXPECT_TRUE(window->setFrameAutosaveName("remembered.one"_ns));
+    EXPECT_STREQ(window->frameAutosaveName()->UTF8String(), "remembered.one");
+    EXPECT_TRUE(CGRectEqualToRect(window->frame(), NSMakeRect(50, 60, 200, 100))) << "no stored frame to take";
+    window->setFrame(NSMakeRect(70, 80, 260, 140), NO);
+    ASSERT_NE(defaults->stringForKey(key), nullptr) << "a move is stored";
+    EXPECT_TRUE(CGRectEqualToRect(NSRectFromString(defaults->stringForKey(key)), NSMakeRect(70, 80, 260, 140)));
+
+    NSWindow* next = AppKitTest::makeWindow(NSMakeRect(0, 0, 100, 100));
+    EXPECT_TRUE(next->setFrameAutosaveName("remembered.one"_ns));
+    EXPECT_TRUE(CGRectEqualToRect(next->frame(), NSMakeRect(70, 80, 260, 140))) << "the stored frame is taken";
+    next->setFrameAutosaveName(nullptr);
+    EXPECT_EQ(next->frameAutosaveName(), nullptr);
+    next->setFrame(NSMakeRect(5, 5, 50, 50), NO);
+    EXPECT_TRUE(CGRectEqualToRect(NSRectFromString(defaults->stringForKey(key)), NSMakeRect(70, 80, 260, 140)))
+        << "a window without the name stores nothing";
+    next->release();
+
+    // A stored frame without area is none.
+    defaults->setObject("{{1, 2}, {0, 0}}"_ns, "NSWindow Frame empty"_ns);
+    EXPECT_FALSE(window->setFrameUsingName("empty"_ns));
+    window->setFrameAutosaveName(nullptr);
+    defaults->setObject(nullptr, key);
 }
 
 TEST_F(WindowTest, ChildWindowsMoveWithTheirParent)

@@ -9,6 +9,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptStyle.h"
 #include "Units/FoundationLibrary.h"
 
 #include <QApplication>
@@ -33,6 +34,7 @@ public:
         FoundationLibrary::Initialize();
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
+        ScriptStyle::Initialize();
         ScriptInstanceUnit::Initialize();
         NSApplication::sharedApplication();
     }
