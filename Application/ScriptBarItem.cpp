@@ -24,7 +24,9 @@
 #include "Platform/WebKit/WebView.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
+#include "Runtime/ScriptHelpController.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptInstanceParametersController.h"
 #include "Runtime/ScriptOutputController.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
@@ -506,9 +508,25 @@ void NSScriptBarItem::openBundle(id)
             NSWorkspace::sharedWorkspace()->openFile(bundle);
 }
 
-void NSScriptBarItem::editArguments(id) {}
+void NSScriptBarItem::editArguments(id)
+{
+    if (!m_instance)
+        return;
+    auto* controller = new TScriptInstanceParametersController(m_instance);
+    m_parametersController = controller;
+    controller->showRelativeToRect(bounds(), this, NSMinYEdge);
+    m_parametersPopover = controller->isShown() ? controller->popover() : nullptr;
+    if (!m_parametersPopover)
+        m_parametersController = nullptr;
+    // The popover keeps its controller while it is shown.
+    controller->release();
+}
 
-void NSScriptBarItem::showHelp(id) {}
+void NSScriptBarItem::showHelp(id)
+{
+    if (TDesktopScript* model = script())
+        TScriptHelpWindowController::openWithScript(model);
+}
 
 void NSScriptBarItem::remove(id)
 {

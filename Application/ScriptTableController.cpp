@@ -17,7 +17,9 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/ScriptHelpController.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptInstanceParametersController.h"
 #include "Units/Cocoa/Controls/ControlsNib.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UGradientScroller.h"
@@ -246,7 +248,21 @@ void TScriptTableController::refresh(id sender)
             instance->Refresh();
 }
 
-void TScriptTableController::editArguments(id) {}
+void TScriptTableController::editArguments(id sender)
+{
+    TScriptPaneView* pane = paneOfSender(sender);
+    TScriptInstance* instance = pane ? pane->instance() : nullptr;
+    if (!instance)
+        return;
+    auto* controller = new TScriptInstanceParametersController(instance);
+    m_parametersController = controller;
+    controller->showRelativeToRect(pane->bounds(), pane, popoverEdge());
+    m_parametersPopover = controller->isShown() ? controller->popover() : nullptr;
+    if (!m_parametersPopover)
+        m_parametersController = nullptr;
+    // The popover keeps its controller while it is shown.
+    controller->release();
+}
 
 void TScriptTableController::openBundle(id sender)
 {
@@ -256,7 +272,12 @@ void TScriptTableController::openBundle(id sender)
         NSWorkspace::sharedWorkspace()->openFile(bundle);
 }
 
-void TScriptTableController::showHelp(id) {}
+void TScriptTableController::showHelp(id sender)
+{
+    TScriptPaneView* pane = paneOfSender(sender);
+    if (TDesktopScript* script = pane ? pane->script() : nullptr)
+        TScriptHelpWindowController::openWithScript(script);
+}
 
 void TScriptTableController::remove(id)
 {

@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptInstanceParametersController.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
@@ -342,4 +343,30 @@ TEST(ScriptBarControllerTest, AClosedPopupOrPopoverHandsTheFocusBack)
     const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_NE(output.find("barItemRelinquishedFocus\n"), std::string::npos);
     EXPECT_EQ(made.bar->isCollapsed(), !pointerOver) << "slid in unless the pointer is over it";
+}
+
+TEST(ScriptBarControllerTest, AnOpenArgumentPopoverKeepsTheBarOutAndHandsTheFocusBackWhenItCloses)
+{
+    ScopedShellDefaults defaults;
+    defaults.setScripts("barScripts", {detailsFor(makeScriptBundle("Args", "echo a"))});
+    Bar made;
+    ASSERT_TRUE(made.waitIdle());
+    made.bar->showWindow(nullptr);
+    made.bar->setAnimationDuration(0);
+    made.bar->slideOut();
+    NSScriptBarItem* item = made.item(0);
+    item->editArguments(nullptr);
+    ASSERT_TRUE(item->isPopoverOpen());
+    EXPECT_TRUE(item->parametersController()->isShown());
+    EXPECT_FALSE(made.bar->slideWindowShouldClose(nullptr));
+
+    testing::internal::CaptureStdout();
+    item->parametersController()->close();
+    const bool closed = MainLoopTest::runUntil([&] { return !item->isPopoverOpen(); }, kDeadline);
+    const std::string output = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(closed);
+    EXPECT_NE(output.find("barItemRelinquishedFocus\n"), std::string::npos);
+    EXPECT_TRUE(made.bar->slideWindowShouldClose(nullptr));
+    ASSERT_TRUE(made.waitIdle());
+    made.bar->close();
 }

@@ -4,6 +4,7 @@
 #include "Application/ScriptPaneView.h"
 #include "ApplicationTestSupport.h"
 #include "MainLoopTestSupport.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
@@ -15,6 +16,7 @@
 #include "Platform/Foundation/NSIndexSet.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/ScriptInstanceParametersController.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/Controls/USlideWindowController.h"
@@ -436,4 +438,48 @@ TEST(ScriptTableControllerTest, TheDrawerStaysOutOnlyWhileNoPopoverIsOpen)
     EXPECT_TRUE(list.controller()->slideWindowShouldClose(nullptr));
     EXPECT_EQ(list.controller()->popoverEdge(), NSMaxXEdge);
     EXPECT_EQ(str(TScriptTableController::nativeDragType()), "TScriptPaneView");
+}
+
+TEST(ScriptTableControllerTest, WhileAnArgumentPopoverIsOpenTheDrawerStaysOut)
+{
+    ScopedShellDefaults defaults;
+    defaults.setScripts("sideBarScripts", {detailsFor(makeScriptBundle("Args", "echo a"))});
+    List list;
+    ASSERT_TRUE(list.waitIdle());
+    list.drawer->open();
+    NSMenuItem* edit = list.menuAtRow(0)->itemWithTitle("Edit Arguments"_ns);
+    ASSERT_TRUE(edit);
+    list.controller()->editArguments(edit);
+    TScriptInstanceParametersController* popover = list.controller()->parametersController();
+    ASSERT_TRUE(popover);
+    EXPECT_TRUE(popover->isShown());
+    EXPECT_EQ(popover->instance(), list.pane(0)->instance());
+    EXPECT_FALSE(list.controller()->slideWindowShouldClose(nullptr));
+    EXPECT_FALSE(list.drawer->slideWindow()->shouldClose()) << "so the pointer leaving does not park it";
+
+    popover->close();
+    ASSERT_TRUE(MainLoopTest::runUntil([&] { return !list.controller()->parametersController(); }, kDeadline));
+    EXPECT_TRUE(list.controller()->slideWindowShouldClose(nullptr));
+    ASSERT_TRUE(list.waitIdle());
+    list.drawer->close();
+}
+
+TEST(ScriptTableControllerTest, HelpOpensTheWidgetsHelpWindow)
+{
+    ScopedShellDefaults defaults;
+    const std::string bundle = makeScriptBundle("Helpful", "echo h", "<key>about</key><string>help.txt</string>");
+    TestEnvironment::writeFile(bundle + "/help.txt", "How it works.");
+    defaults.setScripts("sideBarScripts", {detailsFor(bundle)});
+    List list;
+    ASSERT_TRUE(list.waitIdle());
+    NSMenuItem* help = list.menuAtRow(0)->itemWithTitle("Help"_ns);
+    ASSERT_TRUE(help) << "offered when the bundle has its help file";
+    list.controller()->showHelp(help);
+    NSWindow* shown = nullptr;
+    for (id window : *NSApp->windows())
+        if (str(static_cast<NSWindow*>(window)->title()) == "Helpful Help")
+            shown = static_cast<NSWindow*>(window);
+    ASSERT_TRUE(shown);
+    EXPECT_TRUE(shown->isVisible());
+    shown->close();
 }
