@@ -12,6 +12,7 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/ScriptInstanceParametersController.h"
+#include "Runtime/ScriptParameters.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
@@ -369,4 +370,26 @@ TEST(ScriptBarControllerTest, AnOpenArgumentPopoverKeepsTheBarOutAndHandsTheFocu
     EXPECT_TRUE(made.bar->slideWindowShouldClose(nullptr));
     ASSERT_TRUE(made.waitIdle());
     made.bar->close();
+}
+
+TEST(ScriptBarControllerTest, ArgumentsEditedSinceLaunchAreStoredAndReadBack)
+{
+    ScopedShellDefaults defaults;
+    defaults.setScripts("barScripts", {detailsFor(makeScriptBundle("Weather", "echo w"))});
+    NSArray* stored = nullptr;
+    {
+        Bar made;
+        ASSERT_TRUE(made.waitIdle());
+        TDesktopScript* model = made.item(0)->script();
+        model->AddParameter(TScriptTextParameter::Parameter("City", "city", ns("Paris")));
+        model->GetParameter(0)->SetValue(ns("Oslo"));
+        stored = NSRetain(made.bar->scriptData());
+    }
+    NSUserDefaults::standardUserDefaults()->setObject(stored, "barScripts"_ns);
+    stored->release();
+    Bar again;
+    ASSERT_EQ(again.count(), 1);
+    ASSERT_TRUE(again.item(0)->script()->GetParameter(0));
+    EXPECT_EQ(str(again.item(0)->script()->GetParameter(0)->GetStringValue()), "Oslo");
+    ASSERT_TRUE(again.waitIdle());
 }

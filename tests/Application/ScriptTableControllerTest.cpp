@@ -17,6 +17,7 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/ScriptInstanceParametersController.h"
+#include "Runtime/ScriptParameters.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/Controls/USlideWindowController.h"
@@ -482,4 +483,26 @@ TEST(ScriptTableControllerTest, HelpOpensTheWidgetsHelpWindow)
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->isVisible());
     shown->close();
+}
+
+TEST(ScriptTableControllerTest, ArgumentsEditedSinceLaunchAreStoredAndReadBack)
+{
+    ScopedShellDefaults defaults;
+    defaults.setScripts("sideBarScripts", {detailsFor(makeScriptBundle("Weather", "echo w"))});
+    NSArray* stored = nullptr;
+    {
+        List list;
+        ASSERT_TRUE(list.waitIdle());
+        TDesktopScript* model = list.pane(0)->script();
+        model->AddParameter(TScriptTextParameter::Parameter("City", "city", ns("Paris")));
+        model->GetParameter(0)->SetValue(ns("Oslo"));
+        stored = NSRetain(list.drawer->scriptData());
+    }
+    NSUserDefaults::standardUserDefaults()->setObject(stored, "sideBarScripts"_ns);
+    stored->release();
+    List again;
+    ASSERT_EQ(again.count(), 1);
+    ASSERT_TRUE(again.pane(0)->script()->GetParameter(0));
+    EXPECT_EQ(str(again.pane(0)->script()->GetParameter(0)->GetStringValue()), "Oslo");
+    ASSERT_TRUE(again.waitIdle());
 }
