@@ -12,6 +12,7 @@
 #include "MainLoopTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSProgressIndicator.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Units/Cocoa/Application.h"
@@ -157,4 +158,22 @@ TEST(ScriptBarDrawingTest, ADrawerShowsItsPanesOnItsBackground)
     EXPECT_EQ(pixel(picture, 100, 200).a, 255) << "the drawer's own colour behind the panes";
     window->orderOut(nullptr);
     drawer->release();
+}
+
+TEST(ScriptBarDrawingTest, APopupWaitsForItsOutputWithASpinner)
+{
+    NSAutoreleaseScope pool;
+    auto* progress = NSAutorelease(new TLoadingProgressController);
+    NSView* view = progress->view();
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(progress->progressIndicator()) << "the interface file connects the indicator";
+    EXPECT_EQ(progress->progressIndicator()->superview(), view);
+    EXPECT_TRUE(progress->progressIndicator()->isAnimating()) << "it spins from the start";
+    auto* window = NSAutorelease(new NSWindow(view->frame(), NSBorderlessWindowMask, NSBackingStoreBuffered, NO));
+    window->setReleasedWhenClosed(NO);
+    window->contentView()->addSubview(view);
+    window->orderFront(nullptr);
+    auto picture = CFRef<CGContextRef>::adopt(render(window->contentView()));
+    keep(picture, "loading-progress.png");
+    window->orderOut(nullptr);
 }
