@@ -168,6 +168,7 @@ NSNumber::NSNumber(CFNumberType type, const void* valuePtr) : m_type(kCFNumberSI
 {
     switch (kindOf(type)) {
     case Kind::Int8:
+        // NOLINTNEXTLINE(bugprone-signed-char-misuse): an SInt8 number is signed and extends as such.
         m_int = load<int8_t>(valuePtr);
         break;
     case Kind::Int16:
