@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSScrollView.h"
 #include "Platform/AppKit/NSSliderCell.h"
@@ -401,6 +402,73 @@ TEST_F(TableFixture, ViewColumnsHostViewsInRowViewsBesideCellColumns)
     // A click on a label in a row selects the row (labels take no clicks).
     ControlTest::click(table, in(2, 40));
     EXPECT_EQ(table->selectedRow(), 40);
+}
+
+namespace {
+
+// Rows that record where drops are offered and taken.
+class DropRows : public NSObject, public NSTableViewDataSource {
+public:
+    NSInteger numberOfRowsInTableView(NSTableView*) override { return 5; }
+    NSDragOperation tableViewValidateDrop(NSTableView*, NSDraggingInfo*, NSInteger row,
+                                          NSTableViewDropOperation operation) override
+    {
+        log.push_back("validate " + std::to_string(row) + (operation == NSTableViewDropOn ? " on" : " above"));
+        return answer;
+    }
+    BOOL tableViewAcceptDrop(NSTableView*, NSDraggingInfo*, NSInteger row, NSTableViewDropOperation operation) override
+    {
+        log.push_back("accept " + std::to_string(row) + (operation == NSTableViewDropOn ? " on" : " above"));
+        return YES;
+    }
+    std::vector<std::string> log;
+    NSDragOperation answer = NSDragOperationCopy;
+};
+
+}   // namespace
+
+TEST_F(TableFixture, DropsLandOnOrAboveARowAndTheDataSourceDecides)
+{
+    auto* drops = new DropRows;
+    table->setDataSource(drops);
+    table->reloadData();
+    NSPasteboard* board = NSPasteboard::pasteboardWithUniqueName();
+    board->writeObjects(NSArray::arrayWithObject("text"_ns));
+    auto* info = new NSDraggingInfo(board, nullptr, NSDragOperationCopy, 1);
+    auto at = [&](CGFloat y) { info->setDestination(window, table->convertPointToView(NSMakePoint(10, y), nullptr)); };
+    const NSRect second = table->rectOfRow(1);
+
+    at(NSMidY(second));
+    EXPECT_EQ(table->draggingEntered(info), NSDragOperationCopy);
+    at(NSMinY(second) + 1);
+    EXPECT_EQ(table->draggingUpdated(info), NSDragOperationCopy);
+    at(NSMaxY(second) - 1);
+    EXPECT_TRUE(table->performDragOperation(info));
+    at(NSMaxY(table->rectOfRow(4)) + 20);
+    drops->answer = NSDragOperationNone;
+    EXPECT_FALSE(table->performDragOperation(info)) << "a refused drop is not taken";
+    EXPECT_EQ(drops->log,
+              (std::vector<std::string>{"validate 1 on", "validate 1 above", "validate 2 above", "accept 2 above",
+                                        "validate 5 above"}));
+    info->release();
+    table->setDataSource(rows);
+    drops->release();
+}
+
+TEST_F(TableFixture, TheMenuOfARightClickKnowsTheRowItFellOn)
+{
+    auto* menu = new NSMenu(""_ns);
+    table->setMenu(menu);
+    NSEvent* onRow = AppKitTest::mouse(NSEventTypeRightMouseDown, window, table->convertPointToView(in(0, 4), nullptr));
+    EXPECT_EQ(table->menuForEvent(onRow), menu);
+    EXPECT_EQ(table->clickedRow(), 4);
+    EXPECT_EQ(table->clickedColumn(), 0);
+    const NSPoint below = NSMakePoint(10, NSMaxY(table->rectOfRow(table->numberOfRows() - 1)) + 4);
+    table->menuForEvent(
+        AppKitTest::mouse(NSEventTypeRightMouseDown, window, table->convertPointToView(below, nullptr)));
+    EXPECT_EQ(table->clickedRow(), -1);
+    table->setMenu(nullptr);
+    menu->release();
 }
 
 TEST_F(TableFixture, DeleteAndReturnReachTheTableAndOtherKeysGoOn)
