@@ -20,6 +20,7 @@
 #include "Runtime/FavoritesManager.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptBackgroundView.h"
+#include "Runtime/Workspace.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/Controls/UPopoverController.h"
 
@@ -180,11 +181,12 @@ void TDesktopWindowController::refresh(id)
 void TDesktopWindowController::duplicate(id)
 {
     TDesktopScript* model = script();
-    if (!model || !Hooks().instantiate)
+    TWorkspace* active = TWorkspace::SharedWorkspace();
+    if (!model || !active)
         return;
     // The copy takes the values shown now, not those of the last save.
     m_instance->Save();
-    if (TScriptInstanceProtocol* copy = Hooks().instantiate(model))
+    if (TScriptInstanceProtocol* copy = active->Instantiate(model))
         copy->SetProperties(model->GetProperties());
 }
 
@@ -196,14 +198,14 @@ void TDesktopWindowController::openBundle(id)
 
 void TDesktopWindowController::moveForward(id)
 {
-    if (m_instance && Hooks().moveForward)
-        Hooks().moveForward(m_instance);
+    if (TWorkspace* active = TWorkspace::SharedWorkspace(); m_instance && active)
+        active->MoveForward(m_instance);
 }
 
 void TDesktopWindowController::moveBehind(id)
 {
-    if (m_instance && Hooks().moveBehind)
-        Hooks().moveBehind(m_instance);
+    if (TWorkspace* active = TWorkspace::SharedWorkspace(); m_instance && active)
+        active->MoveBehind(m_instance);
 }
 
 void TDesktopWindowController::exportInstance(id)

@@ -13,6 +13,7 @@
 #include "Runtime/EditingView.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptBackgroundView.h"
+#include "Runtime/Workspace.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/Controls/NSTransparentWindow.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
@@ -165,8 +166,8 @@ void TDesktopWindowController::changeEditMode(BOOL editing)
         canvas->release();
     }
     NSNotificationCenter::defaultCenter()->postNotificationName(TDesktopWindowEditModeChangedNotification, nullptr);
-    if (Hooks().arrangeInstances)
-        Hooks().arrangeInstances();
+    if (TWorkspace* active = TWorkspace::SharedWorkspace())
+        active->ArrangeInstances();
 }
 
 // --- Creation
@@ -463,8 +464,8 @@ void TDesktopWindowController::windowWillClose(NSNotification*)
     // Unloading drops the instance's hold on this controller, often the
     // last: keep it to the end of this pass of the loop.
     NSAutorelease(NSRetain(this));
-    if (Hooks().unload) {
-        Hooks().unload(closing);
+    if (TWorkspace* active = TWorkspace::SharedWorkspace()) {
+        active->Unload(closing);
     } else {
         closing->Retain();
         closing->Unload();

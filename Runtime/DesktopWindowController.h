@@ -75,16 +75,11 @@ NSRect ScreenFrameFor(NSRect frame);
 
 }   // namespace DesktopWindowGeometry
 
-// What a desktop window asks of the pendspace and of the instance popovers,
-// which are built apart from it and fill these in at their start-up. Unset,
-// closing a window unloads the instance itself, and the rest does nothing.
+// What a desktop window asks of the instance popovers, which are built apart
+// from it and fill these in at their start-up; unset, they do nothing. What
+// it asks of the pendspace goes to the active one (TWorkspace::
+// SharedWorkspace); with none, closing a window unloads the instance itself.
 struct TDesktopWindowHooks {
-    std::function<void(TScriptInstanceProtocol*)> unload;
-    // A new instance of the model placed by the pendspace; nil when none.
-    std::function<TScriptInstanceProtocol*(TDesktopScript*)> instantiate;
-    std::function<void(TScriptInstanceProtocol*)> moveForward;
-    std::function<void(TScriptInstanceProtocol*)> moveBehind;
-    std::function<void()> arrangeInstances;
     // The popovers' content (autoreleased): the instance's arguments, the
     // widget's style and help.
     std::function<NSViewController*(TScriptInstanceProtocol*)> argumentsController;

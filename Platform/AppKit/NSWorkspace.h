@@ -11,16 +11,39 @@
 //   kernel's removable flag (/sys/class/block/<name>/removable), or anything
 //   mounted under /media or /run/media, where the desktop's automounter
 //   (udisks) puts plugged-in disks.
+// - The desktop picture is kept by the desktop: GNOME, Cinnamon and MATE
+//   in their settings (gsettings), KDE Plasma by its shell (its script call
+//   on the session bus), XFCE in xfconf (xfconf-query), chosen by
+//   XDG_CURRENT_DESKTOP; any other desktop shows the X root window's pixmap
+//   (_XROOTPMAP_ID), which setDesktopImageURL draws as desktop setters do.
+//   Knowingly different: one picture for every screen (the screen argument
+//   only has to be a screen); the root window cannot say which file its
+//   pixmap came from, so desktopImageURLForScreen answers only a picture this
+//   program set there, recorded beside the pixmap (_PENDRELS_DESKTOP_PICTURE
+//   on the root window), and nil once anything else has replaced it. XFCE
+//   keeps no fill colour here, and tiling reads as no scaling.
 // Main thread only.
 #pragma once
 
 #include "Platform/CoreFoundation/CFBase.h"
 
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 class NSArray;
+class NSDictionary;
 class NSError;
+class NSScreen;
+class NSURL;
+
+// The desktop-picture options: an NSNumber of NSImageScaling, an NSNumber
+// Boolean (whether a proportional scaling may crop to fill the screen) and
+// an NSColor (what shows where the picture does not reach).
+extern NSString* const NSWorkspaceDesktopImageScalingKey;
+extern NSString* const NSWorkspaceDesktopImageAllowClippingKey;
+extern NSString* const NSWorkspaceDesktopImageFillColorKey;
 
 class NSWorkspace : public NSObject {
     NS_DECLARE_CLASS(NSWorkspace, NSObject)
@@ -36,6 +59,18 @@ public:
     // Opens the file with the desktop's default application for its type
     // (LSOpenCFURLRef); does not wait. NO when nothing could be started.
     BOOL openFile(const NSString* fullPath);
+
+    // The screen's desktop picture, a file URL (autoreleased); nil when the
+    // desktop names none, or none of a local file.
+    NSURL* desktopImageURLForScreen(NSScreen* screen) const;
+    // Its options, the three keys above (autoreleased); nil when there is no
+    // picture.
+    NSDictionary* desktopImageOptionsForScreen(NSScreen* screen) const;
+    // Makes the file at the URL the desktop picture, shown as the options
+    // say (nil: scaled proportionally, cropped to fill). NO, with an error at
+    // *error (may be nullptr) whose description says why, for no screen, a
+    // URL that is no readable file's, or when the desktop refused it.
+    BOOL setDesktopImageURL(const NSURL* url, NSScreen* screen, const NSDictionary* options, NSError** error);
 };
 
 namespace NSWorkspaceDetail {
@@ -44,4 +79,17 @@ namespace NSWorkspaceDetail {
 void setMountTableSources(const std::string& mountTable, const std::string& sysfsRoot);
 // What openFile calls instead of the desktop (an empty function puts it back).
 void setFileOpenerForTesting(std::function<BOOL(const NSString* path)> opener);
+
+// What the desktop-picture back-ends run instead of their commands: given
+// the argument list (the program's name first), answers the exit status and
+// standard output. An empty function puts the real commands back.
+struct DesktopCommandResult {
+    int status = -1;
+    std::string output;
+};
+void setDesktopCommandRunnerForTesting(
+    std::function<DesktopCommandResult(const std::vector<std::string>& arguments)> runner);
+// What the Plasma back-end does instead of its call on the session bus:
+// given the script, answers what it printed, or nullopt for a failed call.
+void setPlasmaScriptRunnerForTesting(std::function<std::optional<std::string>(const std::string& script)> runner);
 }   // namespace NSWorkspaceDetail

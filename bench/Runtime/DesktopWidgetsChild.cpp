@@ -8,6 +8,7 @@
 #include "Runtime/DesktopWindowController.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/Workspace.h"
 #include "Units/FoundationLibrary.h"
 
 #include <QApplication>
@@ -47,6 +48,7 @@ int runPendrels(int count, int seconds, const std::string& folder)
     DesktopScriptUnit::Initialize();
     Globals::Initialize();
     ScriptInstanceUnit::Initialize();
+    WorkspaceUnit::Initialize();
     NSApplication::sharedApplication();
 
     const std::string bundle = folder + "/Tick.pendrel";

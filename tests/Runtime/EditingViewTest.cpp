@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopWindowController.h"
 #include "Runtime/FavoritesManager.h"
+#include "Runtime/Workspace.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 
@@ -248,14 +249,15 @@ TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
     model->SaveParameters();
     model->GetParameter(0)->SetValue("Lyon"_ns);
 
-    TScriptInstance* copy = nullptr;
-    TDesktopWindowController::Hooks().instantiate = [&](TDesktopScript* original) -> TScriptInstanceProtocol* {
-        copy = TScriptInstance::Create();
-        copy->Load(original);
-        return copy;
-    };
+    // The copy is placed in the active pendspace.
+    testing::internal::CaptureStdout();
+    TWorkspace* workspace =
+        TWorkspace::Create(ns(TestEnvironment::makeRealTemporaryFolder("copies") + "/Copies.pendspace"));
+    workspace->Activate();
     placed.controller->duplicate(nullptr);
-    TDesktopWindowController::Hooks().instantiate = nullptr;
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(workspace->GetInstances()->Count(), 1);
+    auto* copy = dynamic_cast<TScriptInstance*>(static_cast<TObject*>(workspace->GetInstances()->GetValue(0)));
     ASSERT_NE(copy, nullptr);
     TDesktopScript* copied = copy->GetScript();
     EXPECT_NE(copied->GetProperties(), model->GetProperties()) << "never one live dictionary";
@@ -263,8 +265,10 @@ TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
     EXPECT_EQ(str(copied->GetParameter(0)->GetStringValue()), "Lyon");
     copied->SetProperty("Other"_ns, "name");
     EXPECT_EQ(str(model->GetName()), "Copied");
-    copy->Unload();
-    copy->Release();
+    testing::internal::CaptureStdout();
+    workspace->Close();
+    workspace->Release();
+    testing::internal::GetCapturedStdout();
 
     const NSUInteger before = TFavoritesManager::SharedManager()->GetFavorites()->count();
     placed.controller->addFavorite(nullptr);

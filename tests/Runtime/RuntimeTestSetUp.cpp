@@ -7,6 +7,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/Workspace.h"
 #include "TestEnvironment.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
@@ -39,6 +40,7 @@ public:
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
         ScriptInstanceUnit::Initialize();
+        WorkspaceUnit::Initialize();
     }
 };
 

@@ -9,6 +9,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/Workspace.h"
 #include "Units/FoundationLibrary.h"
 
 #include <QApplication>
@@ -34,6 +35,7 @@ public:
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
         ScriptInstanceUnit::Initialize();
+        WorkspaceUnit::Initialize();
         NSApplication::sharedApplication();
     }
 };
