@@ -14,7 +14,8 @@ foreach(_f IN LISTS PENDRELS_TARGET_FOLDERS)
   list(APPEND PENDRELS_TARGET_FOLDERS tests/${_f} bench/${_f})
 endforeach()
 # Tests that need a real X server and window manager have binaries of their own.
-list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/Controls/X11 tests/Runtime/X11)
+list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/Controls/X11 tests/Runtime/X11
+  tests/Application/X11)
 # The Carbon view routines' tests need a widgets application, the rest of the
 # foundation library's tests none.
 list(APPEND PENDRELS_TARGET_FOLDERS tests/Units/Utilities/Views)

@@ -6,6 +6,9 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
+#include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -24,6 +27,24 @@ NS_DEFINE_CLASS(NSTableView, NSControl, NS_METHOD(NSTableView, "controlTextDidEn
                 NS_METHOD(NSTableView, "setDelegate:", setDelegate))
 
 NSString* const NSTableViewSelectionDidChangeNotification = "NSTableViewSelectionDidChangeNotification"_ns;
+
+// --- The data source's drag defaults: no drags
+
+BOOL NSTableViewDataSource::tableViewWriteRowsWithIndexesToPasteboard(NSTableView*, NSIndexSet*, NSPasteboard*)
+{
+    return NO;
+}
+
+NSDragOperation NSTableViewDataSource::tableViewValidateDrop(NSTableView*, NSDraggingInfo*, NSInteger,
+                                                             NSTableViewDropOperation)
+{
+    return NSDragOperationNone;
+}
+
+BOOL NSTableViewDataSource::tableViewAcceptDrop(NSTableView*, NSDraggingInfo*, NSInteger, NSTableViewDropOperation)
+{
+    return NO;
+}
 
 // --- The delegate's defaults
 
@@ -57,6 +78,16 @@ BOOL NSTableViewDelegate::tableViewShouldSelectRow(NSTableView*, NSInteger)
 BOOL NSTableViewDelegate::tableViewShouldEditTableColumnRow(NSTableView*, NSTableColumn*, NSInteger)
 {
     return YES;
+}
+
+BOOL NSTableViewDelegate::tableViewIsGroupRow(NSTableView*, NSInteger)
+{
+    return NO;
+}
+
+NSString* NSTableViewDelegate::tableViewToolTipForCell(NSTableView*, NSCell*, NSTableColumn*, NSInteger)
+{
+    return nullptr;
 }
 
 // --- Construction
@@ -768,10 +799,73 @@ NSView* NSTableView::hitTest(NSPoint point)
         return hit;
     // A click in a row goes to the control under it only when the table
     // agrees; otherwise the table takes it and selects the row.
+    NSEvent* event = NSApp ? NSApp->currentEvent() : nullptr;
     for (NSView* view = hit; view && view != this; view = view->superview())
-        if (validateProposedFirstResponder(view, nullptr))
+        if (validateProposedFirstResponder(view, event))
             return hit;
     return this;
+}
+
+NSMenu* NSTableView::menuForEvent(NSEvent* event)
+{
+    if (event) {
+        const NSPoint point = pointOfEvent(event);
+        m_clickedRow = rowAtPoint(point);
+        m_clickedColumn = m_clickedRow < 0 ? -1 : columnAtPoint(point);
+    }
+    return NSControl::menuForEvent(event);
+}
+
+// --- As drop target
+
+void NSTableView::dropPositionAtPoint(NSPoint point, NSInteger* row, NSTableViewDropOperation* operation) const
+{
+    NSInteger target = m_numberOfRows;
+    NSTableViewDropOperation kind = NSTableViewDropAbove;
+    const NSInteger under = rowAtPoint(NSMakePoint(0, point.y));
+    if (under >= 0) {
+        const NSRect rect = rectOfRow(under);
+        const CGFloat offset = point.y - NSMinY(rect);
+        if (offset < rect.size.height / 4) {
+            target = under;
+        } else if (offset > rect.size.height * 3 / 4) {
+            target = under + 1;
+        } else {
+            target = under;
+            kind = NSTableViewDropOn;
+        }
+    } else if (point.y < 0) {
+        target = 0;
+    }
+    *row = target;
+    *operation = kind;
+}
+
+NSDragOperation NSTableView::draggingEntered(NSDraggingInfo* sender)
+{
+    if (!m_dataSourceInterface || !sender)
+        return NSDragOperationNone;
+    NSInteger row = 0;
+    NSTableViewDropOperation operation = NSTableViewDropAbove;
+    dropPositionAtPoint(convertPoint(sender->draggingLocation(), nullptr), &row, &operation);
+    return m_dataSourceInterface->tableViewValidateDrop(this, sender, row, operation);
+}
+
+NSDragOperation NSTableView::draggingUpdated(NSDraggingInfo* sender)
+{
+    return draggingEntered(sender);
+}
+
+BOOL NSTableView::performDragOperation(NSDraggingInfo* sender)
+{
+    if (!m_dataSourceInterface || !sender)
+        return NO;
+    NSInteger row = 0;
+    NSTableViewDropOperation operation = NSTableViewDropAbove;
+    dropPositionAtPoint(convertPoint(sender->draggingLocation(), nullptr), &row, &operation);
+    if (m_dataSourceInterface->tableViewValidateDrop(this, sender, row, operation) == NSDragOperationNone)
+        return NO;
+    return m_dataSourceInterface->tableViewAcceptDrop(this, sender, row, operation);
 }
 
 // --- Editing
@@ -1006,6 +1100,7 @@ void NSTableView::mouseDown(NSEvent* event)
         endEditing(YES);
     m_clickedRow = row;
     m_clickedColumn = row < 0 ? -1 : column;
+    m_pressedRow = row;
     if (row < 0) {
         if (m_allowsEmptySelection)
             deselectAll(nullptr);
@@ -1057,6 +1152,27 @@ void NSTableView::mouseDown(NSEvent* event)
 
 void NSTableView::mouseDragged(NSEvent* event)
 {
+    const NSInteger pressed = m_pressedRow;
+    m_pressedRow = -1;
+    if (m_trackedRow < 0 && pressed >= 0 && pressed < m_numberOfRows && m_dataSourceInterface) {
+        NSIndexSet* rows = isRowSelected(pressed) ? m_selectedRows : NSIndexSet::indexSetWithIndex(NSUInteger(pressed));
+        NSPasteboard* pasteboard = NSPasteboard::pasteboardWithName(NSPasteboardNameDrag);
+        pasteboard->clearContents();
+        if (m_dataSourceInterface->tableViewWriteRowsWithIndexesToPasteboard(this, rows, pasteboard)) {
+            const NSRect rowFrame = rectOfRow(pressed);
+            NSImage* image = nullptr;
+            if (const CGImage* pixels = copyImageOfRect(rowFrame)) {
+                image = NSAutorelease(new NSImage(const_cast<CGImageRef>(pixels), rowFrame.size));
+                CGImageRelease(const_cast<CGImageRef>(pixels));
+            }
+            if (!image)
+                image = NSAutorelease(new NSImage(rowFrame.size));
+            // The image's origin is its bottom left: in this flipped view, the row's bottom edge.
+            dragImage(image, NSMakePoint(rowFrame.origin.x, NSMaxY(rowFrame)), NSZeroSize, event, pasteboard, this,
+                      YES);
+            return;
+        }
+    }
     if (m_trackedRow < 0) {
         // Dragging over rows extends a multiple selection.
         const NSInteger row = rowAtPoint(pointOfEvent(event));
@@ -1073,6 +1189,7 @@ void NSTableView::mouseDragged(NSEvent* event)
 
 void NSTableView::mouseUp(NSEvent* event)
 {
+    m_pressedRow = -1;
     const NSPoint point = pointOfEvent(event);
     if (m_trackedRow >= 0) {
         const NSInteger row = m_trackedRow, column = m_trackedColumn;

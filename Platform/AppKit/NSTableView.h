@@ -24,6 +24,16 @@
 // up the responder chain, so a subclass or the window's controller can
 // take Delete and Return.
 //
+// Drags: a press on a row that moves starts a drag of that row (the
+// selection with it when the row is selected) when the data source writes
+// the rows to the drag pasteboard. Over the table, a drop lands on a row
+// (its middle half) or above one (near its edges, or below the last row:
+// above the row count); the data source validates and accepts it. The table
+// takes drags once registered for their types (registerForDraggedTypes).
+//
+// A right click, or a Control-click, sets the clicked row and column before
+// the menu opens, so a menu's delegate can read them.
+//
 // Knowingly different from the platform: there is no header view (a
 // table's header cells are kept for their titles), columns are not dragged
 // or resized by the user, and the last column takes the width left over.
@@ -32,6 +42,7 @@
 #pragma once
 
 #include "Platform/AppKit/NSControl.h"
+#include "Platform/AppKit/NSDragging.h"
 #include "Platform/AppKit/NSTableColumn.h"
 #include "Platform/AppKit/NSTableRowView.h"
 #include "Platform/CoreFoundation/NSArray.h"
@@ -43,10 +54,14 @@
 
 class NSColor;
 class NSNotification;
+class NSPasteboard;
 class NSTextField;
 class NSTableView;
 
 extern NSString* const NSTableViewSelectionDidChangeNotification;
+
+using NSTableViewDropOperation = NSUInteger;
+enum : NSTableViewDropOperation { NSTableViewDropOn = 0, NSTableViewDropAbove = 1 };
 
 class NSTableViewDataSource {
 public:
@@ -69,6 +84,15 @@ public:
         (void)column;
         (void)row;
     }
+    // tableView:writeRowsWithIndexes:toPasteboard: — YES starts the drag.
+    virtual BOOL tableViewWriteRowsWithIndexesToPasteboard(NSTableView* tableView, NSIndexSet* rows,
+                                                           NSPasteboard* pasteboard);
+    // tableView:validateDrop:proposedRow:proposedDropOperation:
+    virtual NSDragOperation tableViewValidateDrop(NSTableView* tableView, NSDraggingInfo* info, NSInteger row,
+                                                  NSTableViewDropOperation operation);
+    // tableView:acceptDrop:row:dropOperation:
+    virtual BOOL tableViewAcceptDrop(NSTableView* tableView, NSDraggingInfo* info, NSInteger row,
+                                     NSTableViewDropOperation operation);
 };
 
 // Every method is optional; the defaults do what the platform does when the
@@ -88,6 +112,13 @@ public:
                                                            NSInteger row);
     virtual BOOL tableViewShouldSelectRow(NSTableView* tableView, NSInteger row);
     virtual BOOL tableViewShouldEditTableColumnRow(NSTableView* tableView, NSTableColumn* column, NSInteger row);
+    // tableView:isGroupRow: — a group row is drawn as a heading across the
+    // whole row: the first column's cell over every column, on a band.
+    virtual BOOL tableViewIsGroupRow(NSTableView* tableView, NSInteger row);
+    // tableView:toolTipForCell:rect:tableColumn:row:mouseLocation: — the
+    // tip shown over the cell; nil: the table's own tool tip.
+    virtual NSString* tableViewToolTipForCell(NSTableView* tableView, NSCell* cell, NSTableColumn* column,
+                                              NSInteger row);
 };
 
 using NSTableViewGridLineStyle = NSUInteger;
@@ -109,7 +140,7 @@ enum NSTableViewColumnAutoresizingStyle : NSUInteger {
     NSTableViewLastColumnOnlyAutoresizingStyle = 4,
 };
 
-class NSTableView : public NSControl {
+class NSTableView : public NSControl, public NSDraggingSource, public NSDraggingDestination {
     NS_DECLARE_CLASS(NSTableView, NSControl)
 public:
     NSTableView();
@@ -240,8 +271,17 @@ public:
     void mouseDragged(NSEvent* event) override;
     void mouseUp(NSEvent* event) override;
     void keyDown(NSEvent* event) override;
+    NSMenu* menuForEvent(NSEvent* event) override;
     void viewDidMoveToSuperview() override;
     void resizeWithOldSuperviewSize(NSSize oldSize) override;
+
+    // --- As drop target
+    // Not a platform call: where a drop at the point (in the table's
+    // coordinates) lands.
+    void dropPositionAtPoint(NSPoint point, NSInteger* row, NSTableViewDropOperation* operation) const;
+    NSDragOperation draggingEntered(NSDraggingInfo* sender) override;
+    NSDragOperation draggingUpdated(NSDraggingInfo* sender) override;
+    BOOL performDragOperation(NSDraggingInfo* sender) override;
 
     // The edit field's notifications (the table is the field's delegate).
     void controlTextDidEndEditing(NSNotification* notification);
@@ -294,6 +334,7 @@ private:
     NSInteger m_anchorRow = -1;
     NSInteger m_trackedRow = -1;   // a button cell being clicked
     NSInteger m_trackedColumn = -1;
+    NSInteger m_pressedRow = -1;   // a press that may start a drag of its row
     SEL m_doubleAction = nullptr;
     CGFloat m_rowHeight = 17;
     NSSize m_intercellSpacing{3, 2};

@@ -1,13 +1,18 @@
-// The application's tests run in a widgets application on Qt's offscreen
-// platform, with the build tree's Resources as the main bundle. Start-up
-// runs the foundation library's modules, then the runtime's, as the program
-// does, and registers the bundle document's type.
+// The application shell's tests run in a widgets application on Qt's
+// offscreen platform, with the build tree's Resources as the main bundle.
+// Start-up runs the foundation library's modules, then the runtime's and the
+// shell's, as the program does, and registers the bundle document's type.
+// PENDRELS_TEST_SCREENS names an offscreen screen layout (Qt's JSON
+// configuration) for the tests that need one.
+#include "Application/DrawerBackgroundView.h"
 #include "Application/ScriptDocument.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
 #include "TestEnvironment.h"
+#include "Units/Cocoa/Controls/UPopupWindow.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
 
@@ -17,7 +22,9 @@
 
 QCoreApplication* TestEnvironment::createApplication(int& argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    if (const char* screens = std::getenv("PENDRELS_TEST_SCREENS"))
+        qputenv("QT_QPA_PLATFORM", QByteArray("offscreen:configfile=") + screens);
+    else if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     // Before anything asks for the main bundle, which is found once.
     setenv("PENDRELS_BUNDLE", PENDRELS_SOURCE_DIR "/Resources", 1);
@@ -37,7 +44,10 @@ public:
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
         ScriptInstanceUnit::Initialize();
+        UPopupWindow::Initialize();
+        DrawerBackgroundView::Initialize();
         ScriptDocumentUnit::Initialize();
+        NSApplication::sharedApplication();
     }
 };
 

@@ -1,0 +1,9 @@
+// The application's classes that interface files may create.
+#include "Platform/AppKit/NSNib.h"
+
+NS_NIB_CLASS_LIST
+{
+    NS_NIB_USE(NSValidatingTableView);
+    NS_NIB_USE(TScriptDrawer);
+    NS_NIB_USE(TScriptBarController);
+}
