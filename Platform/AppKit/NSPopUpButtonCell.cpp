@@ -4,6 +4,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
@@ -265,9 +266,19 @@ void NSPopUpButtonCell::drawWithFrame(NSRect cellFrame, NSView* controlView)
 
 void NSPopUpButtonCell::drawInteriorWithFrame(NSRect cellFrame, NSView* controlView)
 {
-    (void)controlView;
     setAlignment(NSLeftTextAlignment);
-    drawText(title(), titleRectForBounds(cellFrame));
+    NSRect titleRect = titleRectForBounds(cellFrame);
+    // The face shows its item's image before the title, as a pull-down's
+    // gear or a popup item's icon.
+    NSMenuItem* face = m_pullsDown ? itemAtIndex(0) : selectedItem();
+    if (NSImage* image = face ? face->image() : nullptr) {
+        const NSSize size = image->size();
+        const CGFloat top = titleRect.origin.y + CGFloat(std::floor((titleRect.size.height - size.height) / 2));
+        drawImage(image, NSMakeRect(titleRect.origin.x, top, size.width, size.height), controlView);
+        titleRect.origin.x += size.width + 4;
+        titleRect.size.width = std::max<CGFloat>(0, titleRect.size.width - size.width - 4);
+    }
+    drawText(title(), titleRect);
 }
 
 void NSPopUpButtonCell::itemChosen(id item)
