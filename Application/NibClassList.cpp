@@ -6,4 +6,6 @@ NS_NIB_CLASS_LIST
     NS_NIB_USE(NSValidatingTableView);
     NS_NIB_USE(TScriptDrawer);
     NS_NIB_USE(TScriptBarController);
+    NS_NIB_USE(NSKeyboardDeletableCollectionView);
+    NS_NIB_USE(TFavoriteCollectionViewItem);
 }

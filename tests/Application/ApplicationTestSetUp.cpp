@@ -11,6 +11,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/Workspace.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Controls/UPopupWindow.h"
 #include "Units/FoundationLibrary.h"
@@ -44,6 +45,7 @@ public:
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
         ScriptInstanceUnit::Initialize();
+        WorkspaceUnit::Initialize();
         UPopupWindow::Initialize();
         DrawerBackgroundView::Initialize();
         ScriptDocumentUnit::Initialize();
