@@ -20,7 +20,14 @@ namespace BrowserTest {
 
 NS_DEFINE_CLASS(TestAppDelegate, NSObject, NS_METHOD(TestAppDelegate, "startEditing", startEditing),
                 NS_METHOD(TestAppDelegate, "stopEditing", stopEditing),
-                NS_METHOD(TestAppDelegate, "buildTemplateMenu:", buildTemplateMenu))
+                NS_METHOD(TestAppDelegate, "buildTemplateMenu:", buildTemplateMenu),
+                NS_METHOD(TestAppDelegate, "application:openFiles:", openFiles))
+
+void TestAppDelegate::openFiles(NSApplication*, NSArray* paths)
+{
+    for (id path : *paths)
+        openedFiles.push_back(static_cast<NSString*>(path)->UTF8String());
+}
 
 void TestAppDelegate::buildTemplateMenu(NSMenu* menu)
 {

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+class NSApplication;
+class NSArray;
 class NSMenu;
 
 namespace BrowserTest {
@@ -26,8 +28,10 @@ public:
     void startEditing() { ++started; }
     void stopEditing() { ++stopped; }
     void buildTemplateMenu(NSMenu* menu);
+    void openFiles(NSApplication* application, NSArray* paths);
     int started = 0;
     int stopped = 0;
+    std::vector<std::string> openedFiles;
 };
 
 // Alerts of the object model shown to nobody: answered by the default
