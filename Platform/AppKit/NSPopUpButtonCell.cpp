@@ -299,6 +299,25 @@ BOOL NSPopUpButtonCell::popUpInFrame(NSRect cellFrame, NSView* controlView)
         SEL action;
     };
     std::vector<Saved> saved;
+    // A pull-down carries commands: they are validated by their own targets
+    // and actions (titles and enabled states, validateMenuItem:) before the
+    // cell stands in for them, and its first item is the face, not a choice.
+    // Items without an action keep their state.
+    const BOOL autoenables = menu->autoenablesItems();
+    NSMenuItem* face = m_pullsDown ? itemAtIndex(0) : nullptr;
+    const BOOL faceHidden = face && face->isHidden();
+    if (m_pullsDown && autoenables) {
+        std::vector<std::pair<NSMenuItem*, BOOL>> plain;
+        for (NSMenuItem* item : arrayOf<NSMenuItem>(menu->itemArray()))
+            if (!item->action())
+                plain.emplace_back(item, item->isEnabled());
+        menu->update();
+        for (auto& [item, enabled] : plain)
+            item->setEnabled(enabled);
+        menu->setAutoenablesItems(NO);
+    }
+    if (face)
+        face->setHidden(YES);
     for (NSMenuItem* item : arrayOf<NSMenuItem>(menu->itemArray())) {
         saved.push_back({item, item->target(), item->action()});
         if (!item->isSeparatorItem() && !item->hasSubmenu()) {
@@ -316,6 +335,9 @@ BOOL NSPopUpButtonCell::popUpInFrame(NSRect cellFrame, NSView* controlView)
         entry.item->setTarget(entry.target);
         entry.item->setAction(entry.action);
     }
+    if (face)
+        face->setHidden(faceHidden);
+    menu->setAutoenablesItems(autoenables);
     NSMenuItem* chosen = NSRetain(m_chosenItem);
     m_chosenItem = nullptr;
     if (chosen) {
