@@ -32,6 +32,9 @@
 //   knobs come from the desktop style (ControlDrawing.h).
 // - Animations run on QuartzCore's player (Qt's animation timer); animator
 //   proxies change the real property through the values between.
+// - The desktop picture (NSWorkspace.h) is the desktop's own setting where
+//   XDG_CURRENT_DESKTOP names one that keeps it (gsettings, Plasma's script
+//   call, xfconf-query), else the X root window's pixmap.
 //
 // Knowingly different from the platform:
 // - A window's frame is its client area: title bars are the window manager's.
@@ -42,6 +45,8 @@
 // - The pasteboard is the desktop's clipboard through Qt's MIME data, types
 //   mapped by CoreServices' type table; drags run on QDrag with the
 //   draggingSession: callbacks emulated around it (NSDragging.h).
+// - One desktop picture for every screen; the root window's is known only
+//   when this program set it (NSWorkspace.h).
 // Main thread only.
 #pragma once
 

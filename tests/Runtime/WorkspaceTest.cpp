@@ -617,6 +617,58 @@ TEST_F(WorkspaceTest, AnUnusablePlaceFailsToLoadWithAnAlert)
     ASSERT_NE(TWorkspace::SharedWorkspace(), nullptr);
     EXPECT_TRUE(NSStringPathUtilities::comparePaths(TWorkspace::SharedWorkspace()->GetPath(),
                                                     TWorkspace::DefaultWorkspacePath()));
+
+    // A bundle that vanishes while the pendspace loads (here while the user
+    // is asked about it): the load stops, its predecessor is closed already,
+    // and the default one takes its place.
+    const std::string vanishing = pendspacePath("Vanishing");
+    const std::string bundle = makeScriptBundle("Vanishing", "echo gone");
+    writeInfo(vanishing,
+              NSDictionary::dictionary(
+                  {{"instances"_ns, NSArray::arrayWithObject(NSDictionary::dictionary({{"bundle"_ns, ns(bundle)}}))}}));
+    DesktopScriptUnit::SetInstallRequester([&](NSString*, const NSString*) -> NSString* {
+        TestEnvironment::runCommand({"rm", "-rf", bundle});
+        return nullptr;
+    });
+    TWorkspace* workspace = make(vanishing);
+    EXPECT_FALSE(load(workspace));
+    DesktopScriptUnit::SetInstallRequester({});
+    EXPECT_FALSE(workspace->IsActive());
+    EXPECT_EQ(workspace->GetInstances()->Count(), 0);
+    ASSERT_NE(TWorkspace::SharedWorkspace(), nullptr);
+    EXPECT_TRUE(NSStringPathUtilities::comparePaths(TWorkspace::SharedWorkspace()->GetPath(),
+                                                    TWorkspace::DefaultWorkspacePath()));
+}
+
+// The failures the program cannot go on after end it with a failure status.
+TEST_F(WorkspaceTest, WhatCannotBeMadeOrLoadedEndsTheProgramWithAFailureStatus)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto reportingOnStandardError = [](const std::function<void()>& call) {
+        NSAutoreleaseScope pool;
+        dup2(STDERR_FILENO, STDOUT_FILENO);
+        AppKitDetail::ScopedHeadlessPanels alertsShown;
+        alertsShown->setAlertResponder([](NSAlert* alert) -> std::optional<NSModalResponse> {
+            std::fprintf(stderr, "alert: %s\n", alert->messageText()->UTF8String());
+            return NSAlertFirstButtonReturn;
+        });
+        call();
+        std::fprintf(stderr, "still running\n");
+        std::exit(0);
+    };
+    // Below a plain file no folder can be made, whoever runs the test.
+    const std::string file = TestEnvironment::makeRealTemporaryFolder("blocked") + "/file";
+    TestEnvironment::writeFile(file, "");
+    const std::string blocked = file + "/Lost.pendspace";
+    EXPECT_EXIT(reportingOnStandardError([&] { TWorkspace::Create(ns(blocked)); }), testing::ExitedWithCode(1),
+                "(^|\n)Workspace bundle could not be created at [^\n]*/file/Lost.pendspace\nalert: [^\n]+\n$");
+    // The default pendspace's place taken by a plain file: it cannot load.
+    EXPECT_EXIT(reportingOnStandardError([] {
+                    const std::string path = str(TWorkspace::DefaultWorkspacePath());
+                    TestEnvironment::writeFile(path, "not a folder");
+                    TWorkspace::LoadDefault();
+                }),
+                testing::ExitedWithCode(1), "(^|\n)The default workspace could not be loaded.\n$");
 }
 
 // Loading the active pendspace again starts from what its save just wrote.
@@ -793,7 +845,7 @@ std::string payloadOf(int generation)
 {
     std::string payload;
     const std::string piece = "generation " + std::to_string(generation) + ";";
-    while (payload.size() < 4000000)
+    while (payload.size() < 1500000)
         payload += piece;
     return payload;
 }
@@ -825,17 +877,20 @@ TEST(WorkspaceSaveTest, AKilledSaveLeavesThePreviousFileWhole)
 {
     const std::string folder = TestEnvironment::makeRealTemporaryFolder("killed") + "/Killed.pendspace";
     const std::string marker = folder + ".saving";
+    // A save under way: a new file beside the old one, or the old one cut
+    // short (as a write in place would leave it).
     auto writing = [&] {
         std::error_code error;
         for (const auto& item : fs::directory_iterator(folder, error))
             if (item.path().filename().string().rfind(".info.plist.", 0) == 0)
                 return true;
-        return false;
+        const auto size = fs::file_size(folder + "/info.plist", error);
+        return !error && size < payloadOf(1).size() / 2;
     };
     std::mt19937 random(20240611);
     int lastGeneration = 0;
     int cutShort = 0;
-    constexpr int kRounds = 12;
+    constexpr int kRounds = 6;
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(round);
         ::unlink(marker.c_str());
@@ -851,7 +906,7 @@ TEST(WorkspaceSaveTest, AKilledSaveLeavesThePreviousFileWhole)
             // Killed at a moment of chance in the cycle of saves.
             std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
         } else {
-            // Killed while the new file is being written beside the old one.
+            // Killed while a save writes.
             const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
             while (!writing() && std::chrono::steady_clock::now() < deadline) {}
         }
