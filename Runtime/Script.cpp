@@ -360,16 +360,27 @@ NSString* TScript::GetBundleFilePath(const NSString* name, const char* what, boo
     if (!m_bundle || !name || name->length() == 0)
         return nullptr;
     NSString* path = m_bundle->stringByAppendingPathComponent(name);
-    // A crafted bundle must not make the program read or run what lies
-    // beside it: an absolute name, "..", or a link that leads out.
-    const bool exists = NSStringPathUtilities::doesFileExist(path);
-    if (name->isAbsolutePath() || climbsOut(name) || (exists && !linksMayLeave && !liesInside(path, m_bundle))) {
+    if (LeadsOutOfBundle(name, m_bundle, linksMayLeave)) {
         std::printf("The %s %s of the bundle %s lies outside the bundle and is not used.\n", what,
                     shortUTF8String(name).str().c_str(), shortUTF8String(m_bundle).str().c_str());
         std::fflush(stdout);
         return nullptr;
     }
     return path;
+}
+
+bool TScript::LeadsOutOfBundle(const NSString* name, const NSString* bundle, bool linksMayLeave)
+{
+    if (!name || name->length() == 0)
+        return false;
+    // A crafted bundle must not make the program read, run or write what
+    // lies beside it: an absolute name, "..", or a link that leads out.
+    if (name->isAbsolutePath() || climbsOut(name))
+        return true;
+    if (!bundle || linksMayLeave)
+        return false;
+    NSString* path = bundle->stringByAppendingPathComponent(name);
+    return NSStringPathUtilities::doesFileExist(path) && !liesInside(path, bundle);
 }
 
 NSArray* TScript::GetArguments()

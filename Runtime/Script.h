@@ -116,6 +116,12 @@ public:
     // naming `what`, the name and the bundle. A missing file inside is
     // answered all the same.
     NSString* GetBundleFilePath(const NSString* name, const char* what, bool linksMayLeave = false) const;
+    // The rule GetBundleFilePath applies, for whoever writes a bundle's
+    // files: whether the name leads out of the bundle folder (absolute,
+    // through "..", or, unless linksMayLeave, an existing file there that a
+    // link takes elsewhere). A nil folder checks the name alone; an empty
+    // name leads nowhere and is not refused here.
+    static bool LeadsOutOfBundle(const NSString* name, const NSString* bundle, bool linksMayLeave = false);
     // With expand, the resolved script path (cached), or nil when no file is
     // there: an absolute or "~" path as it is, any other the bundle's file
     // (GetBundleFilePath; a link in the bundle may lead to a program

@@ -21,6 +21,9 @@
 //   tables; the few delegate methods whose arguments are not objects are C++
 //   interfaces found with dynamic_cast (NSWindowDelegate).
 // - Text views edit their text storage on a QTextEdit (NSTextView.h).
+// - Documents (NSDocument.h, NSDocumentController.h) save in one step, a
+//   whole file or folder written beside the old one and exchanged with it;
+//   their questions are alerts through the presenter.
 // - Alerts and file panels go through a presenter (PanelPresenter.h): Qt's
 //   dialogs with a QApplication, else a headless one that tests program;
 //   the shared colour and font panels hold Qt's dialogs.
@@ -54,6 +57,8 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSColorPanel.h"
 #include "Platform/AppKit/NSCursor.h"
+#include "Platform/AppKit/NSDocument.h"
+#include "Platform/AppKit/NSDocumentController.h"
 #include "Platform/AppKit/NSDragging.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"

@@ -4,6 +4,7 @@
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSView.h"
@@ -265,9 +266,19 @@ void NSPopUpButtonCell::drawWithFrame(NSRect cellFrame, NSView* controlView)
 
 void NSPopUpButtonCell::drawInteriorWithFrame(NSRect cellFrame, NSView* controlView)
 {
-    (void)controlView;
     setAlignment(NSLeftTextAlignment);
-    drawText(title(), titleRectForBounds(cellFrame));
+    NSRect titleRect = titleRectForBounds(cellFrame);
+    // The face shows its item's image before the title, as a pull-down's
+    // gear or a popup item's icon.
+    NSMenuItem* face = m_pullsDown ? itemAtIndex(0) : selectedItem();
+    if (NSImage* image = face ? face->image() : nullptr) {
+        const NSSize size = image->size();
+        const CGFloat top = titleRect.origin.y + CGFloat(std::floor((titleRect.size.height - size.height) / 2));
+        drawImage(image, NSMakeRect(titleRect.origin.x, top, size.width, size.height), controlView);
+        titleRect.origin.x += size.width + 4;
+        titleRect.size.width = std::max<CGFloat>(0, titleRect.size.width - size.width - 4);
+    }
+    drawText(title(), titleRect);
 }
 
 void NSPopUpButtonCell::itemChosen(id item)
@@ -288,6 +299,25 @@ BOOL NSPopUpButtonCell::popUpInFrame(NSRect cellFrame, NSView* controlView)
         SEL action;
     };
     std::vector<Saved> saved;
+    // A pull-down carries commands: they are validated by their own targets
+    // and actions (titles and enabled states, validateMenuItem:) before the
+    // cell stands in for them, and its first item is the face, not a choice.
+    // Items without an action keep their state.
+    const BOOL autoenables = menu->autoenablesItems();
+    NSMenuItem* face = m_pullsDown ? itemAtIndex(0) : nullptr;
+    const BOOL faceHidden = face && face->isHidden();
+    if (m_pullsDown && autoenables) {
+        std::vector<std::pair<NSMenuItem*, BOOL>> plain;
+        for (NSMenuItem* item : arrayOf<NSMenuItem>(menu->itemArray()))
+            if (!item->action())
+                plain.emplace_back(item, item->isEnabled());
+        menu->update();
+        for (auto& [item, enabled] : plain)
+            item->setEnabled(enabled);
+        menu->setAutoenablesItems(NO);
+    }
+    if (face)
+        face->setHidden(YES);
     for (NSMenuItem* item : arrayOf<NSMenuItem>(menu->itemArray())) {
         saved.push_back({item, item->target(), item->action()});
         if (!item->isSeparatorItem() && !item->hasSubmenu()) {
@@ -305,6 +335,9 @@ BOOL NSPopUpButtonCell::popUpInFrame(NSRect cellFrame, NSView* controlView)
         entry.item->setTarget(entry.target);
         entry.item->setAction(entry.action);
     }
+    if (face)
+        face->setHidden(faceHidden);
+    menu->setAutoenablesItems(autoenables);
     NSMenuItem* chosen = NSRetain(m_chosenItem);
     m_chosenItem = nullptr;
     if (chosen) {

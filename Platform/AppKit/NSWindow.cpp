@@ -8,6 +8,7 @@
 #include "Platform/AppKit/AppKitAnimation.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSCursor.h"
+#include "Platform/AppKit/NSDocument.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSGeometryStrings.h"
 #include "Platform/AppKit/NSMenu.h"
@@ -136,6 +137,15 @@ void NSWindow::performClose(id)
                                                                           : nullptr;
     if (asked && !reinterpret_cast<intptr_t>(asked->performSelector(kShouldClose, this))) {
         NSBeep();
+        return;
+    }
+    if (NSDocument* document = m_windowController ? m_windowController->document() : nullptr) {
+        // The answer may come later, from a sheet on this window.
+        auto window = CFRef<NSWindow*>::retain(this);
+        document->shouldCloseWindowController(m_windowController, [window](BOOL shouldClose) {
+            if (shouldClose)
+                window->close();
+        });
         return;
     }
     close();

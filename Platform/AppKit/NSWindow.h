@@ -188,6 +188,10 @@ public:
     void setContentView(NSView* view);
     NSString* title() const { return m_title; }
     void setTitle(const NSString* title);
+    // The edited mark of a document's window: the desktop's (an asterisk
+    // after the title) rather than the platform's dot in the close button.
+    BOOL isDocumentEdited() const { return m_documentEdited; }
+    void setDocumentEdited(BOOL flag);
     NSColor* backgroundColor() const { return m_backgroundColor; }
     void setBackgroundColor(NSColor* color);   // retained
     BOOL isOpaque() const { return m_opaque; }
@@ -233,7 +237,9 @@ public:
     void makeKeyAndOrderFront(id sender);
     void makeKeyWindow();
     void makeMainWindow();
-    // Sends windowShouldClose: to the delegate (and the window itself), then close.
+    // Sends windowShouldClose: to the delegate (and the window itself); for
+    // the window of a document's controller the document may ask first
+    // (NSDocument::shouldCloseWindowController); then close.
     void performClose(id sender);
     // Orders out, posts NSWindowWillCloseNotification (the delegate is told
     // first), and releases the window when it is released when closed.
@@ -388,6 +394,9 @@ private:
     BOOL m_hidesOnDeactivate = NO;
     BOOL m_acceptsMouseMoved = NO;
     BOOL m_closing = NO;
+    BOOL m_documentEdited = NO;
+    // Once a document's: the title holds the desktop's edited mark.
+    BOOL m_marksEdited = NO;
     int m_flushDisableCount = 0;
     NSWindowAnimator m_animator{this};
     std::unique_ptr<Impl> m_impl;

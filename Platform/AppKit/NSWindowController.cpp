@@ -1,9 +1,11 @@
 #include "Platform/AppKit/NSWindowController.h"
 
+#include "Platform/AppKit/NSDocument.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSWindow.h"
 
-NS_DEFINE_CLASS(NSWindowController, NSResponder, NS_METHOD(NSWindowController, "setWindow:", setWindow))
+NS_DEFINE_CLASS(NSWindowController, NSResponder, NS_METHOD(NSWindowController, "setWindow:", setWindow),
+                NS_METHOD(NSWindowController, "setDocument:", setDocument))
 
 NSWindowController::NSWindowController(NSWindow* window)
 {
@@ -42,8 +44,15 @@ NSWindow* NSWindowController::window()
     if (!m_window) {
         windowWillLoad();
         loadWindow();
-        if (m_window)
+        if (m_window) {
             windowDidLoad();
+            if (m_document) {
+                synchronizeWindowTitleWithDocumentName();
+                setDocumentEdited(m_document->isDocumentEdited());
+                if (m_windowNibName)
+                    m_document->windowControllerDidLoadNib(this);
+            }
+        }
     }
     return m_window;
 }
@@ -92,4 +101,39 @@ void NSWindowController::close()
 {
     if (m_window)
         m_window->close();
+}
+
+void NSWindowController::setDocument(NSDocument* document)
+{
+    m_document = document;
+    if (m_document && m_window) {
+        synchronizeWindowTitleWithDocumentName();
+        setDocumentEdited(m_document->isDocumentEdited());
+    }
+}
+
+void NSWindowController::synchronizeWindowTitleWithDocumentName()
+{
+    if (m_document && m_window)
+        m_window->setTitle(windowTitleForDocumentDisplayName(m_document->displayName()));
+}
+
+void NSWindowController::setDocumentEdited(BOOL flag)
+{
+    if (m_window)
+        m_window->setDocumentEdited(flag);
+}
+
+void NSWindowController::windowWillCloseForController()
+{
+    NSDocument* document = m_document;
+    if (!document)
+        return;
+    // Closing the document lets go of this controller.
+    NSRetain(this)->autorelease();
+    NSRetain(document)->autorelease();
+    if (m_shouldCloseDocument || document->windowControllers()->count() <= 1)
+        document->close();
+    else
+        document->removeWindowController(this);
 }

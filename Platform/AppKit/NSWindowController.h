@@ -4,11 +4,17 @@
 // holds it. A controller made with the name of an interface file loads
 // its window from it (NSNib.h; the file connects the "window" outlet of its
 // owner, the controller unless another owner is given).
+//
+// A controller of a document (NSDocument.h) titles its window with the
+// document's name and marks it while the document is edited; when its
+// window closes, it closes the document too if it should (it says so, or it
+// is the document's last controller), else it leaves the document.
 #pragma once
 
 #include "Platform/AppKit/NSResponder.h"
 
 class NSArray;
+class NSDocument;
 class NSString;
 class NSWindow;
 
@@ -43,6 +49,22 @@ public:
     id owner() const { return m_owner; }
     void setOwner(id owner) { m_owner = owner; }
 
+    // --- Documents
+    // Not retained: the document holds its controllers. Set by
+    // NSDocument::addWindowController.
+    NSDocument* document() const { return m_document; }
+    virtual void setDocument(NSDocument* document);
+    BOOL shouldCloseDocument() const { return m_shouldCloseDocument; }
+    void setShouldCloseDocument(BOOL flag) { m_shouldCloseDocument = flag; }
+    // The window's title becomes windowTitleForDocumentDisplayName: of the
+    // document's display name.
+    virtual void synchronizeWindowTitleWithDocumentName();
+    virtual NSString* windowTitleForDocumentDisplayName(NSString* displayName) { return displayName; }
+    // setDocumentEdited: the window's edited mark.
+    virtual void setDocumentEdited(BOOL flag);
+    // Not a platform call: the window tells its controller that it closes.
+    void windowWillCloseForController();
+
 protected:
     ~NSWindowController() override;
 
@@ -52,4 +74,6 @@ private:
     NSString* m_windowNibName = nullptr;
     NSString* m_windowNibPath = nullptr;
     NSArray* m_topLevelObjects = nullptr;   // retained
+    NSDocument* m_document = nullptr;
+    BOOL m_shouldCloseDocument = NO;
 };

@@ -173,3 +173,38 @@ void NSWorkspaceDetail::setFileOpenerForTesting(std::function<BOOL(const NSStrin
 {
     g_fileOpener = std::move(opener);
 }
+
+namespace {
+std::function<BOOL(NSURL*)> g_urlOpener;
+std::function<void(const NSArray*)> g_fileViewer;
+}   // namespace
+
+BOOL NSWorkspace::openURL(NSURL* url)
+{
+    if (!url)
+        return NO;
+    if (g_urlOpener)
+        return g_urlOpener(url);
+    return LSOpenCFURLRef(url, nullptr) == noErr;
+}
+
+void NSWorkspace::activateFileViewerSelectingURLs(const NSArray* fileURLs)
+{
+    if (!fileURLs || fileURLs->count() == 0)
+        return;
+    if (g_fileViewer) {
+        g_fileViewer(fileURLs);
+        return;
+    }
+    LSRevealItemsInFileViewer(fileURLs);
+}
+
+void NSWorkspaceDetail::setURLOpenerForTesting(std::function<BOOL(NSURL* url)> opener)
+{
+    g_urlOpener = std::move(opener);
+}
+
+void NSWorkspaceDetail::setFileViewerForTesting(std::function<void(const NSArray* fileURLs)> viewer)
+{
+    g_fileViewer = std::move(viewer);
+}

@@ -59,6 +59,21 @@ public:
     // Opens the file with the desktop's default application for its type
     // (LSOpenCFURLRef); does not wait. NO when nothing could be started.
     BOOL openFile(const NSString* fullPath);
+    // Opens the URL with the desktop's default application for it (a web
+    // address: the user's browser; LSOpenCFURLRef); does not wait. NO for
+    // nil or when nothing could be started.
+    BOOL openURL(NSURL* url);
+    // Shows the files (file URLs) selected in the desktop's file manager
+    // (LSRevealItemsInFileViewer); does not wait.
+    void activateFileViewerSelectingURLs(const NSArray* fileURLs);
+    // Moves the files (file URLs) to the desktop's trash, as the
+    // freedesktop.org trash specification keeps it (Qt's moveToTrash). The
+    // handler (may be empty) gets the dictionary of each moved file's URL to
+    // its URL in the trash, and an error (NSCocoaErrorDomain, the first file
+    // that could not be moved in NSFilePathErrorKey) when any stayed.
+    // Knowingly different: done before it returns, the handler called
+    // before it returns.
+    void recycleURLs(const NSArray* urls, std::function<void(NSDictionary* newURLs, NSError* error)> handler);
 
     // The screen's desktop picture, a file URL (autoreleased); nil when the
     // desktop names none, or none of a local file.
@@ -79,6 +94,10 @@ namespace NSWorkspaceDetail {
 void setMountTableSources(const std::string& mountTable, const std::string& sysfsRoot);
 // What openFile calls instead of the desktop (an empty function puts it back).
 void setFileOpenerForTesting(std::function<BOOL(const NSString* path)> opener);
+// What openURL and activateFileViewerSelectingURLs call instead of the
+// desktop (an empty function puts it back).
+void setURLOpenerForTesting(std::function<BOOL(NSURL* url)> opener);
+void setFileViewerForTesting(std::function<void(const NSArray* fileURLs)> viewer);
 
 // What the desktop-picture back-ends run instead of their commands: given
 // the argument list (the program's name first), answers the exit status and

@@ -1,6 +1,8 @@
 #include "Platform/Foundation/NSFileWrapper.h"
 
+#include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSError.h"
+#include "Platform/Foundation/NSFileManager.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -22,14 +24,49 @@ void setError(NSError** error, int code)
         *error = NSError::errorWithDomain(NSPOSIXErrorDomain, code, nullptr);
 }
 
-NSFileWrapper* readItem(const std::string& path, int depth, int* failure)
+NSDictionary* permissionsOf(const struct stat& info)
 {
-    struct stat info {};
-    if (stat(path.c_str(), &info) != 0) {
-        *failure = errno;
-        return nullptr;
+    return NSDictionary::dictionaryWithObject(NSNumber::numberWithUnsignedInteger(info.st_mode & 07777),
+                                              NSFilePosixPermissions);
+}
+
+bool permissionsFrom(const NSDictionary* attributes, mode_t* mode)
+{
+    auto* value = attributes ? dynamic_cast<NSNumber*>(attributes->objectForKey(NSFilePosixPermissions)) : nullptr;
+    if (!value)
+        return false;
+    *mode = static_cast<mode_t>(value->unsignedIntegerValue()) & 07777;
+    return true;
+}
+
+std::string linkDestination(const std::string& path, int* failure)
+{
+    std::string target(256, '\0');
+    for (;;) {
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0) {
+            *failure = errno;
+            return {};
+        }
+        if (size_t(length) < target.size()) {
+            target.resize(size_t(length));
+            return target;
+        }
+        target.resize(target.size() * 2);
     }
-    if (S_ISDIR(info.st_mode)) {
+}
+
+// `info` is what lstat or stat said of the path. nil with `failure` set when
+// it cannot be read; nil with `failure` 0 for an entry that is left out.
+NSFileWrapper* readItem(const std::string& path, const struct stat& info, int depth, bool strict, int* failure)
+{
+    NSFileWrapper* wrapper = nullptr;
+    if (S_ISLNK(info.st_mode)) {
+        const std::string destination = linkDestination(path, failure);
+        if (*failure)
+            return nullptr;
+        wrapper = NSFileWrapper::initSymbolicLinkWithDestination(NSString::stringWithUTF8String(destination.c_str()));
+    } else if (S_ISDIR(info.st_mode)) {
         if (depth >= kMaxFolderDepth) {
             *failure = ELOOP;
             return nullptr;
@@ -44,29 +81,64 @@ NSFileWrapper* readItem(const std::string& path, int depth, int* failure)
             const std::string name = entry->d_name;
             if (name == "." || name == "..")
                 continue;
-            int ignored = 0;
-            if (NSFileWrapper* child = readItem(path + "/" + name, depth + 1, &ignored)) {
+            const std::string childPath = path + "/" + name;
+            struct stat childInfo {};
+            int childFailure = 0;
+            NSFileWrapper* child = nullptr;
+            if (lstat(childPath.c_str(), &childInfo) != 0)
+                childFailure = errno;
+            else
+                child = readItem(childPath, childInfo, depth + 1, strict, &childFailure);
+            if (child) {
                 children->setObject(child, NSString::stringWithUTF8String(name.c_str()));
                 child->release();
+            } else if (childFailure && strict) {
+                closedir(folder);
+                *failure = childFailure;
+                return nullptr;
             }
         }
         closedir(folder);
-        return NSFileWrapper::initDirectoryWithFileWrappers(children);
-    }
-    NSData* contents = NSData::dataWithContentsOfFile(NSString::stringWithUTF8String(path.c_str()));
-    if (!contents) {
-        *failure = errno ? errno : EIO;
+        wrapper = NSFileWrapper::initDirectoryWithFileWrappers(children);
+    } else if (S_ISREG(info.st_mode)) {
+        errno = 0;
+        NSData* contents = NSData::dataWithContentsOfFile(NSString::stringWithUTF8String(path.c_str()));
+        if (!contents) {
+            *failure = errno ? errno : EIO;
+            return nullptr;
+        }
+        wrapper = NSFileWrapper::initRegularFileWithContents(contents);
+    } else {
         return nullptr;
     }
-    return NSFileWrapper::initRegularFileWithContents(contents);
+    if (!S_ISLNK(info.st_mode))
+        wrapper->setFileAttributes(permissionsOf(info));
+    return wrapper;
+}
+
+bool removeEntry(const std::string& path)
+{
+    struct stat info {};
+    return lstat(path.c_str(), &info) != 0 || S_ISDIR(info.st_mode) || unlink(path.c_str()) == 0;
 }
 
 bool writeItem(const NSFileWrapper* wrapper, const std::string& path)
 {
-    if (wrapper->isRegularFile())
-        return wrapper->regularFileContents()->writeToFile(NSString::stringWithUTF8String(path.c_str()), YES);
+    mode_t mode = 0;
+    const bool hasMode = permissionsFrom(wrapper->fileAttributes(), &mode);
+    if (wrapper->isSymbolicLink()) {
+        NSString* destination = wrapper->symbolicLinkDestination();
+        return destination && removeEntry(path) && symlink(destination->fileSystemRepresentation(), path.c_str()) == 0;
+    }
+    if (wrapper->isRegularFile()) {
+        // An atomic write renames over what is there, a link included,
+        // rather than writing through it.
+        if (!wrapper->regularFileContents()->writeToFile(NSString::stringWithUTF8String(path.c_str()), YES))
+            return false;
+        return !hasMode || chmod(path.c_str(), mode) == 0;
+    }
     struct stat info {};
-    if (stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(path.c_str()) != 0)
+    if (lstat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode) && unlink(path.c_str()) != 0)
         return false;
     if (mkdir(path.c_str(), 0755) != 0 && errno != EEXIST)
         return false;
@@ -80,7 +152,8 @@ bool writeItem(const NSFileWrapper* wrapper, const std::string& path)
         if (!writeItem(child, path + "/" + name->UTF8String()))
             return false;
     }
-    return true;
+    // Last, so that a folder read without write permission still gets its children.
+    return !hasMode || chmod(path.c_str(), mode) == 0;
 }
 
 }   // namespace
@@ -89,21 +162,29 @@ NSFileWrapper::~NSFileWrapper()
 {
     NSRelease(m_children);
     NSRelease(m_contents);
+    NSRelease(m_linkDestination);
+    NSRelease(m_attributes);
     NSRelease(m_filename);
     NSRelease(m_preferredFilename);
 }
 
-NSFileWrapper* NSFileWrapper::initWithURL(const NSURL* url, NSFileWrapperReadingOptions, NSError** error)
+NSFileWrapper* NSFileWrapper::initWithURL(const NSURL* url, NSFileWrapperReadingOptions options, NSError** error)
 {
     if (!url || !url->isFileURL()) {
         setError(error, EINVAL);
         return nullptr;
     }
     NSString* path = url->path();
+    struct stat info {};
     int failure = 0;
-    NSFileWrapper* wrapper = readItem(path->UTF8String(), 0, &failure);
+    NSFileWrapper* wrapper = nullptr;
+    if (stat(path->fileSystemRepresentation(), &info) != 0)
+        failure = errno;
+    else
+        wrapper =
+            readItem(path->fileSystemRepresentation(), info, 0, options & NSFileWrapperReadingImmediate, &failure);
     if (!wrapper) {
-        setError(error, failure);
+        setError(error, failure ? failure : EINVAL);
         return nullptr;
     }
     wrapper->setFilename(path->lastPathComponent());
@@ -114,7 +195,7 @@ NSFileWrapper* NSFileWrapper::initWithURL(const NSURL* url, NSFileWrapperReading
 NSFileWrapper* NSFileWrapper::initDirectoryWithFileWrappers(const NSDictionary* childrenByPreferredName)
 {
     auto* wrapper = new NSFileWrapper;
-    wrapper->m_directory = true;
+    wrapper->m_kind = Kind::Directory;
     wrapper->m_children = new NSMutableDictionary;
     if (childrenByPreferredName) {
         for (id key : *childrenByPreferredName) {
@@ -139,6 +220,21 @@ NSFileWrapper* NSFileWrapper::initRegularFileWithContents(const NSData* contents
     return wrapper;
 }
 
+NSFileWrapper* NSFileWrapper::initSymbolicLinkWithDestination(const NSString* destination)
+{
+    auto* wrapper = new NSFileWrapper;
+    wrapper->m_kind = Kind::SymbolicLink;
+    wrapper->m_linkDestination = destination ? destination->copy() : nullptr;
+    return wrapper;
+}
+
+void NSFileWrapper::setFileAttributes(const NSDictionary* attributes)
+{
+    NSDictionary* copy = attributes ? attributes->copy() : nullptr;
+    NSRelease(m_attributes);
+    m_attributes = copy;
+}
+
 void NSFileWrapper::setFilename(const NSString* name)
 {
     NSString* copy = name ? name->copy() : nullptr;
@@ -155,7 +251,7 @@ void NSFileWrapper::setPreferredFilename(const NSString* name)
 
 NSString* NSFileWrapper::addFileWrapper(NSFileWrapper* child)
 {
-    if (!m_directory || !child || !child->preferredFilename() || child->preferredFilename()->length() == 0)
+    if (!isDirectory() || !child || !child->preferredFilename() || child->preferredFilename()->length() == 0)
         return nullptr;
     NSString* base = child->preferredFilename();
     NSString* name = base;
@@ -177,6 +273,18 @@ NSString* NSFileWrapper::addRegularFileWithContents(const NSData* contents, cons
     NSString* name = addFileWrapper(child);
     child->release();
     return name;
+}
+
+void NSFileWrapper::removeFileWrapper(NSFileWrapper* child)
+{
+    if (!isDirectory() || !child)
+        return;
+    for (id key : *m_children) {
+        if (m_children->objectForKey(key) == child) {
+            m_children->removeObjectForKey(key);
+            return;
+        }
+    }
 }
 
 BOOL NSFileWrapper::writeToURL(const NSURL* url, NSFileWrapperWritingOptions, const NSURL*, NSError** error) const

@@ -1,6 +1,8 @@
 #include "Platform/WebKit/WebView.h"
 
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSNib.h"
+#include "Platform/AppKit/NSNibValues.h"
 #include "Platform/AppKit/NSViewEmbedding.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSData.h"
@@ -33,6 +35,15 @@ NS_DEFINE_CLASS(WebDataSource, NSObject)
 NS_DEFINE_CLASS(WebFrameView, NSView)
 NS_DEFINE_CLASS(WebFrame, NSObject)
 NS_DEFINE_CLASS(WebView, NSView)
+
+// Interface files make it with its frame; the engine is not loaded until
+// the view shows its first page.
+NS_NIB_CLASS(WebView,
+             {"WebView",
+              NSNibValues::makeView<WebView>,
+              {{"drawsBackground", NSNibValueKind::Boolean, [](id view, id value) {
+                    NSNibValues::as<WebView>(view)->setDrawsBackground(NSNibValues::boolean(value));
+                }}}});
 
 NSString* const WebActionNavigationTypeKey = "WebActionNavigationTypeKey"_ns;
 NSString* const WebActionOriginalURLKey = "WebActionOriginalURLKey"_ns;

@@ -1,14 +1,17 @@
 // The application shell's tests run in a widgets application on Qt's
 // offscreen platform, with the build tree's Resources as the main bundle.
 // Start-up runs the foundation library's modules, then the runtime's and the
-// shell's, as the program does. PENDRELS_TEST_SCREENS names an offscreen
-// screen layout (Qt's JSON configuration) for the tests that need one.
+// shell's, as the program does, and registers the bundle document's type.
+// PENDRELS_TEST_SCREENS names an offscreen screen layout (Qt's JSON
+// configuration) for the tests that need one.
 #include "Application/DrawerBackgroundView.h"
+#include "Application/ScriptDocument.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
+#include "Runtime/Workspace.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Controls/UPopupWindow.h"
 #include "Units/FoundationLibrary.h"
@@ -42,8 +45,10 @@ public:
         DesktopScriptUnit::Initialize();
         Globals::Initialize();
         ScriptInstanceUnit::Initialize();
+        WorkspaceUnit::Initialize();
         UPopupWindow::Initialize();
         DrawerBackgroundView::Initialize();
+        ScriptDocumentUnit::Initialize();
         NSApplication::sharedApplication();
     }
 };

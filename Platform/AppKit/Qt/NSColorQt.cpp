@@ -38,6 +38,8 @@ constexpr Entry kEntries[] = {
     {"highlightColor", QPalette::Active, QPalette::Light, 0xFFFFFFFF},
     {"shadowColor", QPalette::Active, QPalette::Shadow, 0x000000FF},
     {"keyboardFocusIndicatorColor", QPalette::Active, QPalette::Highlight, 0x3B99FCFF},
+    // The background of source lists and of the grids shown like them.
+    {"_sourceListBackgroundColor", QPalette::Active, QPalette::Window, 0xDEE4EAFF},
 };
 
 }   // namespace

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/NSWindowController.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSDraggingQt.h"
@@ -183,7 +184,21 @@ void NSWindow::setTitle(const NSString* title)
     NSString* copy = title ? title->copy() : NSString::string()->copy();
     NSRelease(m_title);
     m_title = copy;
-    m_impl->widget->setWindowTitle(QString::fromUtf8(m_title->UTF8String()));
+    QString shown = QString::fromUtf8(m_title->UTF8String());
+    // Qt's placeholder for the edited mark; a "[*]" of the title's own is doubled.
+    if (m_marksEdited)
+        shown = shown.replace(QStringLiteral("[*]"), QStringLiteral("[*][*]")) + QStringLiteral("[*]");
+    m_impl->widget->setWindowTitle(shown);
+}
+
+void NSWindow::setDocumentEdited(BOOL flag)
+{
+    m_documentEdited = flag;
+    if (!m_marksEdited) {
+        m_marksEdited = YES;
+        setTitle(m_title);
+    }
+    m_impl->widget->setWindowModified(flag);
 }
 
 void NSWindow::setBackgroundColor(NSColor* color)
@@ -586,6 +601,8 @@ void NSWindow::close()
     m_closing = YES;
     NSRetain(this);
     tellDelegate("windowWillClose:", NSWindowWillCloseNotification);
+    if (m_windowController)
+        m_windowController->windowWillCloseForController();
     orderOut(nullptr);
     if (m_parentWindow)
         m_parentWindow->removeChildWindow(this);
