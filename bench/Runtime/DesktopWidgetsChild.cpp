@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
@@ -26,12 +27,16 @@ namespace DesktopWidgetsBench {
 
 namespace {
 
-void printFigures()
+// Prints the figures and ends the process at once: the widgets' last runs
+// may still be under way, and tearing the application down beneath them
+// would measure nothing and may end in a crash that hides the figures.
+[[noreturn]] void reportAndExit()
 {
     Figures figures;
     readFigures(::getpid(), figures);
     std::printf("%.3f %ld\n", figures.cpuSeconds, figures.rssKiB);
     std::fflush(stdout);
+    std::_Exit(0);
 }
 
 // Where widget i of n stands: a grid of 200 × 40 cells.
@@ -73,8 +78,7 @@ int runPendrels(int count, int seconds, const std::string& folder)
         instances.push_back(instance);
     }
     CFRunLoopRunUntil([] { return false; }, seconds);
-    printFigures();
-    return 0;
+    reportAndExit();
 }
 
 int runLean(int count, int seconds, const std::string& folder)
@@ -102,8 +106,7 @@ int runLean(int count, int seconds, const std::string& folder)
     }
     QTimer::singleShot(seconds * 1000, qApp, &QCoreApplication::quit);
     QApplication::exec();
-    printFigures();
-    return 0;
+    reportAndExit();
 }
 
 }   // namespace
