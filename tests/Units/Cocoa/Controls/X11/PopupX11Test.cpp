@@ -92,6 +92,11 @@ TEST(PopupX11Test, PopupsOpenAboveAndBelowTheirTargetWhereTheyArePlaced)
         owner->setReleasedWhenClosed(NO);
         owner->setBackgroundColor(NSColor::whiteColor());
         owner->orderFront(nullptr);
+        // A popup closes when it loses key status: the owner's own mapping
+        // and focus must be over before it opens, or a window manager slowed
+        // by a loaded machine hands the focus back to the owner afterwards.
+        ASSERT_TRUE(CFRunLoopRunUntil([&] { return placedOf(owner).viewable; }, 10)) << "owner mapped";
+        CFRunLoopRunUntil([] { return false; }, 0.3);
         NSView* button = owner->contentView();
         NSPopupWindow* popup = c.bubble
             ? static_cast<NSPopupWindow*>(new NSBubblePopupWindow(controllerWithViewOfSize(160, 60)))
