@@ -37,4 +37,8 @@ QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString&
 
 QCursor toQCursor(const NSCursor* cursor);
 
+// The rectangle (Qt screen coordinates) the next menu that pops up opens
+// at: below it where the menu fits there, else above it. Used once.
+void setNextMenuAnchor(const QRect& anchor);
+
 }   // namespace AppKitQt

@@ -15,16 +15,40 @@
 #include <QAction>
 #include <QApplication>
 #include <QFont>
+#include <QGuiApplication>
 #include <QKeySequence>
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QScreen>
 #include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace {
+
+std::optional<QRect>& nextAnchor()
+{
+    static auto* anchor = new std::optional<QRect>;
+    return *anchor;
+}
+
+// Below the anchor where the menu fits, else above it; inside its screen.
+QPoint placeAtAnchor(const QRect& anchor, const QSize& size)
+{
+    QScreen* screen = QGuiApplication::screenAt(anchor.center());
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QRect room = screen ? screen->geometry() : QRect(anchor.topLeft(), size);
+    QPoint point(anchor.left(), anchor.bottom() + 1);
+    if (point.y() + size.height() > room.bottom() + 1 && anchor.top() - size.height() >= room.top())
+        point.setY(anchor.top() - size.height());
+    if (point.x() + size.width() > room.right() + 1)
+        point.setX(std::max(room.left(), room.right() + 1 - size.width()));
+    return point;
+}
 
 NSMenu::Presenter& presenter()
 {
@@ -164,6 +188,11 @@ void fill(QMenu* qmenu, NSMenu* menu, NSFont* font, std::vector<ViewRow>& rows)
 
 }   // namespace
 
+void AppKitQt::setNextMenuAnchor(const QRect& anchor)
+{
+    nextAnchor() = anchor;
+}
+
 void NSMenu::setPresenterForTesting(Presenter newPresenter)
 {
     presenter() = std::move(newPresenter);
@@ -175,6 +204,8 @@ BOOL NSMenu::popUp(NSPoint screenLocation, NSView* view, NSFont* font)
     NSRetain(view);
     tellDelegate(this, "menuWillOpen:");
     NSMenuItem* chosen = nullptr;
+    const std::optional<QRect> anchor = nextAnchor();
+    nextAnchor().reset();
     if (presenter()) {
         update();
         chosen = NSRetain(presenter()(this, screenLocation));
@@ -196,7 +227,9 @@ BOOL NSMenu::popUp(NSPoint screenLocation, NSView* view, NSFont* font)
         if (m_minimumWidth > 0)
             qmenu.setMinimumWidth(int(m_minimumWidth));
         m_tracking = &qmenu;
-        QAction* picked = qmenu.exec(AppKitQt::toQtScreenPoint(screenLocation).toPoint());
+        const QPoint where =
+            anchor ? placeAtAnchor(*anchor, qmenu.sizeHint()) : AppKitQt::toQtScreenPoint(screenLocation).toPoint();
+        QAction* picked = qmenu.exec(where);
         m_tracking = nullptr;
         if (picked && picked->data().isValid() && !qobject_cast<QWidgetAction*>(picked))
             chosen = NSRetain(reinterpret_cast<NSMenuItem*>(picked->data().value<quintptr>()));

@@ -9,6 +9,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QGuiApplication>
 #include <QIcon>
 #include <QPixmap>
 #include <QPointer>
@@ -26,6 +27,13 @@ std::function<BOOL()>& availability()
 bool haveWidgets()
 {
     return qobject_cast<QApplication*>(QCoreApplication::instance()) != nullptr;
+}
+
+// Qt's screenless platforms have no tray to put an icon in.
+bool haveTrayPlatform()
+{
+    const QString platform = QGuiApplication::platformName();
+    return haveWidgets() && platform != QLatin1String("offscreen") && platform != QLatin1String("minimal");
 }
 
 QIcon iconOf(NSImage* image)
@@ -54,12 +62,12 @@ BOOL NSStatusBar::isAvailable() const
 {
     if (availability())
         return availability()();
-    return haveWidgets() && QSystemTrayIcon::isSystemTrayAvailable();
+    return haveTrayPlatform() && QSystemTrayIcon::isSystemTrayAvailable();
 }
 
 NSStatusItem::NSStatusItem(NSStatusBar* bar, CGFloat length) : m_statusBar(bar), m_length(length)
 {
-    if (!haveWidgets())
+    if (!haveTrayPlatform())
         return;
     auto* icon = new QSystemTrayIcon;
     m_icon = icon;
@@ -139,14 +147,16 @@ void NSStatusItem::popUpStatusItemMenu(NSMenu* menu)
         return;
     NSRetain(this);
     NSRetain(menu);
-    // Below the icon's left edge; Qt turns a menu that would not fit below
-    // the point up above the pointer, which is on the icon.
+    // Below the icon, or above it in a tray at the bottom of the screen; at
+    // the pointer where the tray does not say where the icon is.
     NSPoint location;
     NSRect frame = screenFrame();
-    if (frame.size.width > 0)
+    if (frame.size.width > 0) {
         location = NSMakePoint(frame.origin.x, frame.origin.y);
-    else
+        AppKitQt::setNextMenuAnchor(AppKitQt::toQtScreenPixels(frame));
+    } else {
         location = AppKitQt::fromQtScreenPoint(QPointF(QCursor::pos()));
+    }
     if (m_highlightMode) {
         m_highlighted = YES;
         refreshIcon();
