@@ -11,9 +11,12 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
-#include <spawn.h>
+#include <linux/close_range.h>
+#include <pthread.h>
 #include <string>
+#include <sys/prctl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -55,27 +58,95 @@ std::function<void()> cancelReadsHook(NSFileHandle* handle)
     return [holder] { holder->handle->cancelReads(); };
 }
 
-// The spawn's attribute and file-action objects, destroyed on every path.
+// The copies of descriptors made for a spawn, closed on every path.
 struct SpawnSetup {
-    SpawnSetup()
-    {
-        posix_spawnattr_init(&attributes);
-        posix_spawn_file_actions_init(&actions);
-    }
+    SpawnSetup() = default;
     ~SpawnSetup()
     {
-        posix_spawn_file_actions_destroy(&actions);
-        posix_spawnattr_destroy(&attributes);
         for (int fd : temporaryFds)
             ::close(fd);
     }
     SpawnSetup(const SpawnSetup&) = delete;
     SpawnSetup& operator=(const SpawnSetup&) = delete;
 
-    posix_spawnattr_t attributes;
-    posix_spawn_file_actions_t actions;
     std::vector<int> temporaryFds;
 };
+
+// Starts the program as posix_spawn would (a process group of its own,
+// signals at their defaults and unblocked, the sources on 0-2, nothing else
+// open), and also makes the child die with this process: a child that
+// outlived a crash or a kill of the application would run on unseen. The
+// kernel ties that to the thread that forks, so the child also dies should
+// that thread end first; the callers launch from the main thread or from a
+// worker that waits for the child. Between fork and exec the child makes
+// only system calls. Answers 0, or the errno of the failed start.
+int spawnDyingWithParent(pid_t* outPid, const char* path, const char* folder, const int sources[3], char* const argv[],
+                         char* const envp[])
+{
+    // The child reports a failed start through the pipe. Out of descriptors
+    // there is none: the checks that can be made beforehand are made, and a
+    // start that fails all the same ends the child with status 127.
+    int report[2] = {-1, -1};
+    if (::pipe2(report, O_CLOEXEC) != 0) {
+        report[0] = report[1] = -1;
+        if (::access(path, X_OK) != 0)
+            return errno;
+    }
+    sigset_t all, previous;
+    sigfillset(&all);
+    // No handler of ours may run in the child before its dispositions are reset.
+    pthread_sigmask(SIG_SETMASK, &all, &previous);
+    const pid_t parent = ::getpid();
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        int failure = 0;
+        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
+            ::_exit(127);   // the application is gone already
+        ::setpgid(0, 0);
+        for (int target = 0; target < 3 && failure == 0; ++target)
+            if (sources[target] >= 0 && ::dup2(sources[target], target) < 0)
+                failure = errno;
+        if (failure == 0 && folder && ::chdir(folder) != 0)
+            failure = errno;
+        if (failure == 0) {
+            // Whatever this process has open stays out of the child.
+            ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+            struct sigaction standard {};
+            standard.sa_handler = SIG_DFL;
+            for (int signal = 1; signal < NSIG; ++signal)
+                ::sigaction(signal, &standard, nullptr);
+            sigset_t none;
+            sigemptyset(&none);
+            ::sigprocmask(SIG_SETMASK, &none, nullptr);
+            ::execve(path, argv, envp);
+            failure = errno;
+        }
+        if (report[1] >= 0)
+            while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {}
+        ::_exit(127);
+    }
+    const int forkError = pid < 0 ? errno : 0;
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    if (report[1] >= 0)
+        ::close(report[1]);
+    if (pid < 0) {
+        if (report[0] >= 0)
+            ::close(report[0]);
+        return forkError;
+    }
+    int failure = 0;
+    ssize_t got = 0;
+    if (report[0] >= 0) {
+        while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
+        ::close(report[0]);
+    }
+    if (got == ssize_t(sizeof failure)) {
+        while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
+        return failure;
+    }
+    *outPid = pid;
+    return 0;
+}
 
 // The descriptor a standard stream setting gives the child, or -1 to inherit.
 // `reading` picks the pipe's reading end (the child's standard input).
@@ -237,7 +308,7 @@ void NSTask::launch()
     SpawnSetup setup;
     int sources[3] = {descriptorFor(m_standardInput, true, "input"), descriptorFor(m_standardOutput, false, "output"),
                       descriptorFor(m_standardError, false, "error")};
-    // The dup2 actions run in order, so a source that is itself one of 0-2
+    // The copies onto 0-2 run in order, so a source that is itself one of 0-2
     // could be overwritten by an earlier one: such sources are copied above 2.
     for (int& source : sources)
         if (source >= 0 && source <= 2) {
@@ -247,27 +318,12 @@ void NSTask::launch()
             setup.temporaryFds.push_back(moved);
             source = moved;
         }
-    for (int target = 0; target < 3; ++target)
-        if (sources[target] >= 0)
-            posix_spawn_file_actions_adddup2(&setup.actions, sources[target], target);
-    if (folder)
-        posix_spawn_file_actions_addchdir_np(&setup.actions, folder);
-    // Whatever this process has open without close-on-exec stays out of the child.
-    posix_spawn_file_actions_addclosefrom_np(&setup.actions, 3);
-
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    posix_spawnattr_setflags(&setup.attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-    posix_spawnattr_setpgroup(&setup.attributes, 0);
-    posix_spawnattr_setsigmask(&setup.attributes, &none);
-    posix_spawnattr_setsigdefault(&setup.attributes, &all);
 
     pid_t pid = 0;
-    int error = ::posix_spawn(&pid, path, &setup.actions, &setup.attributes, const_cast<char* const*>(argv.data()),
-                              m_environment ? const_cast<char* const*>(envp.data()) : environ);
+    int error = spawnDyingWithParent(&pid, path, folder, sources, const_cast<char* const*>(argv.data()),
+                                     m_environment ? const_cast<char* const*>(envp.data()) : environ);
     if (error != 0) {
-        // glibc reports a failed exec here (and has reaped that child itself).
+        // A failed exec, reported by the child (which is reaped).
         if (isPathError(error))
             NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: launch path not accessible");
         NSException::raise(NSInvalidArgumentException, "-[NSTask launch]: cannot start the process: %s",

@@ -529,3 +529,38 @@ TEST(NSTaskTest, DataArgumentsReachTheChildAsTheirBytes)
     arguments->addObject(NSData::dataWithBytes("caf\xE9", 4));
     EXPECT_EQ(run("/usr/bin/printf", arguments).output, "caf\xE9");
 }
+
+// A child dies with the application, even one that ignores SIGTERM: the
+// application here is a second run of this binary that starts the child and
+// then ends at once, as a crash or a kill would end it.
+TEST(NSTaskTest, ChildrenDieWithTheApplication)
+{
+    const std::string folder = TestEnvironment::makeTemporaryFolder("orphan");
+    const std::string pidFile = folder + "/child.pid";
+    TestEnvironment::ChildProcess application(
+        {"/proc/self/exe", "--gtest_filter=NSTaskTest.DISABLED_StartsAChildAndEnds", "--gtest_also_run_disabled_tests"},
+        {"PENDRELS_TEST_ORPHAN_PID_FILE=" + pidFile}, folder + "/application.log");
+    ASSERT_TRUE(application.started());
+    ASSERT_TRUE(application.waitFor(30));
+    const std::string written = TestEnvironment::readFile(pidFile);
+    ASSERT_FALSE(written.empty()) << TestEnvironment::readFile(folder + "/application.log");
+    const pid_t child = pid_t(std::stol(written));
+    EXPECT_TRUE(deadWithin(child, std::chrono::seconds(5))) << "the child outlived the application";
+    if (::kill(child, 0) == 0)
+        ::kill(child, SIGKILL);
+}
+
+// Run only by the test above.
+TEST(NSTaskTest, DISABLED_StartsAChildAndEnds)
+{
+    const char* pidFile = std::getenv("PENDRELS_TEST_ORPHAN_PID_FILE");
+    if (!pidFile)
+        GTEST_SKIP() << "run by ChildrenDieWithTheApplication";
+    auto* task = new NSTask;
+    task->setLaunchPath("/bin/sh"_ns);
+    task->setArguments(strings({"-c", "trap '' TERM; exec sleep 60"}));
+    task->launch();
+    TestEnvironment::writeFile(pidFile, std::to_string(task->processIdentifier()));
+    // Gone without a word, as a crash ends the application: no quit, no terminate.
+    std::_Exit(0);
+}
