@@ -28,6 +28,7 @@
 // Main thread only.
 #pragma once
 
+#include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSString.h"
 #include "Units/Cocoa/Application.h"
@@ -139,4 +140,30 @@ private:
     NSMenu* m_scriptMenu = nullptr;
     NSTimer* m_saveTimer = nullptr;
     NSMenuItem* m_aboutMenuItem = nullptr;
+
+    // Launch steps and the install question of files that name a bundle
+    // (AppController.cpp, AppControllerFiles.cpp).
+    void makeStatusItem();
+    void observeWake();
+    void loadRememberedWorkspace();
+    NSString* installFromDetails(NSString* bundle, const NSString* file);
+    EventHandlerRef m_menuBarHandler = nullptr;
 };
+
+// The controller's module routines.
+namespace AppDelegate {
+
+// Menu-bar events of the Carbon class 'menu'.
+constexpr UInt32 kMenuBarShownKind = 2000;
+constexpr UInt32 kMenuBarHiddenKind = 2001;
+
+// Animates the window's alpha value to 1 (fade in) or 0 over the duration;
+// does not order it in or out.
+void FadeWindow(NSWindow* window, double duration, bool fadeIn);
+// Fades the bar and drawer windows with the menu bar; always
+// eventNotHandledErr, so other handlers still see the event.
+OSStatus MenuBarEventsCallback(EventHandlerCallRef callRef, EventRef event, void* userData);
+// The desktop picture kept at launch; nil before.
+NSURL* SavedDesktopPicture();
+
+}   // namespace AppDelegate
