@@ -12,6 +12,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSDate.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
@@ -41,6 +42,8 @@
 namespace {
 
 TAppController* gSharedController = nullptr;
+// The controller that answers the runtime's install question; nil when none.
+TAppController* gRequester = nullptr;
 // The main screen's desktop picture when the application started, put back at quit.
 NSURL* gDesktopPicture = nullptr;   // retained
 NSDictionary* gDesktopPictureOptions = nullptr;   // retained
@@ -151,6 +154,12 @@ TAppController::TAppController()
 
 TAppController::~TAppController()
 {
+    if (m_menuBarHandler)
+        RemoveEventHandler(m_menuBarHandler);
+    if (gRequester == this) {
+        gRequester = nullptr;
+        DesktopScriptUnit::SetInstallRequester({});
+    }
     if (gSharedController == this)
         gSharedController = nullptr;
 }
@@ -203,6 +212,8 @@ NSURL* AppDelegate::SavedDesktopPicture()
 
 void TAppController::applicationDidFinishLaunching(NSNotification* notification)
 {
+    // Launch comes before the main loop's first pass and its pool.
+    NSAutoreleaseScope pool;
     TApplication::applicationDidFinishLaunching(notification);
 
     NSWorkspace* workspace = NSWorkspace::sharedWorkspace();
@@ -253,8 +264,14 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
     }
     loadUpdateFramework();
 
-    // Running scripts are not orphaned when the install question comes from
-    // a file: only this controller moves a bundle into "Bundles".
+    installAsRequester();
+}
+
+void TAppController::installAsRequester()
+{
+    // A bundle that a file or a list names is moved into "Bundles" only
+    // after a yes, and nothing of it runs before.
+    gRequester = this;
     DesktopScriptUnit::SetInstallRequester(
         [this](NSString* bundle, const NSString* file) -> NSString* { return installFromDetails(bundle, file); });
 }
@@ -355,6 +372,7 @@ void TAppController::updateDefaultFavorites()
 
 void TAppController::applicationWillTerminate(NSNotification*)
 {
+    NSAutoreleaseScope pool;
     DesktopScriptUnit::DeleteStyleSheets();
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults();
     // A bar or drawer without a list (not made, or its list not loaded)

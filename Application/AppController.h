@@ -148,6 +148,11 @@ private:
     void loadRememberedWorkspace();
     NSString* installFromDetails(NSString* bundle, const NSString* file);
     EventHandlerRef m_menuBarHandler = nullptr;
+
+public:
+    // Makes this controller the runtime's install question for bundles that
+    // files and lists name (done at launch).
+    void installAsRequester();
 };
 
 // The controller's module routines.
