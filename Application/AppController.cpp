@@ -9,8 +9,10 @@
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/AppKit/NSStatusBar.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/NSWorkspace.h"
+#include "Platform/AppKit/SoftwareUpdater.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSDate.h"
@@ -30,6 +32,7 @@
 #include "Units/Cocoa/Controls/UFontMenu.h"
 #include "Units/Cocoa/NSApplicationUtilities.h"
 #include "Units/Cocoa/NSFileManagerUtilities.h"
+#include "Units/Cocoa/NSImageUtilities.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
 #include "Units/NetworkReachability.h"
 #include "Units/TUserNotificationUnit.h"
@@ -55,6 +58,8 @@ NSString* const kFavoritesKey = "favorites"_ns;
 NSString* const kBarScriptsKey = "barScripts"_ns;
 NSString* const kSideBarScriptsKey = "sideBarScripts"_ns;
 
+// The update feed: a setting of the build.
+NSString* const kUpdateFeed = "https://pendrels.example.org/appcast.xml"_ns;
 constexpr NSTimeInterval kAutosaveDelay = 1.0;
 constexpr double kMenuBarFade = 0.15;
 constexpr UInt32 kStopLevel = 0;
@@ -444,10 +449,34 @@ void TAppController::refreshAll(id)
 
 // --- Status item, wake, updates --------------------------------------------------------------
 
-void TAppController::makeStatusItem() {}
+void TAppController::makeStatusItem()
+{
+    // Kept for the application's life, in no variable.
+    NSStatusItem* item = NSRetain(NSStatusBar::systemStatusBar()->statusItemWithLength(NSVariableStatusItemLength));
+    item->setEnabled(YES);
+    item->setMenu(m_statusMenu);
+    item->setHighlightMode(YES);
+    item->setImage(NSImageUtilities::imageWithResource("status.png"));
+    item->setAlternateImage(NSImageUtilities::imageWithResource("status_selected.png"));
+    item->setToolTip("Pendrels"_ns);
+}
 
-void TAppController::observeWake() {}
+void TAppController::observeWake()
+{
+    NSWorkspace::sharedWorkspace()->notificationCenter()->addObserver(this, selector("didWakeNotification:"),
+                                                                      NSWorkspaceDidWakeNotification, nullptr);
+}
 
-void TAppController::checkForUpdates(id) {}
+void TAppController::checkForUpdates(id sender)
+{
+    SoftwareUpdater::sharedUpdater()->checkForUpdates(sender);
+}
 
-void TAppController::loadUpdateFramework() {}
+void TAppController::loadUpdateFramework()
+{
+    SoftwareUpdater* updater = SoftwareUpdater::sharedUpdater();
+    updater->setFeedURL(NSURL::URLWithString(kUpdateFeed));
+    updater->setUpdateCheckInterval(86400);
+    updater->setSendsSystemProfile(YES);
+    updater->checkForUpdatesInBackground();
+}
