@@ -7,6 +7,7 @@
 #include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
@@ -20,9 +21,11 @@
 #include "Units/UBackgroundTask.h"
 #include "VirtualClock.h"
 
+#include <algorithm>
 #include <csignal>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -198,6 +201,33 @@ TEST_F(AppControllerTest, ABurstOfChangesSavesOnceASecondAfterTheLast)
     EXPECT_TRUE(exists(info)) << "one second after the last change";
     EXPECT_FALSE(controller->saveTimer());
     NSNotificationCenter::defaultCenter()->removeObserver(controller);
+}
+
+TEST_F(AppControllerTest, WakingRefreshesEveryWidgetOfThePendspace)
+{
+    BrowserTest::quietly([] { TWorkspace::LoadDefault(); });
+    TWorkspace* active = TWorkspace::SharedWorkspace();
+    ASSERT_TRUE(active);
+    const std::string runs = TestEnvironment::makeRealTemporaryFolder("wake") + "/runs";
+    const std::string bundle =
+        makeScriptBundle("Woken", "echo run >> '" + runs + "'; echo woken",
+                         "<key>refreshKind</key><integer>1</integer><key>refresh</key><integer>3600</integer>");
+    TDesktopScript* model = TDesktopScript::Create(ns(bundle));
+    BrowserTest::quietly([&] { active->Instantiate(model); });
+    model->Release();
+    const auto count = [&] {
+        std::ifstream file(runs);
+        return int(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
+    };
+    ASSERT_TRUE(MainLoopTest::runUntil([&] { return count() == 1; }));
+    NSWorkspace::sharedWorkspace()->notificationCenter()->addObserver(
+        controller, sel_registerName("didWakeNotification:"), NSWorkspaceDidWakeNotification, nullptr);
+    NSWorkspaceDetail::prepareForSleep(YES);
+    MainLoopTest::runUntil([] { return false; }, 0.3);
+    EXPECT_EQ(count(), 1) << "going to sleep refreshes nothing";
+    NSWorkspaceDetail::prepareForSleep(NO);
+    EXPECT_TRUE(MainLoopTest::runUntil([&] { return count() == 2; })) << "runs: " << count();
+    NSWorkspace::sharedWorkspace()->notificationCenter()->removeObserver(controller);
 }
 
 TEST_F(AppControllerTest, ARememberedPendspaceThatIsGoneSaysSoAndOpensTheDefault)
