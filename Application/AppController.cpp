@@ -45,6 +45,8 @@
 namespace {
 
 TAppController* gSharedController = nullptr;
+// The status item the launch made; retained.
+NSStatusItem* gStatusItem = nullptr;
 // The controller that answers the runtime's install question; nil when none.
 TAppController* gRequester = nullptr;
 // The main screen's desktop picture when the application started, put back at quit.
@@ -161,6 +163,11 @@ TAppController::~TAppController()
 {
     if (m_menuBarHandler)
         RemoveEventHandler(m_menuBarHandler);
+    if (gStatusItem) {
+        NSStatusBar::systemStatusBar()->removeStatusItem(gStatusItem);
+        NSRelease(gStatusItem);
+        gStatusItem = nullptr;
+    }
     if (gRequester == this) {
         gRequester = nullptr;
         DesktopScriptUnit::SetInstallRequester({});
@@ -451,8 +458,11 @@ void TAppController::refreshAll(id)
 
 void TAppController::makeStatusItem()
 {
-    // Kept for the application's life, in no variable.
+    // Kept for the controller's life, which is the application's.
+    if (gStatusItem)
+        return;
     NSStatusItem* item = NSRetain(NSStatusBar::systemStatusBar()->statusItemWithLength(NSVariableStatusItemLength));
+    gStatusItem = item;
     item->setEnabled(YES);
     item->setMenu(m_statusMenu);
     item->setHighlightMode(YES);
