@@ -3,6 +3,7 @@
 
 NS_NIB_CLASS_LIST
 {
+    NS_NIB_USE(TAppController);
     NS_NIB_USE(NSValidatingTableView);
     NS_NIB_USE(TScriptDrawer);
     NS_NIB_USE(TScriptBarController);

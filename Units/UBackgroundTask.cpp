@@ -9,10 +9,14 @@
 #include "Platform/Foundation/NSTimer.h"
 #include "Units/TObjectUnit.h"
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
 #include <system_error>
+#include <thread>
+#include <vector>
 
 NS_DEFINE_CLASS(NSBackgroundTask, NSObject, NS_METHOD(NSBackgroundTask, "launch", launch),
                 NS_METHOD(NSBackgroundTask, "interrupt", interrupt),
@@ -42,6 +46,19 @@ void signalRun(NSTask* task, int signal)
     task->signalProcessAndGroup(signal);
     if (signal == SIGTERM)
         task->signalProcessAndGroup(SIGCONT);
+}
+
+// The runners launched and not yet reported. Main thread only.
+std::vector<NSBackgroundTask*>& liveRuns()
+{
+    static std::vector<NSBackgroundTask*> runs;
+    return runs;
+}
+
+void forgetRun(NSBackgroundTask* task)
+{
+    auto& runs = liveRuns();
+    runs.erase(std::remove(runs.begin(), runs.end(), task), runs.end());
 }
 
 void requireNotLaunched(bool launched, const char* setter)
@@ -96,6 +113,7 @@ void NSBackgroundTask::launch()
     if (m_launched)
         return;
     m_launched = true;
+    liveRuns().push_back(this);
     retain();   // the launch reference, given back by the worker when it ends
     try {
         performSelectorInBackground(selector("launchInBackground"), nullptr);
@@ -130,6 +148,33 @@ void NSBackgroundTask::terminate()
     if (!m_graceTimer)
         m_graceTimer = NSTimer::scheduledTimerWithTimeInterval(kTerminationGrace, this,
                                                                selector("terminationGraceExpired:"), nullptr, NO);
+}
+
+void NSBackgroundTask::TerminateAllRuns(double grace)
+{
+    std::vector<NSBackgroundTask*> runs = liveRuns();
+    for (NSBackgroundTask* run : runs) {
+        run->retain();
+        run->m_terminateRequested.store(true);
+        signalRun(run->m_task, SIGTERM);
+    }
+    const auto anyRunning = [&runs] {
+        return std::any_of(runs.begin(), runs.end(), [](NSBackgroundTask* run) { return run->m_task->isRunning(); });
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(grace);
+    while (anyRunning() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    // The groups too: a child that has ended may have left its own children there.
+    for (NSBackgroundTask* run : runs)
+        run->m_task->terminateProcessGroup(SIGKILL);
+    for (NSBackgroundTask* run : runs)
+        if (run->m_task->isRunning())
+            signalRun(run->m_task, SIGKILL);
+    const auto killed = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+    while (anyRunning() && std::chrono::steady_clock::now() < killed)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    for (NSBackgroundTask* run : runs)
+        run->release();
 }
 
 BOOL NSBackgroundTask::isRunning() const
@@ -231,6 +276,7 @@ void NSBackgroundTask::terminateOnMainThread(NSString* output)
     if (m_reported)
         return;
     m_reported = true;
+    forgetRun(this);
     // Pending timers hold the runner; the run is over, so let it go now
     // rather than when the time-out would have fired.
     invalidateTimers();
@@ -291,6 +337,7 @@ void NSBackgroundTask::dealloc()
 
 void NSBackgroundTask::finishDealloc()
 {
+    forgetRun(this);
     invalidateTimers();
     TObjectUnit::ReleaseObject(m_delegate);
     m_task->release();

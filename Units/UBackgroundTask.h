@@ -102,6 +102,12 @@ public:
     // Ends the run (see above); nothing when not running. Also what a worker
     // whose output passed the limit asks of the main thread.
     void terminate();
+    // Ends every run of the process that has not been reported, and waits
+    // for them: SIGTERM to each, then SIGKILL to what still runs `grace`
+    // seconds later. Blocks the main thread without running the loop (the
+    // reports come later, or never at quit). Main thread; for the end of the
+    // program.
+    static void TerminateAllRuns(double grace);
     // From launch until the end has been reported to the delegate (false
     // inside HandleTaskTerminated). Unlike NSTask's, also true before the
     // worker has started the process and while a background job still
