@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/SessionInstance.h"
 #include "Platform/Carbon/LaunchServices.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
@@ -60,6 +61,8 @@ void NSApplication::finishLaunching()
     m_launched = true;
     tellDelegate("applicationWillFinishLaunching:", NSApplicationWillFinishLaunchingNotification);
     tellDelegate("applicationDidFinishLaunching:", NSApplicationDidFinishLaunchingNotification);
+    // Files of the command line and of later starts come after the launch.
+    SessionInstanceDetail::applicationDidLaunch();
 }
 
 void NSApplication::run()

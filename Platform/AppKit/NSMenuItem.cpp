@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSView.h"
 
 NS_DEFINE_CLASS(NSMenuItem, NSObject)
 
@@ -26,6 +27,14 @@ NSMenuItem::~NSMenuItem()
     }
     NSRelease(m_image);
     NSRelease(m_toolTip);
+    NSRelease(m_view);
+}
+
+void NSMenuItem::setView(NSView* view)
+{
+    NSRetain(view);
+    NSRelease(m_view);
+    m_view = view;
 }
 
 NSMenuItem* NSMenuItem::separatorItem()

@@ -1,7 +1,10 @@
 // NSMenuItem: one entry of a menu. The target is not retained; the
 // represented object, submenu, image and attributed title are. An item with
 // an attributed title shows that text in the font of its first character
-// (NSFontAttributeName), where Qt's menus allow a font per item.
+// (NSFontAttributeName), where Qt's menus allow a font per item. An item
+// with a view (retained) shows the view as its row in place of its title,
+// image and key equivalent; the view takes the row's clicks, and the
+// item's action is not sent for them.
 #pragma once
 
 #include "Platform/CoreFoundation/NSObject.h"
@@ -10,6 +13,7 @@
 class NSAttributedString;
 class NSImage;
 class NSMenu;
+class NSView;
 
 using NSControlStateValue = NSInteger;
 inline constexpr NSControlStateValue NSControlStateValueMixed = -1;
@@ -60,6 +64,12 @@ public:
     void setIndentationLevel(NSInteger level) { m_indentation = level < 0 ? 0 : (level > 15 ? 15 : level); }
     NSString* toolTip() const { return m_toolTip; }
     void setToolTip(const NSString* tip);
+    NSView* view() const { return m_view; }
+    void setView(NSView* view);
+    // Whether the mouse is over the item's row in an open menu (for a
+    // view that draws its own highlight).
+    BOOL isHighlighted() const { return m_highlighted; }
+    void setHighlighted(BOOL flag) { m_highlighted = flag; }
     // The menu that holds the item; not retained.
     NSMenu* menu() const { return m_menu; }
     void setMenu(NSMenu* menu) { m_menu = menu; }
@@ -83,8 +93,10 @@ private:
     NSImage* m_image = nullptr;
     NSString* m_toolTip = nullptr;
     NSMenu* m_menu = nullptr;
+    NSView* m_view = nullptr;
     NSInteger m_indentation = 0;
     BOOL m_enabled = YES;
     BOOL m_hidden = NO;
     BOOL m_separator = NO;
+    BOOL m_highlighted = NO;
 };

@@ -35,6 +35,7 @@
 class NSArray;
 class NSDictionary;
 class NSError;
+class NSNotificationCenter;
 class NSScreen;
 class NSURL;
 
@@ -45,10 +46,20 @@ extern NSString* const NSWorkspaceDesktopImageScalingKey;
 extern NSString* const NSWorkspaceDesktopImageAllowClippingKey;
 extern NSString* const NSWorkspaceDesktopImageFillColorKey;
 
+// Posted in the workspace's own notification centre (object: the shared
+// workspace) when the machine is about to sleep and when it has woken,
+// as logind announces it on the system bus (PrepareForSleep). Without a
+// system bus nothing is posted.
+extern NSString* const NSWorkspaceWillSleepNotification;
+extern NSString* const NSWorkspaceDidWakeNotification;
+
 class NSWorkspace : public NSObject {
     NS_DECLARE_CLASS(NSWorkspace, NSObject)
 public:
     static NSWorkspace* sharedWorkspace();   // immortal
+    // A centre of its own, not the default one; its first use starts
+    // listening to logind.
+    NSNotificationCenter* notificationCenter() const;
 
     BOOL isFilePackageAtPath(const NSString* fullPath) const;
     // Autoreleased; nil, with an error at *error (may be nullptr), when
@@ -89,6 +100,11 @@ public:
 };
 
 namespace NSWorkspaceDetail {
+// What logind's PrepareForSleep signal does (tests call it as the bus
+// would): YES posts the will-sleep notification, NO the did-wake one.
+void prepareForSleep(BOOL start);
+// Whether the system bus's sleep signal is being listened to.
+BOOL isWatchingSleep();
 // Not platform calls, for tests: where the mount table and the sysfs root
 // are read ("" puts back /proc/self/mounts and /sys).
 void setMountTableSources(const std::string& mountTable, const std::string& sysfsRoot);

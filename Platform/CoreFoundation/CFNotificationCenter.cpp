@@ -154,6 +154,11 @@ CFNotificationCenterRef CFNotificationCenterGetLocalCenter()
     return center;
 }
 
+CFNotificationCenterRef CFNotificationCenterCreateLocalCenterOfItsOwn()
+{
+    return new CFNotificationCenter(CFNotificationCenter::Kind::Local);
+}
+
 CFNotificationCenterRef CFNotificationCenterGetDistributedCenter()
 {
     static CFNotificationCenter* center = new CFNotificationCenter(CFNotificationCenter::Kind::Distributed);

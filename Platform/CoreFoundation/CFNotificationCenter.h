@@ -70,6 +70,7 @@ private:
     friend struct CFNotificationCenterAccess;
     friend CFNotificationCenterRef CFNotificationCenterGetLocalCenter();
     friend CFNotificationCenterRef CFNotificationCenterGetDistributedCenter();
+    friend CFNotificationCenterRef CFNotificationCenterCreateLocalCenterOfItsOwn();
     explicit CFNotificationCenter(Kind kind);
 
     Kind m_kind;
@@ -80,6 +81,9 @@ CFTypeID CFNotificationCenterGetTypeID();
 // Process-wide centres, never freed; safe from any thread.
 CFNotificationCenterRef CFNotificationCenterGetLocalCenter();
 CFNotificationCenterRef CFNotificationCenterGetDistributedCenter();
+// Not a platform call: a further local centre, never freed, for a framework
+// that keeps notifications apart from the default centre's.
+CFNotificationCenterRef CFNotificationCenterCreateLocalCenterOfItsOwn();
 
 // The name is copied; the observer and the object are not retained.
 void CFNotificationCenterAddObserver(CFNotificationCenterRef center, const void* observer,

@@ -16,6 +16,11 @@ NSNotificationCenter* NSNotificationCenter::defaultCenter()
     return center;
 }
 
+NSNotificationCenter* NSNotificationCenter::makeCenterOfItsOwn()
+{
+    return new NSNotificationCenter(CFNotificationCenterCreateLocalCenterOfItsOwn());
+}
+
 void NSNotificationCenter::addObserver(id observer, SEL selector, const NSString* name, id object)
 {
     if (!observer || !selector)

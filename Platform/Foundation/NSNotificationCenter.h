@@ -12,6 +12,9 @@ class NSNotificationCenter : public NSObject {
     NS_DECLARE_CLASS(NSNotificationCenter, NSObject)
 public:
     static NSNotificationCenter* defaultCenter();
+    // Not a platform call: a centre apart from the default one (immortal),
+    // as a framework keeps its own (the workspace's).
+    static NSNotificationCenter* makeCenterOfItsOwn();
 
     // The observer is not retained: it removes itself before it goes. The
     // selector (registered by the observer's class) receives the

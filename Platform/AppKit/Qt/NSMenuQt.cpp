@@ -7,7 +7,9 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSView.h"
+#include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
+#include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 
 #include <QAction>
@@ -17,8 +19,10 @@
 #include <QMenu>
 #include <QPixmap>
 #include <QPointer>
+#include <QWidgetAction>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -60,8 +64,58 @@ QFont fontOf(const NSFont* font)
     return qfont;
 }
 
+// A view row: the view is the content of a borderless window of its own,
+// whose widget sits in the menu for as long as it is open, so the view gets
+// its clicks the way any window's views do.
+struct ViewRow {
+    NSMenuItem* item;   // retained
+    NSWindow* window;   // owned
+    QWidget* widget;
+};
+
+void addViewRow(QMenu* qmenu, NSMenuItem* item, std::vector<ViewRow>& rows)
+{
+    NSView* view = item->view();
+    const NSSize size = view->frame().size;
+    auto* window = new NSWindow(NSMakeRect(0, 0, size.width, size.height), NSWindowStyleMaskBorderless,
+                                NSBackingStoreBuffered, NO);
+    window->setReleasedWhenClosed(NO);
+    window->setContentView(view);
+    QWidget* widget = window->impl()->widget;
+    auto* container = new QWidget;
+    container->setFixedSize(int(std::lround(size.width)), int(std::lround(size.height)));
+    widget->setParent(container);
+    widget->setGeometry(0, 0, container->width(), container->height());
+    widget->show();
+    auto* action = new QWidgetAction(qmenu);
+    action->setDefaultWidget(container);
+    action->setData(QVariant::fromValue(reinterpret_cast<quintptr>(item)));
+    qmenu->addAction(action);
+    rows.push_back({NSRetain(item), window, widget});
+}
+
+// The views go back to their items, out of the menu's widgets.
+void dropViewRows(std::vector<ViewRow>& rows)
+{
+    for (ViewRow& row : rows) {
+        row.item->setHighlighted(NO);
+        row.widget->hide();
+        row.widget->setParent(nullptr);
+        NSView* view = row.item->view();
+        if (view && view->window() == row.window) {
+            NSRetain(view);
+            view->removeFromSuperview();
+            row.window->setContentView(nullptr);
+            NSRelease(view);
+        }
+        NSRelease(row.window);
+        NSRelease(row.item);
+    }
+    rows.clear();
+}
+
 // Fills the QMenu; the items stay reachable through each action's data.
-void fill(QMenu* qmenu, NSMenu* menu, NSFont* font)
+void fill(QMenu* qmenu, NSMenu* menu, NSFont* font, std::vector<ViewRow>& rows)
 {
     tellDelegate(menu, "menuNeedsUpdate:");
     menu->update();
@@ -75,6 +129,10 @@ void fill(QMenu* qmenu, NSMenu* menu, NSFont* font)
             qmenu->addSeparator();
             continue;
         }
+        if (item->view()) {
+            addViewRow(qmenu, item, rows);
+            continue;
+        }
         QString title = QString::fromUtf8(item->title()->UTF8String());
         title.replace('&', "&&");
         if (item->indentationLevel() > 0)
@@ -82,7 +140,7 @@ void fill(QMenu* qmenu, NSMenu* menu, NSFont* font)
         QAction* action = nullptr;
         if (NSMenu* submenu = item->submenu()) {
             QMenu* child = qmenu->addMenu(title);
-            fill(child, submenu, font);
+            fill(child, submenu, font, rows);
             action = child->menuAction();
         } else {
             action = qmenu->addAction(title);
@@ -122,14 +180,27 @@ BOOL NSMenu::popUp(NSPoint screenLocation, NSView* view, NSFont* font)
         chosen = NSRetain(presenter()(this, screenLocation));
     } else if (qobject_cast<QApplication*>(QCoreApplication::instance())) {
         QMenu qmenu;
-        fill(&qmenu, this, font);
+        std::vector<ViewRow> rows;
+        fill(&qmenu, this, font, rows);
+        // A view that draws its own highlight asks its item.
+        QObject::connect(&qmenu, &QMenu::hovered, &qmenu, [&rows](QAction* hovered) {
+            for (ViewRow& row : rows) {
+                const BOOL now = hovered && hovered->data().value<quintptr>() == reinterpret_cast<quintptr>(row.item);
+                if (now != row.item->isHighlighted()) {
+                    row.item->setHighlighted(now);
+                    if (NSView* view = row.item->view())
+                        view->setNeedsDisplay(YES);
+                }
+            }
+        });
         if (m_minimumWidth > 0)
             qmenu.setMinimumWidth(int(m_minimumWidth));
         m_tracking = &qmenu;
         QAction* picked = qmenu.exec(AppKitQt::toQtScreenPoint(screenLocation).toPoint());
         m_tracking = nullptr;
-        if (picked && picked->data().isValid())
+        if (picked && picked->data().isValid() && !qobject_cast<QWidgetAction*>(picked))
             chosen = NSRetain(reinterpret_cast<NSMenuItem*>(picked->data().value<quintptr>()));
+        dropViewRows(rows);
     }
     tellDelegate(this, "menuDidClose:");
     // The menu has closed when the action goes, as on the platform.
