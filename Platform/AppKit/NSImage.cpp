@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSBitmapImageRep.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSImageNames.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
 #include "Platform/CoreGraphics/ImageIO.h"
@@ -13,6 +14,11 @@
 #include <string>
 
 NS_DEFINE_CLASS(NSImage, NSObject)
+
+NSString* const NSImageNameAddTemplate = "NSAddTemplate"_ns;
+NSString* const NSImageNameRemoveTemplate = "NSRemoveTemplate"_ns;
+NSString* const NSImageNameRefreshTemplate = "NSRefreshTemplate"_ns;
+NSString* const NSImageNameStopProgressTemplate = "NSStopProgressTemplate"_ns;
 
 namespace {
 
@@ -42,11 +48,86 @@ NSImage* imageOf(CGImageRef image)
     return result;
 }
 
-// Registered images by name; each name holds one reference.
+// Registered images by name; each name holds one reference. Never torn
+// down: the images live for the process, reachable to the end.
 std::map<QString, NSImage*>& registry()
 {
-    static std::map<QString, NSImage*> images;
-    return images;
+    static auto* images = new std::map<QString, NSImage*>;
+    return *images;
+}
+
+// The system's template glyphs, drawn here as the platform has them built
+// in: 12 by 12 points, black strokes on clear, y up.
+constexpr size_t kTemplateSide = 12;
+
+NSImage* drawTemplate(const QString& name)
+{
+    enum class Glyph { Add, Remove, Refresh, Stop };
+    Glyph glyph;
+    if (name == NSImageNameAddTemplate->qString())
+        glyph = Glyph::Add;
+    else if (name == NSImageNameRemoveTemplate->qString())
+        glyph = Glyph::Remove;
+    else if (name == NSImageNameRefreshTemplate->qString())
+        glyph = Glyph::Refresh;
+    else if (name == NSImageNameStopProgressTemplate->qString())
+        glyph = Glyph::Stop;
+    else
+        return nullptr;
+    CGContextRef context = createBitmap(kTemplateSide, kTemplateSide);
+    if (!context)
+        return nullptr;
+    const CGFloat side = kTemplateSide, middle = side / 2;
+    CGContextSetRGBStrokeColor(context, 0, 0, 0, 1);
+    CGContextSetRGBFillColor(context, 0, 0, 0, 1);
+    CGContextSetLineWidth(context, 2);
+    CGContextSetLineCap(context, kCGLineCapButt);
+    CGContextBeginPath(context);
+    switch (glyph) {
+    case Glyph::Add:
+        CGContextMoveToPoint(context, 1, middle);
+        CGContextAddLineToPoint(context, side - 1, middle);
+        CGContextMoveToPoint(context, middle, 1);
+        CGContextAddLineToPoint(context, middle, side - 1);
+        CGContextStrokePath(context);
+        break;
+    case Glyph::Remove:
+        CGContextMoveToPoint(context, 1, middle);
+        CGContextAddLineToPoint(context, side - 1, middle);
+        CGContextStrokePath(context);
+        break;
+    case Glyph::Stop:
+        CGContextSetLineWidth(context, 1.75F);
+        CGContextMoveToPoint(context, 2, 2);
+        CGContextAddLineToPoint(context, side - 2, side - 2);
+        CGContextMoveToPoint(context, 2, side - 2);
+        CGContextAddLineToPoint(context, side - 2, 2);
+        CGContextStrokePath(context);
+        break;
+    case Glyph::Refresh: {
+        // Most of a circle, open at the top right, with the arrow's head
+        // at its end pointing the way it turns (up).
+        const CGFloat radius = 4;
+        const CGFloat start = CGFloat(M_PI / 3), end = CGFloat(2 * M_PI);
+        CGContextSetLineWidth(context, 1.75F);
+        CGContextAddArc(context, middle, middle, radius, start, end, 0);
+        CGContextStrokePath(context);
+        const CGFloat tipX = middle + radius, tipY = middle;
+        CGContextBeginPath(context);
+        CGContextMoveToPoint(context, tipX - 3, tipY - 0.5F);
+        CGContextAddLineToPoint(context, tipX + 3, tipY - 0.5F);
+        CGContextAddLineToPoint(context, tipX, tipY + 3.5F);
+        CGContextClosePath(context);
+        CGContextFillPath(context);
+        break;
+    }
+    }
+    CGImageRef pixels = CGBitmapContextCreateImage(context);
+    CGContextRelease(context);
+    NSImage* image = imageOf(pixels);
+    if (image)
+        image->setTemplate(YES);
+    return image;
 }
 
 }   // namespace
@@ -181,6 +262,11 @@ NSImage* NSImage::imageNamed(const NSString* name)
     auto& images = registry();
     if (auto found = images.find(name->qString()); found != images.end())
         return found->second;
+    if (NSImage* drawn = drawTemplate(name->qString())) {
+        drawn->setName(name);
+        drawn->release();   // the registry holds it
+        return drawn;
+    }
     NSBundle* bundle = NSBundle::mainBundle();
     NSString* path = bundle->pathForResource(name, nullptr);
     for (const char* extension : {"png", "tiff", "tif", "jpg", "jpeg", "bmp"}) {

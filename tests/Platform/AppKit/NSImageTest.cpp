@@ -1,6 +1,7 @@
 #include "Platform/AppKit/NSImage.h"
 
 #include "Platform/AppKit/NSBitmapImageRep.h"
+#include "Platform/AppKit/NSImageNames.h"
 #include "Platform/Carbon/Icons.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "TextTestSupport.h"
@@ -121,6 +122,46 @@ TEST(NSImageTest, NamedImagesComeFromTheRegistry)
     EXPECT_FALSE(twoRows()->setName("two rows"_ns));
     EXPECT_TRUE(image->setName(nullptr));
     EXPECT_EQ(NSImage::imageNamed("two rows"_ns), nullptr);
+}
+
+// The glyphs tell apart where a segment shows them: the plus and the ring
+// have ink above their centre, the minus none; the cross has ink at its
+// corners.
+TEST(NSImageTest, SystemTemplateImagesAreDrawn)
+{
+    struct Case {
+        NSString* name;
+        bool inkAboveCentre;
+        bool inkNearCorner;
+    };
+    const Case cases[] = {{NSImageNameAddTemplate, true, false},
+                          {NSImageNameRemoveTemplate, false, false},
+                          {NSImageNameStopProgressTemplate, false, true},
+                          {NSImageNameRefreshTemplate, true, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name->UTF8String());
+        NSImage* image = NSImage::imageNamed(c.name);
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(NSImage::imageNamed(c.name), image);
+        EXPECT_TRUE(image->isTemplate());
+        EXPECT_EQ(image->size().width, 12);
+        EXPECT_EQ(image->size().height, 12);
+        auto bitmap = CFRef<CGContextRef>::adopt(PixelTest::makeContext(12, 12));
+        {
+            CurrentContext current(bitmap, false);
+            image->drawInRect(NSMakeRect(0, 0, 12, 12));
+        }
+        EXPECT_EQ(PixelTest::pixel(bitmap, 6, 9).a > 128, c.inkAboveCentre);
+        EXPECT_EQ(PixelTest::pixel(bitmap, 2, 2).a > 128, c.inkNearCorner);
+    }
+    // The refresh arrow: a ring with nothing at its centre.
+    auto ring = CFRef<CGContextRef>::adopt(PixelTest::makeContext(12, 12));
+    {
+        CurrentContext current(ring, false);
+        NSImage::imageNamed(NSImageNameRefreshTemplate)->drawInRect(NSMakeRect(0, 0, 12, 12));
+    }
+    EXPECT_LT(PixelTest::pixel(ring, 6, 6).a, 64);
+    EXPECT_GT(PixelTest::pixel(ring, 2, 6).a, 128);
 }
 
 }   // namespace
