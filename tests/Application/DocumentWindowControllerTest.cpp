@@ -102,7 +102,8 @@ void saveShot(NSWindow* window, const std::string& name)
     const char* keep = std::getenv("PENDRELS_KEEP_TEST_FILES");
     if (!keep || !*keep || !window)
         return;
-    MainLoopTest::runFor(0.05);
+    // The tab bar arranges its items with an animation.
+    MainLoopTest::runFor(0.6);
     if (auto* widget = dynamic_cast<QWidget*>(window->backingWidget()))
         widget->grab().save(QDir::temp().filePath(QString::fromStdString(name + ".png")));
 }
