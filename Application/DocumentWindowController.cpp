@@ -11,6 +11,7 @@
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSFontManager.h"
 #include "Platform/AppKit/NSFontPanel.h"
+#include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
@@ -44,6 +45,7 @@
 #include "Units/Cocoa/Controls/UThemeTabBar.h"
 #include "Units/Cocoa/NSBundleUtilities.h"
 #include "Units/Cocoa/NSFileManagerUtilities.h"
+#include "Units/Cocoa/NSImageUtilities.h"
 #include "Units/Cocoa/NSMenuItemUtilities.h"
 #include "Units/Cocoa/NSPasteboardUtilities.h"
 #include "Units/Cocoa/NSStringFileObjectUtilities.h"
@@ -407,6 +409,7 @@ void TDocumentWindowController::awakeFromNib()
         m_parametersView->setDeleteAction(selector("parametersTableRemoveItem:"));
         m_parametersView->registerForDraggedTypes(NSArray::arrayWithObject(TScriptParameter::DragType()));
     }
+    setUpActionsButton();
     for (NSTextField* field : {m_refreshTimeField, m_refreshPathField, m_hideAfterDelayField, m_timeoutAfterDelayField,
                                m_refreshNotificationField, m_descriptionField})
         if (field)
@@ -441,6 +444,44 @@ void TDocumentWindowController::awakeFromNib()
     if (shown && !bundlePath()) {
         shown->setFrame(NSMakeRect(0, 0, 400, 300), NO);
         shown->center();
+    }
+}
+
+void TDocumentWindowController::setUpActionsButton()
+{
+    if (!m_actionsPopupButton)
+        return;
+    // One image for every editor window, kept for the program's life.
+    static NSImage* actionsImage = nullptr;
+    if (!actionsImage) {
+        actionsImage = NSRetain(NSImageUtilities::imageWithResource(ShortString("Actions.png")));
+        if (actionsImage) {
+            actionsImage->setTemplate(YES);
+            actionsImage->setSize(NSMakeSize(16, 16));
+        }
+    }
+    if (m_actionsPopupButton->numberOfItems() == 0)
+        m_actionsPopupButton->addItemWithTitle(NSString::string());
+    NSMenuItem* face = m_actionsPopupButton->itemAtIndex(0);
+    face->setImage(actionsImage);
+    face->setTitle(NSString::string());
+    NSMenu* menu = m_actionsPopupButton->menu();
+    auto add = [&](const char* title, const char* action) {
+        menu->addItem(
+            NSMenuItemUtilities::itemWithTitle(NSString::stringWithUTF8String(title), selector(action), this));
+    };
+    add("Edit Script", "editScript:");
+    add("Edit Template", "editTemplate:");
+    add("Edit in Another Application", "editWithApplication:");
+    menu->addItem(NSMenuItem::separatorItem());
+    add("Add Files\u2026", "addResources:");
+    add("Place on Desktop", "spawn:");
+    add("Show Bundle", "showBundle:");
+    NSMenu* templates = templateMenu();
+    if (templates->numberOfItems() > 0) {
+        auto* item = NSAutorelease(new NSMenuItem("Insert HTML Template"_ns, nullptr, ""_ns));
+        item->setSubmenu(templates);
+        menu->addItem(item);
     }
 }
 

@@ -227,6 +227,8 @@ private:
     void setTabShown(const char* identifier, bool shown);
     void chooseBundleFile(bool script);
     void startMonitor();
+    // The action menu: the edit commands, adding files, placing, showing.
+    void setUpActionsButton();
 
     NSTabView* m_tabView = nullptr;
     NSThemeTabBar* m_tabBar = nullptr;

@@ -8,6 +8,8 @@
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSDocumentController.h"
+#include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButton.h"
 #include "Platform/AppKit/NSSavePanel.h"
@@ -726,6 +728,18 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
     TScriptDocument* document = open(bundle);
     TDocumentWindowController* editor = editorOf(document);
     ASSERT_TRUE(editor);
+    // The action button's menu carries the commands, aimed at the editor.
+    ASSERT_TRUE(editor->actionsPopupButton());
+    std::vector<std::string> actions;
+    NSMenu* menu = editor->actionsPopupButton()->menu();
+    for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
+        if (SEL action = menu->itemAtIndex(i)->action())
+            actions.push_back(sel_getName(action));
+    EXPECT_EQ(actions,
+              (std::vector<std::string>{
+                  "editScript:", "editTemplate:", "editWithApplication:", "addResources:", "spawn:", "showBundle:"}));
+    EXPECT_EQ(str(editor->actionsPopupButton()->itemAtIndex(0)->title()), "");
+
     auto* script = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editScript:"), ""_ns));
     auto* html = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editTemplate:"), ""_ns));
     EXPECT_TRUE(editor->validateMenuItem(script));
