@@ -572,6 +572,8 @@ TEST_F(DocumentWindowControllerTest, ParameterPopoversShowAtTheirRows)
     NSTableView* table = editor->parametersView();
     table->reloadData();
     saveShot(editor->window(), "i42-parameters-details");
+    MainLoopTest::runUntil([&] { return editor->window()->isVisible(); }, kDeadline);
+    MainLoopTest::runFor(0.3);
 
     auto* settings = TScriptParameterSettingsController::controllerForParameter(popup);
     ASSERT_TRUE(settings);
