@@ -553,6 +553,39 @@ TEST_F(DocumentWindowControllerTest, EachParameterPopoverEditsItsKind)
     EXPECT_EQ(again->script()->GetParameter(0)->GetName().str(), "City Name");
 }
 
+TEST_F(DocumentWindowControllerTest, DefaultValuesEditedInTheTableAreRecorded)
+{
+    const std::string bundle = makeBundle(folder, "Weather", kWeather);
+    TScriptDocument* document = open(bundle);
+    TDocumentWindowController* editor = editorOf(document);
+    ASSERT_TRUE(editor);
+    editor->addParameter(1);
+    editor->addParameter(5);
+    ASSERT_TRUE(save(document));
+    ASSERT_FALSE(document->script()->IsModified());
+    NSTableView* table = editor->parametersView();
+    NSTableColumn* value = table->tableColumnWithIdentifier("defaultValue"_ns);
+    ASSERT_TRUE(value);
+    EXPECT_EQ(editor->tableColumnDataCellForRow(static_cast<NSCustomTableColumn*>(value), 0),
+              document->script()->GetParameter(0)->GetDataCell());
+
+    editor->tableViewSetObjectValueForTableColumnRow(table, "Paris"_ns, value, 0);
+    EXPECT_EQ(str(document->script()->GetParameter(0)->GetStringValue()), "Paris");
+    EXPECT_TRUE(document->script()->IsModified());
+    EXPECT_TRUE(document->isDocumentEdited());
+    // Only the value column takes values.
+    editor->tableViewSetObjectValueForTableColumnRow(table, "Renamed"_ns, table->tableColumnWithIdentifier("name"_ns),
+                                                     0);
+    EXPECT_EQ(document->script()->GetParameter(0)->GetName().str(), "Untitled");
+
+    // The path cell's choice goes to the selected row.
+    table->selectRowIndexes(NSIndexSet::indexSetWithIndex(1), NO);
+    editor->pathCellValueChanged(ns(folder));
+    EXPECT_EQ(str(dynamic_cast<TScriptPathParameter*>(document->script()->GetParameter(1))->GetPath()), folder);
+    ASSERT_TRUE(save(document));
+    EXPECT_FALSE(document->isDocumentEdited());
+}
+
 TEST_F(DocumentWindowControllerTest, ParameterPopoversShowAtTheirRows)
 {
     const std::string bundle = makeBundle(folder, "Weather", kWeather);
