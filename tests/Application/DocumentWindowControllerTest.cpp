@@ -266,6 +266,43 @@ TEST_F(DocumentWindowControllerTest, EditsInTheWindowMarkTheDocumentAndAreSaved)
     EXPECT_EQ(str(reopened->editorView()->string()), "#!/bin/sh\necho 42\n");
 }
 
+TEST_F(DocumentWindowControllerTest, TheRefreshKindAndTheStylePopoverCountChanges)
+{
+    const std::string bundle = makeBundle(folder, "Weather", kWeather);
+    TScriptDocument* document = open(bundle);
+    TDocumentWindowController* editor = editorOf(document);
+    ASSERT_TRUE(editor);
+    ASSERT_TRUE(save(document));
+
+    // Choosing the kind it has already is no change; another kind shows its page.
+    const SInt32 kind = document->script()->GetRefreshKind();
+    editor->refreshKindPopupButton()->selectItemWithTag(kind);
+    editor->refreshKindChanged(editor->refreshKindPopupButton());
+    EXPECT_FALSE(document->isDocumentEdited());
+    editor->refreshKindPopupButton()->selectItemWithTag(2);
+    editor->refreshKindChanged(editor->refreshKindPopupButton());
+    EXPECT_EQ(document->script()->GetRefreshKind(), 2);
+    EXPECT_EQ(str(static_cast<NSString*>(editor->refreshTabView()->selectedTabViewItem()->identifier())), "2");
+    EXPECT_TRUE(document->isDocumentEdited());
+    ASSERT_TRUE(save(document));
+
+    // The style popover edits the model directly; its closing is the change.
+    editor->chooseDefaultStyle(editor->defaultStyleButton());
+    MainLoopTest::runFor(0.2);
+    EXPECT_TRUE(editor->popoverControllerShouldClose(nullptr));
+    editor->popoverControllerDidClose(nullptr);
+    EXPECT_TRUE(document->isDocumentEdited());
+
+    // Placing needs a saved bundle: an untitled document places nothing.
+    TScriptDocument* untitled = dynamic_cast<TScriptDocument*>(
+        NSDocumentController::sharedDocumentController()->openUntitledDocumentAndDisplay(NO, nullptr));
+    TDocumentWindowController* fresh = editorOf(untitled);
+    ASSERT_TRUE(fresh);
+    fresh->window();
+    fresh->spawn(nullptr);
+    EXPECT_FALSE(untitled->isDocumentEdited());
+}
+
 TEST_F(DocumentWindowControllerTest, AFailedSaveKeepsTheWindowsEditsForTheNextSave)
 {
     const std::string parent = TestEnvironment::makeRealTemporaryFolder("parent");
