@@ -2,12 +2,14 @@
 
 #include "Application/ParameterSettingsControllers.h"
 #include "Application/ParameterWindowController.h"
+#include "Application/PopupTabBarItem.h"
 #include "Application/ScriptDocument.h"
 #include "ApplicationTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSDocumentController.h"
+#include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
@@ -822,6 +824,35 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
     EXPECT_TRUE(html->isHidden()) << "a text widget has no template to edit";
     ::unlink((bundle + "/script.sh").c_str());
     EXPECT_FALSE(editor->validateMenuItem(script)) << "no script file";
+}
+
+TEST(PopupTabBarItemTest, TheSelectedTabIsWiderAndKeepsItsMenu)
+{
+    auto bar = CFRef<NSThemeTabBar*>::adopt(new NSThemeTabBar(NSMakeRect(0, 0, 400, 24)));
+    auto pages = CFRef<NSTabView*>::adopt(new NSTabView(NSMakeRect(0, 0, 400, 200)));
+    for (NSString* identifier : {"1"_ns, "2"_ns})
+        pages->addTabViewItem(NSAutorelease(new NSTabViewItem(identifier)));
+    bar->setTabView(pages);
+    auto* first = NSAutorelease(new NSPopupTabBarItem("Script"_ns, "1"_ns));
+    auto* second = NSAutorelease(new NSPopupTabBarItem("Script"_ns, "2"_ns));
+    bar->addItem(first);
+    bar->addItem(second);
+    bar->selectItem(first);
+    first->adjustWidth();
+    second->adjustWidth();
+    EXPECT_FLOAT_EQ(first->frame().size.width, second->frame().size.width + 12);
+
+    auto* menu = NSAutorelease(new NSMenu("Tab"_ns));
+    first->setContextualMenu(menu);
+    EXPECT_EQ(first->contextualMenu(), menu);
+    EXPECT_EQ(first->contextualMenuFont()->pointSize(), 11);
+    // Only the selected tab shows the hover.
+    second->mouseEntered(nullptr);
+    EXPECT_FALSE(second->isMouseHovering());
+    first->mouseEntered(nullptr);
+    EXPECT_TRUE(first->isMouseHovering());
+    first->mouseExited(nullptr);
+    EXPECT_FALSE(first->isMouseHovering());
 }
 
 }   // namespace
