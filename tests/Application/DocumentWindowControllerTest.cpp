@@ -824,6 +824,15 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
     EXPECT_TRUE(html->isHidden()) << "a text widget has no template to edit";
     ::unlink((bundle + "/script.sh").c_str());
     EXPECT_FALSE(editor->validateMenuItem(script)) << "no script file";
+
+    // With the help editor focused, the item names its file.
+    auto* other = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editWithApplication:"), ""_ns));
+    EXPECT_FALSE(editor->validateMenuItem(other)) << "no text editor has the focus";
+    TestEnvironment::writeFile(bundle + "/about.rtf", "{\\rtf1 Help}");
+    editor->aboutView()->setFilePath(ns(bundle + "/about.rtf"));
+    editor->window()->makeFirstResponder(editor->aboutView());
+    ASSERT_TRUE(editor->validateMenuItem(other));
+    EXPECT_EQ(str(other->title()).rfind("Edit \"about", 0), 0u) << str(other->title());
 }
 
 TEST(PopupTabBarItemTest, TheSelectedTabIsWiderAndKeepsItsMenu)
