@@ -13,4 +13,6 @@ NS_NIB_CLASS_LIST
     // The kit's classes the browser's file makes.
     NS_NIB_USE(NSKeyboardDeletableTableView);
     NS_NIB_USE(NSThemeTabBar);
+    // And the bundle editor's.
+    NS_NIB_USE(NSTablePaneView);
 }
