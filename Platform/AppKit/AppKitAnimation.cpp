@@ -1,6 +1,7 @@
 #include "Platform/AppKit/AppKitAnimation.h"
 
 #include "Platform/AppKit/NSAnimationContext.h"
+#include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/QuartzCore/CAAnimationPlayer.h"
 
 #include <map>
@@ -74,10 +75,7 @@ void stopAll(const NSObject* target)
 
 void setAnimations(NSDictionary*& slot, const NSDictionary* animations)
 {
-    NSDictionary* copy = animations ? NSDictionary::dictionaryWithDictionary(animations) : nullptr;
-    NSRetain(copy);
-    NSRelease(slot);
-    slot = copy;
+    assignRetained(slot, animations ? NSDictionary::dictionaryWithDictionary(animations) : nullptr);
 }
 
 CAAnimation* animationForKey(const NSDictionary* animations, const NSString* key,

@@ -316,6 +316,9 @@ TEST(OpenLinkPolicyTest, OpensDocumentsOfTheWidgetsOwnPagesOnly)
                                           "ELF",
                                           0755);
     const std::string bundle = writeFile(folder, "w.pendrel", "");
+    // Neither has an execute bit or a "#!": they are told by their extension, in any case.
+    const std::string entry = writeFile(folder, "Run.Desktop", "[Desktop Entry]\nExec=xterm\n");
+    const std::string shell = writeFile(folder, "setup.sh", "rm -rf ~\n");
     struct Case {
         std::string path;
         const char* page;
@@ -329,6 +332,8 @@ TEST(OpenLinkPolicyTest, OpensDocumentsOfTheWidgetsOwnPagesOnly)
         {document, "HTTP://example.com/", false, "Refused to open a link of a web page: " + document},
         {program, nullptr, false, "Refused to open a program: " + program},
         {bundle, nullptr, false, "Refused to open a program: " + bundle},
+        {entry, nullptr, false, "Refused to open a program: " + entry},
+        {shell, nullptr, false, "Refused to open a program: " + shell},
         {folder + "/gone.txt", nullptr, false, "Refused to open a missing file: " + folder + "/gone.txt"},
     };
     for (const Case& c : cases) {

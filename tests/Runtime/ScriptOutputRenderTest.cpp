@@ -15,6 +15,7 @@
 #include "Runtime/ScriptOutputController.h"
 #include "RuntimeTestSupport.h"
 #include "TestEnvironment.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -114,9 +115,7 @@ CGImageRef settledImage(NSView* view, bool waitForWhite)
 
 NSWindow* makeWindow()
 {
-    auto* window = NSAutorelease(
-        new NSWindow(NSMakeRect(0, 0, kWidth, kHeight), NSBorderlessWindowMask, NSBackingStoreBuffered, NO));
-    window->setReleasedWhenClosed(NO);
+    auto* window = NSAutorelease(WindowTest::makeWindow(NSMakeRect(0, 0, kWidth, kHeight), NSBorderlessWindowMask));
     window->setOpaque(NO);
     window->setBackgroundColor(NSColor::clearColor());
     window->orderFront(nullptr);

@@ -7,6 +7,7 @@
 #include "Platform/WebKit/WebEngineLoader.h"
 #include "Runtime/ScriptOutputController.h"
 #include "RuntimeTestSupport.h"
+#include "WindowTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -34,8 +35,7 @@ NS_DEFINE_CLASS(LoadRecorder, NSResponder,
 
 NSWindow* makeWindow(NSRect frame)
 {
-    auto* window = NSAutorelease(new NSWindow(frame, NSBorderlessWindowMask, NSBackingStoreBuffered, NO));
-    window->setReleasedWhenClosed(NO);
+    auto* window = NSAutorelease(WindowTest::makeWindow(frame, NSBorderlessWindowMask));
     window->orderFront(nullptr);
     return window;
 }
