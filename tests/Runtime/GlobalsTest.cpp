@@ -132,8 +132,9 @@ TEST_F(GlobalsTest, FoldersAreSeededOnAFreshHomeOnce)
               (std::vector<std::string>{"Clock.pendrel", "Disk Space.pendrel", "Uptime.pendrel"}));
     EXPECT_EQ(namesIn(support() + "/Bundles/Clock.pendrel"), (std::vector<std::string>{"info.plist", "script.sh"}));
     EXPECT_EQ(fileMode(support() + "/Bundles/Clock.pendrel/script.sh"), 0755);
-    // Nothing stands in for the empty built-in folders.
-    EXPECT_TRUE(namesIn(support() + "/Workspaces").empty());
+    // The default pendspace comes with the built-in widgets; nothing stands in for the empty
+    // built-in favourites.
+    EXPECT_EQ(namesIn(support() + "/Workspaces"), (std::vector<std::string>{"Default.pendspace"}));
     EXPECT_TRUE(namesIn(support() + "/Favorites").empty());
 }
 

@@ -665,6 +665,7 @@ TEST_F(WorkspaceTest, WhatCannotBeMadeOrLoadedEndsTheProgramWithAFailureStatus)
     // The default pendspace's place taken by a plain file: it cannot load.
     EXPECT_EXIT(reportingOnStandardError([] {
                     const std::string path = str(TWorkspace::DefaultWorkspacePath());
+                    fs::remove_all(path);   // the seeded default
                     TestEnvironment::writeFile(path, "not a folder");
                     TWorkspace::LoadDefault();
                 }),

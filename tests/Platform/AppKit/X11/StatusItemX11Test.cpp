@@ -15,6 +15,7 @@
 #include "TestEnvironment.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QMenu>
 #include <QPixmap>
@@ -138,11 +139,21 @@ TEST_F(StatusItemX11Test, ItsMenuOpensAtTheIconInATrayWithAViewRow)
     button->release();
     row->release();
 
-    // Until the tray has embedded it, the icon's window stands at the origin.
+    // Until the tray has embedded it, the icon's window stands at the origin; while the tray
+    // lays itself out it passes through places off the screen. Wait for one that holds still.
+    QRect previous;
+    QElapsedTimer unchanged;
+    unchanged.start();
     ASSERT_TRUE(X11Test::settle(
-        [this] {
+        [this, &previous, &unchanged] {
             const NSRect frame = item->screenFrame();
-            return item->isVisible() && frame.size.width > 0 && iconRect().topLeft() != QPoint(0, 0);
+            const QRect now = iconRect();
+            if (now != previous) {
+                previous = now;
+                unchanged.restart();
+            }
+            return item->isVisible() && frame.size.width > 0 && now.topLeft() != QPoint(0, 0) && now.top() >= 0 &&
+                now.left() >= 0 && unchanged.elapsed() >= 300;
         },
         10))
         << "the icon is embedded in the tray";
