@@ -5,6 +5,8 @@
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSData.h"
+#include "Platform/CoreFoundation/NSPropertyListSerialization.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/DesktopScript.h"
@@ -136,6 +138,51 @@ TEST_F(GlobalsTest, FoldersAreSeededOnAFreshHomeOnce)
     // built-in favourites.
     EXPECT_EQ(namesIn(support() + "/Workspaces"), (std::vector<std::string>{"Default.pendspace"}));
     EXPECT_TRUE(namesIn(support() + "/Favorites").empty());
+}
+
+// A pendspace's instance settings replace its bundle's, so the built-in
+// pendspace must carry the look and the refresh of each bundle: without
+// them its widgets ran once and drew nothing visible.
+TEST_F(GlobalsTest, TheBuiltInPendspaceKeepsEachBundlesLookAndRefresh)
+{
+    testing::internal::CaptureStdout();
+    const std::string workspaces = str(TQuorvaneApplication::workspacesDirectory(app()));
+    TQuorvaneApplication::scriptsDirectory(app());
+    testing::internal::GetCapturedStdout();
+    NSData* data = NSData::dataWithContentsOfFile(ns(workspaces + "/Default.pendspace/info.plist"));
+    ASSERT_NE(data, nullptr);
+    auto* info = dynamic_cast<NSDictionary*>(
+        NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainers, nullptr, nullptr));
+    ASSERT_NE(info, nullptr);
+    auto* instances = dynamic_cast<NSArray*>(info->objectForKey("instances"_ns));
+    ASSERT_NE(instances, nullptr);
+    ASSERT_EQ(instances->count(), 3u);
+    NSArray* keys = TDesktopScript::InstancePropertyKeys();
+    for (NSUInteger i = 0; i < instances->count(); ++i) {
+        auto* details = static_cast<NSMutableDictionary*>(instances->objectAtIndex(i));
+        SCOPED_TRACE(str(static_cast<NSString*>(details->objectForKey("bundle"_ns))));
+        // The home is not the one the pendspace names: found by owner, as the loader does.
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(TDesktopScript::Resolve(details));
+        testing::internal::GetCapturedStdout();
+        TDesktopScript* placed = TDesktopScript::ScriptWithDetails(details);
+        TDesktopScript* bundle = TDesktopScript::ScriptWithDetails(
+            NSDictionary::dictionary({{"bundle"_ns, details->objectForKey("bundle"_ns)}}));
+        ASSERT_NE(placed, nullptr);
+        ASSERT_NE(bundle, nullptr);
+        EXPECT_TRUE(placed->IsPropertyDefined("windowFrame"));
+        for (NSUInteger k = 0; k < keys->count(); ++k) {
+            auto* key = static_cast<NSString*>(keys->objectAtIndex(k));
+            if (key->isEqualToString("windowFrame"_ns))
+                continue;
+            id own = bundle->GetProperties()->objectForKey(key);
+            id kept = placed->GetProperties()->objectForKey(key);
+            EXPECT_TRUE(own == kept || (own && kept && own->isEqual(kept))) << str(key);
+        }
+        EXPECT_EQ(placed->GetRefreshKind(), 1);
+        EXPECT_GT(placed->GetRefreshRate(), 0);
+        EXPECT_TRUE(placed->IsPropertyDefined("textColor"));
+    }
 }
 
 TEST_F(GlobalsTest, AFolderRemovedWhileRunningIsSeededAgain)
