@@ -441,9 +441,11 @@ void TAppController::refreshAll(id)
     if (!active)
         return;
     TObjectArray* instances = active->GetInstances();
+    if (!instances)
+        return;
     // A refresh may change the list (an instance that cannot run goes).
     std::vector<TObject*> snapshot;
-    for (SInt32 i = 0; instances && i < instances->Count(); ++i)
+    for (SInt32 i = 0; i < instances->Count(); ++i)
         snapshot.push_back(static_cast<TObject*>(instances->GetValue(i)));
     for (TObject* object : snapshot)
         object->Retain();

@@ -167,7 +167,9 @@ public:
 
     TDirectoryMonitor* bundleMonitor() const { return m_bundleMonitor; }
 
-    // Outlets of the interface file (the window keeps the views).
+    // Outlets of the interface file (the window keeps the views). A type cannot be
+    // parenthesised in a declaration.
+    // NOLINTBEGIN(bugprone-macro-parentheses)
 #define T_OUTLET(Type, name, Name)                                                                                     \
     Type* name() const                                                                                                 \
     {                                                                                                                  \
@@ -177,6 +179,7 @@ public:
     {                                                                                                                  \
         m_##name = value;                                                                                              \
     }
+    // NOLINTEND(bugprone-macro-parentheses)
     T_OUTLET(NSTabView, tabView, TabView)
     T_OUTLET(NSThemeTabBar, tabBar, TabBar)
     T_OUTLET(NSTextEditorView, editorView, EditorView)

@@ -62,6 +62,7 @@ int main(int argc, char** argv)
     ModuleStartup::Initialize();
     if (!NSBundleNibLoading::loadNibNamed(nullptr, "MainMenu"_ns, application) || !TAppController::sharedController()) {
         std::printf("The main interface file could not be loaded.\n");
+        pool->drain();
         return 1;
     }
     application->setDelegate(TAppController::sharedController());
