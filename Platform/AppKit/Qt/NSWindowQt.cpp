@@ -120,13 +120,16 @@ void NSWindow::dealloc()
         m_parentWindow->removeChildWindow(this);
     for (NSWindow* child : arrayOf<NSWindow>(childWindows()))
         removeChildWindow(child);
+    // Forgotten as key and main window before the widget hides: its
+    // deactivation would otherwise post a resignation naming this window,
+    // and the notification would outlive it.
+    if (NSApp)
+        NSApp->windowDestroyed(this);
     if (m_visible) {
         m_visible = NO;
         removeFromStack(this);
         m_impl->widget->hide();
     }
-    if (NSApp)
-        NSApp->windowDestroyed(this);
     setContentView(nullptr);
     NSResponder::dealloc();
 }

@@ -222,6 +222,9 @@ BOOL NSFadeWindowController::isFadedOut()
 
 void NSFadeWindowController::windowWillClose(NSNotification*)
 {
+    // The window may be closed straight, not through this controller: a fade
+    // still running would order it front again when it ends.
+    cancelFade();
     if (!m_releasedWhenClosed || m_didReleaseAfterClosing)
         return;
     if (NSWindow* closing = window())

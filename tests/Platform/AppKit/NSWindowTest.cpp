@@ -12,9 +12,11 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -377,6 +379,25 @@ TEST_F(WindowTest, ClosingAsksTheDelegateAndReleasesAWindowReleasedWhenClosed)
     pool->drain();
     EXPECT_EQ(transient->retainCount(), 1u) << "the autorelease of close was its own reference";
     transient->release();
+}
+
+TEST_F(WindowTest, AKeyWindowFreedWhileShownLeavesNoNotificationNamingIt)
+{
+    {
+        // The window goes as this pool drains its notifications; the widget's
+        // deactivation then must not add one naming the freed window.
+        NSAutoreleaseScope pool;
+        auto* shown = AppKitTest::makeWindow(NSMakeRect(300, 60, 120, 80));
+        shown->makeKeyAndOrderFront(nullptr);
+        auto* widget = qobject_cast<QWidget*>(shown->backingWidget());
+        for (int i = 0; i < 50 && QApplication::activeWindow() != widget; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_EQ(QApplication::activeWindow(), widget);
+        ASSERT_EQ(NSApp->keyWindow(), shown);
+        shown->release();
+    }
+    EXPECT_EQ(NSApp->keyWindow(), nullptr);
+    EXPECT_EQ(NSApp->mainWindow(), nullptr);
 }
 
 TEST(NSWindowLevelTest, LevelsFallInTheirX11Bands)

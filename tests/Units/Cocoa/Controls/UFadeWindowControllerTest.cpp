@@ -143,6 +143,20 @@ TEST_F(FadeWindowTest, ACloseDuringTheFadeInClosesAtOnceAndTheWindowStaysClosed)
     EXPECT_EQ(delegate->log, Log{"willFadeIn"});
 }
 
+TEST_F(FadeWindowTest, AWindowClosedStraightDuringTheFadeInStaysClosed)
+{
+    controller->setFadeInDuration(0.3f);
+    controller->showWindow(nullptr);
+    ASSERT_TRUE(clock.advanceUntil([&] { return controller->isAnimating(); }, 5));
+    // Closed by the window, as a popover's owner may do, not by the controller.
+    window->close();
+    EXPECT_FALSE(window->isVisible());
+    clock.advance(0.5);
+    EXPECT_FALSE(window->isVisible()) << "the fade's end does not order it front again";
+    EXPECT_FALSE(window->isKeyWindow());
+    EXPECT_EQ(delegate->log, Log{"willFadeIn"});
+}
+
 TEST_F(FadeWindowTest, AControllerReleasedWhenClosedLetsItselfGoOnce)
 {
     controller->setReleasedWhenClosed(YES);
