@@ -43,6 +43,7 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     bool started() const { return m_pid > 0; }
+    pid_t pid() const { return m_pid; }
     // Whether it has ended; reaps it then.
     bool finished();
     // Waits up to `seconds` of real time for the end; answers finished().

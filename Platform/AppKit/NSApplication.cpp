@@ -12,6 +12,7 @@
 #include "Platform/Carbon/LaunchServices.h"
 #include "Platform/CoreFoundation/CFArray.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/CoreGraphics/CGEventSource.h"
 #include "Platform/Foundation/NSNotification.h"
@@ -59,6 +60,8 @@ void NSApplication::finishLaunching()
     if (m_launched)
         return;
     m_launched = true;
+    // Before the loop runs, no pass pool holds what the launch autoreleases.
+    NSAutoreleaseScope pool;
     tellDelegate("applicationWillFinishLaunching:", NSApplicationWillFinishLaunchingNotification);
     tellDelegate("applicationDidFinishLaunching:", NSApplicationDidFinishLaunchingNotification);
     // Files of the command line and of later starts come after the launch.

@@ -109,8 +109,13 @@ void hookPassPool()
     auto& s = state();
     if (!s.hooked) {
         s.hooked = CFRunLoopQt::hookPasses(beginPass, endPass);
-        if (s.hooked)
+        if (s.hooked) {
             CFRunLoopQt::setUpWaker(runHandedWork);
+            NSAutoreleasePool::setOpenerWhenNone([] {
+                if (CFRunLoopIsMainThread())
+                    beginPass();
+            });
+        }
     }
 }
 

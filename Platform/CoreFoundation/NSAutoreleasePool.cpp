@@ -7,6 +7,12 @@ NS_DEFINE_CLASS(NSAutoreleasePool, NSObject)
 
 namespace {
 thread_local std::vector<NSAutoreleasePool*> t_pools;
+void (*g_openerWhenNone)() = nullptr;
+}   // namespace
+
+void NSAutoreleasePool::setOpenerWhenNone(void (*opener)())
+{
+    g_openerWhenNone = opener;
 }
 
 NSAutoreleasePool::NSAutoreleasePool()
@@ -16,6 +22,8 @@ NSAutoreleasePool::NSAutoreleasePool()
 
 void NSAutoreleasePool::addObject(NSObject* object)
 {
+    if (t_pools.empty() && g_openerWhenNone)
+        g_openerWhenNone();
     if (t_pools.empty()) {
         std::fprintf(stderr, "*** autorelease with no pool in place: %s %p just leaking\n", object->getClass()->name(),
                      static_cast<void*>(object));

@@ -24,6 +24,11 @@ public:
 
     static size_t depth();   // pools open on this thread
 
+    // Called when an object is autoreleased with no pool in place; it may
+    // open one (the main loop opens its pass pool, which the pass drains:
+    // window-system events reach the kit from the toolkit between passes).
+    static void setOpenerWhenNone(void (*opener)());
+
 protected:
     void dealloc() override;
 
