@@ -354,3 +354,29 @@ TEST_F(DesktopWidgetX11Test, ATranslucentWidgetShowsTheDesktopPictureBeneathIt)
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
 }
+
+// A widget that refreshes every second stays on the screen while edit mode
+// comes and goes over its runs: the switch changes its level and whether it
+// takes clicks, and the window manager must not be left with it withdrawn.
+TEST_F(DesktopWidgetX11Test, ARefreshingWidgetStaysShownAcrossEditModeSwitches)
+{
+    TDesktopWindowController* ticking =
+        place(makeBundle("Ticking",
+                         "<key>output</key><integer>2</integer><key>refreshKind</key><integer>1</integer>"
+                         "<key>refresh</key><integer>1</integer>",
+                         "date +%T"),
+              40, 160, 260, 100);
+    const uint32_t ours = xid(ticking->window());
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(ours); })) << wm;
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const BOOL editing = round % 2 == 0;
+        TApplication::Prefs()->SetBooleanValue("editingModeEnabled", editing);
+        TDesktopWindowController::changeEditMode(editing);
+        // Apart by a little more each round, so that the switches meet the
+        // runs at different points.
+        X11Test::pause(0.2 + 0.13 * round);
+        EXPECT_TRUE(ticking->window()->isVisible()) << wm;
+        EXPECT_TRUE(X11Test::settle([&] { return display->isViewable(ours); }, 2)) << wm;
+    }
+}
