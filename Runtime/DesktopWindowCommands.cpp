@@ -32,7 +32,10 @@ namespace {
 NSButton* barButton(NSImage* image, const char* action, const char* toolTip, id target)
 {
     auto* button = NSAutorelease(new NSButton(NSMakeRect(0, 0, 32, 0)));
+    // Image only: a new button's own "Button" title has no room beside it.
+    button->setTitle(NSString::string());
     button->setImage(image);
+    button->setImagePosition(NSImageOnly);
     button->setTarget(target);
     button->setAction(sel_registerName(action));
     button->setButtonType(NSMomentaryLightButton);

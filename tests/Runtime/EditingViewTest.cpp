@@ -42,6 +42,11 @@ BarContents barContents(TDesktopWindowController* controller)
             }
         } else {
             contents.buttons.push_back(str(control->toolTip()));
+            // Each button shows its image alone: a title has no room.
+            auto* button = dynamic_cast<NSButton*>(control);
+            EXPECT_TRUE(button && button->image()) << str(control->toolTip());
+            EXPECT_TRUE(button && button->title()->length() == 0) << str(control->toolTip());
+            EXPECT_TRUE(button && button->imagePosition() == NSImageOnly) << str(control->toolTip());
         }
     }
     return contents;

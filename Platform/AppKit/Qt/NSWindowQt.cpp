@@ -302,11 +302,28 @@ void NSWindow::applyFlags()
         flags |= Qt::WindowDoesNotAcceptFocus;
     const bool wasApplied = m_impl->flagsApplied;
     m_impl->flagsApplied = true;
-    if (wasApplied && widget->windowFlags() == flags)
+    const Qt::WindowFlags before = widget->windowFlags();
+    if (wasApplied && before == flags)
         return;
     const bool shown = m_visible && widget->isVisible();
+    const bool bypassChanges = (before ^ flags).testFlag(Qt::X11BypassWindowManagerHint);
+    if (shown && !bypassChanges && widget->windowHandle()) {
+        // Changed on the mapped window: an unmap and map straight after one
+        // another race the window manager's withdrawal, and can leave the
+        // window unmapped for good.
+        widget->overrideWindowFlags(flags);
+        widget->windowHandle()->setFlags(flags);
+        return;
+    }
+    // Whether the window manager handles the window takes effect at the next
+    // map only: it must come off the screen, and out of a manager's frame.
+    const uint32_t managedFrame = shown && !before.testFlag(Qt::X11BypassWindowManagerHint)
+        ? X11Compositing::topLevelOf(uint32_t(widget->winId()))
+        : 0;
     if (shown)
         widget->hide();
+    if (managedFrame && managedFrame != uint32_t(widget->winId()))
+        X11Compositing::awaitUnmapped(managedFrame);
     widget->setWindowFlags(flags);
     widget->applyingFrame = true;
     widget->setGeometry(AppKitQt::toQtScreenPixels(m_frame));

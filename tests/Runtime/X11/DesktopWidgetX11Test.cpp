@@ -354,3 +354,50 @@ TEST_F(DesktopWidgetX11Test, ATranslucentWidgetShowsTheDesktopPictureBeneathIt)
     xcb_free_pixmap(c, pixmap);
     xcb_flush(c);
 }
+
+// A widget that refreshes every second stays on the screen while edit mode
+// comes and goes over its runs: the switch changes its level and whether it
+// takes clicks, and the window manager must not be left with it withdrawn.
+TEST_F(DesktopWidgetX11Test, ARefreshingWidgetStaysShownAcrossEditModeSwitches)
+{
+    TDesktopWindowController* ticking =
+        place(makeBundle("Ticking",
+                         "<key>output</key><integer>2</integer><key>refreshKind</key><integer>1</integer>"
+                         "<key>refresh</key><integer>1</integer>",
+                         "date +%T"),
+              40, 160, 260, 100);
+    const uint32_t ours = xid(ticking->window());
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(ours); })) << wm;
+    xcb_connection_t* c = display->connection();
+    const uint32_t structure = XCB_EVENT_MASK_STRUCTURE_NOTIFY;
+    xcb_change_window_attributes(c, ours, XCB_CW_EVENT_MASK, &structure);
+    xcb_flush(c);
+    // Unmaps of our window heard since the last call.
+    const auto unmapsSince = [&] {
+        int unmaps = 0;
+        while (xcb_generic_event_t* event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_UNMAP_NOTIFY &&
+                reinterpret_cast<xcb_unmap_notify_event_t*>(event)->window == ours)
+                ++unmaps;
+            std::free(event);
+        }
+        return unmaps;
+    };
+    for (int round = 0; round < 6; ++round) {
+        SCOPED_TRACE(round);
+        const BOOL editing = round % 2 == 0;
+        TApplication::Prefs()->SetBooleanValue("editingModeEnabled", editing);
+        unmapsSince();
+        TDesktopWindowController::changeEditMode(editing);
+        X11Test::pause(0.1);
+        // Only the change of who manages the window needs it off the screen,
+        // once; each more unmap is one more race with the window manager.
+        const int unmaps = unmapsSince();
+        EXPECT_LE(unmaps, 1) << wm;
+        // Apart by a little more each round, so that the switches meet the
+        // runs at different points.
+        X11Test::pause(0.1 + 0.13 * round);
+        EXPECT_TRUE(ticking->window()->isVisible()) << wm;
+        EXPECT_TRUE(X11Test::settle([&] { return display->isViewable(ours); }, 2)) << wm;
+    }
+}
