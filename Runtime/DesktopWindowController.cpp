@@ -192,6 +192,10 @@ TDesktopWindowController::TDesktopWindowController(NSWindow*) : NSWindowControll
     window->setDelegate(this);
     window->setMovableByWindowBackground(NO);
     window->setShowsResizeIndicator(NO);
+    // A widget is part of the desktop in edit mode too: on every workspace,
+    // in no taskbar, pager or window switcher.
+    window->setExcludedFromWindowsMenu(YES);
+    window->setCollectionBehavior(NSWindowCollectionBehaviorCanJoinAllSpaces | NSWindowCollectionBehaviorIgnoresCycle);
 
     NSNotificationCenter* center = NSNotificationCenter::defaultCenter();
     center->addObserver(this, sel_registerName("screenParametersChanged:"),
@@ -271,6 +275,9 @@ void TDesktopWindowController::setDesktopMode(BOOL desktop)
     } else {
         shown->setLevel(CGWindowLevelForKey(kCGNormalWindowLevelKey));
         shown->setIgnoresMouseEvents(NO);
+        // The window manager resizes in grid steps as the edges are dragged.
+        const CGFloat grid = preference("snapToGrid") && gridSize() > 0 ? CGFloat(gridSize()) : 0;
+        shown->setResizeIncrements(NSMakeSize(grid, grid));
     }
     shown->setBackgroundColor(NSColor::clearColor());
     shown->setOpaque(NO);

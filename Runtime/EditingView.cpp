@@ -1,5 +1,6 @@
 #include "Runtime/EditingView.h"
 
+#include "Platform/AppKit/NSCursor.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSTrackingArea.h"
@@ -88,6 +89,8 @@ void TEditingView::setEditing(BOOL editing)
             bar->setHidden(!editing);
     }
     NSViewUtilities::setNeedsDisplay(this);
+    if (window())
+        window()->invalidateCursorRectsForView(this);
 }
 
 BOOL TEditingView::dragging() const
@@ -112,9 +115,58 @@ void TEditingView::mouseExited(NSEvent*)
         setEditing(NO);
 }
 
+namespace {
+
+// How far in from an edge a press resizes, and the corner handle's size.
+constexpr CGFloat kResizeEdge = 5;
+constexpr CGFloat kResizeHandle = 14;
+
+}   // namespace
+
+unsigned TEditingView::resizeEdgesAt(NSPoint point) const
+{
+    const NSRect box = bounds();
+    if (!m_editing || !NSPointInRect(point, box))
+        return 0;
+    // The handle in the bottom right corner, then the edges.
+    if (point.x >= NSMaxX(box) - kResizeHandle && point.y < NSMinY(box) + kResizeHandle)
+        return NSWindow::ResizeRight | NSWindow::ResizeBottom;
+    unsigned edges = 0;
+    if (point.x < NSMinX(box) + kResizeEdge)
+        edges |= NSWindow::ResizeLeft;
+    else if (point.x >= NSMaxX(box) - kResizeEdge)
+        edges |= NSWindow::ResizeRight;
+    if (point.y < NSMinY(box) + kResizeEdge)
+        edges |= NSWindow::ResizeBottom;
+    else if (point.y >= NSMaxY(box) - kResizeEdge)
+        edges |= NSWindow::ResizeTop;
+    return edges;
+}
+
 void TEditingView::mouseDown(NSEvent* event)
 {
-    m_dragOrigin = convertPoint(event->locationInWindow(), nullptr);
+    const NSPoint where = convertPoint(event->locationInWindow(), nullptr);
+    // At an edge the window manager resizes the window, as from a frame;
+    // the window hears each size and snaps it to the grid.
+    if (const unsigned edges = resizeEdgesAt(where))
+        if (window() && window()->performWindowResize(edges))
+            return;
+    m_dragOrigin = where;
+}
+
+void TEditingView::resetCursorRects()
+{
+    if (!m_editing)
+        return;
+    const NSRect box = bounds();
+    const CGFloat w = box.size.width, h = box.size.height;
+    addCursorRect(NSMakeRect(box.origin.x, box.origin.y, kResizeEdge, h), NSCursor::resizeLeftRightCursor());
+    addCursorRect(NSMakeRect(NSMaxX(box) - kResizeEdge, box.origin.y, kResizeEdge, h),
+                  NSCursor::resizeLeftRightCursor());
+    addCursorRect(NSMakeRect(box.origin.x, box.origin.y, w, kResizeEdge), NSCursor::resizeUpDownCursor());
+    addCursorRect(NSMakeRect(box.origin.x, NSMaxY(box) - kResizeEdge, w, kResizeEdge), NSCursor::resizeUpDownCursor());
+    addCursorRect(NSMakeRect(NSMaxX(box) - kResizeHandle, box.origin.y, kResizeHandle, kResizeHandle),
+                  NSCursor::crosshairCursor());
 }
 
 void TEditingView::mouseDragged(NSEvent*)
@@ -159,6 +211,14 @@ void TEditingView::drawRect(NSRect)
     CGContextSetRGBFillColor(context, 1, 1, 1, 0.8f);
     const CGFloat strip = m_controller ? m_controller->toolbarFrame().size.height : 32;
     CGContextFillRect(context, CGRectInset(CGRectMake(box.origin.x, box.origin.y, box.size.width, strip), 2, 2));
+    // The resize handle: three short diagonal lines in the bottom right corner.
+    CGContextSetRGBStrokeColor(context, 0.25f, 0.25f, 0.25f, 0.9f);
+    CGContextSetLineWidth(context, 1);
+    for (CGFloat inset = 4; inset <= 12; inset += 4) {
+        CGContextMoveToPoint(context, NSMaxX(box) - inset, NSMinY(box) + 2);
+        CGContextAddLineToPoint(context, NSMaxX(box) - 2, NSMinY(box) + inset);
+    }
+    CGContextStrokePath(context);
 }
 
 void TEditingView::popoverWillShow(NSNotification*)

@@ -1,7 +1,8 @@
 // EditingView: the clear view that lies over a desktop window's content in
 // edit mode and takes its clicks: it shows the white edit frame and the
 // button bar while the pointer is over the window, and drags the window by
-// any point of it, onto the grid when "snapToGrid" is on. Also the empty
+// any point of it, onto the grid when "snapToGrid" is on, or has the window
+// manager resize it from its edges and its corner handle. Also the empty
 // content view of the edit canvas, and the button images of the bar.
 //
 // The view refers to its window's controller without retaining it. Main
@@ -53,6 +54,11 @@ public:
     BOOL dragging() const;
     BOOL isEditingLocked() const { return m_editingLocked; }
     NSPoint dragOrigin() const { return m_dragOrigin; }
+    // In the edit state, the window edges a press at the point (view
+    // coordinates) resizes from: within a few points of an edge, or on the
+    // handle in the bottom right corner (NSWindow::ResizeEdge flags); 0
+    // elsewhere, where a press drags the window.
+    unsigned resizeEdgesAt(NSPoint point) const;
 
     void mouseEntered(NSEvent* event) override;
     void mouseExited(NSEvent* event) override;
@@ -60,6 +66,7 @@ public:
     void mouseDragged(NSEvent* event) override;
     void mouseUp(NSEvent* event) override;
     void updateTrackingAreas() override;
+    void resetCursorRects() override;
     void drawRect(NSRect dirtyRect) override;
     BOOL isFlipped() const override { return NO; }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGWindow.h"
 
 #include <QColor>
 #include <QImage>
@@ -43,3 +44,10 @@ QColor CGContextGetFillQColor(CGContextRef context);
 // A paint device of 72 dots per inch, for fonts and layouts that measure in
 // user-space units: fonts resolved for it have one pixel per point.
 QPaintDevice* CGQtPointPaintDevice();
+
+// Window capture (CGWindowListCreateImage) composes what the window layer
+// knows rather than reading the screen: `compose` gets the area in Qt's
+// virtual-desktop coordinates with the list option and reference window and
+// answers the image in device pixels (null: nothing to capture). Set once by
+// AppKit; without it every capture is nil.
+void CGWindowSetCaptureSource(std::function<QImage(const QRect&, CGWindowListOption, CGWindowID)> compose);

@@ -1,13 +1,18 @@
-// Window capture: an image of what the screen shows in a rectangle.
+// Window capture: an image of the desktop and of this process's windows in
+// a rectangle.
 //
-// Knowingly different: the capture is of the screen as it is composed, in
-// the rectangle asked for, so windows above the reference window are in it
-// too and the list options do not choose windows (an X11 server has no
-// image of each window apart). The rectangle is in global display
-// coordinates (origin at the top left of the main display, y down);
-// CGRectInfinite takes every screen, and CGRectNull (the bounds of the
-// chosen windows) is not supported: nil. With Qt's offscreen platform only a
-// rectangle that lies within one shown window can be captured.
+// Knowingly different: the capture is composed from what this process
+// knows, never read off the screen, so no other program's window is ever in
+// it: the desktop (its desktop manager's window, or the desktop picture)
+// unless the option excludes desktop elements or asks for windows above,
+// and over it this process's windows that the option chooses, each from its
+// own content. With a reference window the list options choose those below
+// it, above it and itself; below no window (kCGNullWindowID) is the
+// desktop's own level; on-screen only or all is every shown window of ours.
+// A reference window that is not one of our shown ones gives nil. The
+// rectangle is in global display coordinates (origin at the top left of the
+// main display, y down); CGRectInfinite takes every screen, and CGRectNull
+// (the bounds of the chosen windows) is not supported: nil.
 #pragma once
 
 #include "Platform/CoreGraphics/CGGeometry.h"
@@ -35,9 +40,9 @@ inline constexpr CGWindowImageOption kCGWindowImageOnlyShadows = 1 << 2;
 inline constexpr CGWindowImageOption kCGWindowImageBestResolution = 1 << 3;
 inline constexpr CGWindowImageOption kCGWindowImageNominalResolution = 1 << 4;
 
-// +1: the screen's pixels in the rectangle (at the screens' own pixel
-// density), RGBA; nil when the rectangle is empty or null, no screen shows
-// any of it, or the platform cannot capture it. kCGWindowImageShouldBeOpaque
-// makes what no screen shows black rather than clear.
+// +1: the pixels in the rectangle (at the screens' own pixel density), RGBA;
+// nil when the rectangle is empty or null, or nothing can be captured (no
+// window layer, not a shown window of ours). kCGWindowImageShouldBeOpaque
+// makes what nothing covers black rather than clear.
 CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption listOption, CGWindowID windowID,
                                    CGWindowImageOption imageOption);

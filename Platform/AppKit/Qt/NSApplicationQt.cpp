@@ -16,6 +16,9 @@
 #include <QScreen>
 #include <QTimer>
 
+#include <cstdio>
+#include <cstdlib>
+
 NS_DEFINE_CLASS(NSApplication, NSResponder, NS_METHOD(NSApplication, "terminate:", terminate),
                 NS_METHOD(NSApplication, "stop:", stop), NS_METHOD(NSApplication, "hide:", hide),
                 NS_METHOD(NSApplication, "unhide:", unhide),
@@ -41,6 +44,24 @@ void screensChangedSoon()
         if (NSApp)
             NSApp->screensChanged();
     });
+}
+
+// Window levels, the stacking below other windows and the desktop beneath
+// are X11's: in a Wayland session the program runs on XWayland, as Qt's xcb
+// platform. A platform named on purpose (offscreen, minimal) is kept. The
+// session's own choice comes back once Qt has read it, for the programs the
+// widgets start.
+void chooseX11InAWaylandSession()
+{
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") || qgetenv("XDG_SESSION_TYPE") == "wayland";
+    if (!wayland || (!named.isEmpty() && !named.startsWith("wayland")))
+        return;
+    if (qEnvironmentVariableIsEmpty("DISPLAY")) {
+        std::fprintf(stderr, "Pendrels needs X11: this Wayland session has no XWayland (DISPLAY is not set).\n");
+        std::exit(1);
+    }
+    qputenv("QT_QPA_PLATFORM", "xcb");
 }
 
 void watchScreen(QScreen* screen)
@@ -72,8 +93,15 @@ NSApplication* NSApplication::sharedApplication()
     if (NSApp)
         return NSApp;
     if (!QCoreApplication::instance()) {
+        const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+        const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
+        chooseX11InAWaylandSession();
         auto* app = new QApplication(g_argc, g_argv);   // lives as long as the process
         (void)app;
+        if (!wasSet)
+            qunsetenv("QT_QPA_PLATFORM");
+        else
+            qputenv("QT_QPA_PLATFORM", named);
     }
     NSApp = new NSApplication;
     NSApplicationDetail::listenForOpenDocuments();

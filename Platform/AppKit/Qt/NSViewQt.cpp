@@ -155,6 +155,9 @@ void NSView::setHidden(BOOL hidden)
     // A widget without a parent would become a window of its own.
     if (m_impl->widget->parentWidget())
         m_impl->widget->setVisible(!hidden);
+    if (m_impl->isContentWidget)
+        if (auto* top = dynamic_cast<WindowWidget*>(m_impl->widget->parentWidget()))
+            top->showContent();
     if (m_window)
         m_window->invalidateCursorRectsForView(this);
 }

@@ -15,6 +15,8 @@
 #include "Platform/AppKit/X11/X11Compositing.h"
 #include "Platform/AppKit/X11/X11WindowLevels.h"
 #include "Platform/Carbon/CarbonEventHandlers.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
+#include "Platform/CoreGraphics/CGWindow.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 
 #include <QApplication>
@@ -26,7 +28,9 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QStyleHints>
+#include <QTimer>
 #include <QToolTip>
 #include <QWheelEvent>
 #include <QWindow>
@@ -70,6 +74,143 @@ std::vector<uint32_t> desktopWindowIds()
     return ids;
 }
 
+// The window manager's hints: the desktop's windows are on every workspace
+// and in no taskbar, pager or window switcher; other windows as they ask.
+X11WindowLevels::Hints hintsOf(const NSWindow* window)
+{
+    const bool desktop = NSWindow::bandOfLevel(window->level()) == NSWindow::LevelBand::Desktop;
+    const NSWindowCollectionBehavior behavior = window->collectionBehavior();
+    return {desktop || window->isExcludedFromWindowsMenu(),
+            desktop || (behavior & NSWindowCollectionBehaviorCanJoinAllSpaces),
+            desktop || (behavior & NSWindowCollectionBehaviorIgnoresCycle)};
+}
+
+// This process's shown windows, bottom first as the screen stacks them: by
+// the level's band, then in this process's order.
+std::vector<NSWindow*> shownStack()
+{
+    std::vector<NSWindow*> stack;
+    for (NSWindow* window : ownStack())
+        if (window->impl()->widget->isVisible())
+            stack.push_back(window);
+    std::stable_sort(stack.begin(), stack.end(), [](NSWindow* a, NSWindow* b) {
+        return int(NSWindow::bandOfLevel(a->level())) < int(NSWindow::bandOfLevel(b->level()));
+    });
+    return stack;
+}
+
+int g_rendering = 0;   // windows rendering their own pixels, for a capture or a backdrop
+
+// The desktop in the area (root-window pixels) with the windows over it,
+// bottom first, each from its own pixels at its own alpha. Without the
+// desktop (off X11) the windows are over transparency.
+QImage compose(const QRect& area, const std::vector<NSWindow*>& windows, bool withDesktop)
+{
+    QImage image(area.size(), QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter painter(&image);
+    if (withDesktop) {
+        const QImage desktop = X11Compositing::desktopContents(area);
+        if (!desktop.isNull())
+            painter.drawImage(0, 0, desktop);
+    }
+    for (NSWindow* window : windows) {
+        WindowWidget* widget = window->impl()->widget;
+        const QRect place = widget->nativeArea();
+        if (window->alphaValue() <= 0 || !place.intersects(area))
+            continue;
+        const QImage own = widget->renderOwn();
+        painter.setOpacity(double(window->alphaValue()));
+        painter.drawImage(QRect(place.topLeft() - area.topLeft(), own.size()), own);
+    }
+    return image;
+}
+
+// What a capture shows (CGWindowListCreateImage): the desktop and the
+// windows of ours the option chooses. The area is in Qt's virtual-desktop
+// coordinates.
+QImage capture(const QRect& logicalArea, CGWindowListOption option, CGWindowID reference)
+{
+    if (g_rendering)
+        return {};
+    const std::vector<NSWindow*> stack = shownStack();
+    std::vector<NSWindow*> chosen;
+    const bool below = option & kCGWindowListOptionOnScreenBelowWindow;
+    const bool above = option & kCGWindowListOptionOnScreenAboveWindow;
+    if (reference != kCGNullWindowID) {
+        const auto at = std::find_if(stack.begin(), stack.end(),
+                                     [reference](NSWindow* w) { return CGWindowID(w->windowNumber()) == reference; });
+        if (at == stack.end())
+            return {};
+        if (below)
+            chosen.assign(stack.begin(), at);
+        if (option & kCGWindowListOptionIncludingWindow)
+            chosen.push_back(*at);
+        if (above)
+            chosen.insert(chosen.end(), at + 1, stack.end());
+    } else if (below) {
+        // Below no window in particular: beneath every window a user works
+        // in, that is the desktop's own windows.
+        for (NSWindow* window : stack)
+            if (NSWindow::bandOfLevel(window->level()) == NSWindow::LevelBand::Desktop)
+                chosen.push_back(window);
+    } else if (!above) {
+        chosen = stack;
+    }
+    const bool withDesktop = !above && !(option & kCGWindowListExcludeDesktopElements);
+    QScreen* primary = QGuiApplication::primaryScreen();
+    const qreal ratio = primary ? primary->devicePixelRatio() : 1;
+    const QRect area(QPoint(qRound(logicalArea.x() * ratio), qRound(logicalArea.y() * ratio)),
+                     QSize(qRound(logicalArea.width() * ratio), qRound(logicalArea.height() * ratio)));
+    return compose(area, chosen, withDesktop);
+}
+
+struct BeneathChange {
+    NSWindow* window;   // compared only: it may be gone
+    int band;
+    QRect area;
+};
+
+std::vector<BeneathChange>& beneathChanges()
+{
+    static auto* changes = new std::vector<BeneathChange>;
+    return *changes;
+}
+
+// The windows above each changed one whose backdrops it lies in take them
+// afresh and repaint; their own paints then reach the windows above them.
+void refreshBackdrops()
+{
+    std::vector<BeneathChange> changes;
+    changes.swap(beneathChanges());
+    if (X11Compositing::compositing())
+        return;
+    const std::vector<NSWindow*> stack = shownStack();
+    std::vector<NSWindow*> stale;
+    for (const BeneathChange& change : changes) {
+        auto from = std::find(stack.begin(), stack.end(), change.window);
+        if (from == stack.end()) {
+            // Gone from the screen: every window of its band or above.
+            from = std::find_if(stack.begin(), stack.end(), [&change](NSWindow* w) {
+                return int(NSWindow::bandOfLevel(w->level())) >= change.band;
+            });
+        } else {
+            ++from;
+        }
+        for (auto it = from; it != stack.end(); ++it) {
+            WindowWidget* widget = (*it)->impl()->widget;
+            if (!widget->backdrop().isNull() && widget->nativeArea().intersects(change.area) &&
+                std::find(stale.begin(), stale.end(), *it) == stale.end())
+                stale.push_back(*it);
+        }
+    }
+    for (NSWindow* window : stale) {
+        WindowWidget* widget = window->impl()->widget;
+        widget->takeBackdrop(false);
+        widget->update();
+    }
+}
+
 }   // namespace
 
 // --- Creation
@@ -108,6 +249,13 @@ NSWindow::NSWindow(NSRect contentRect, NSWindowStyleMask style, NSBackingStoreTy
     if (!watching && X11WindowLevels::available()) {
         watching = true;
         X11WindowLevels::setDesktopWindows(desktopWindowIds);
+        // Another window manager: the desktop's windows become managed or
+        // unmanaged as it needs.
+        X11WindowLevels::setManagerObserver([] {
+            for (NSWindow* window : std::vector<NSWindow*>(ownStack()))
+                if (bandOfLevel(window->level()) == LevelBand::Desktop)
+                    window->applyFlags();
+        });
     }
 }
 
@@ -168,6 +316,7 @@ void NSWindow::setContentView(NSView* view)
     ViewWidget* widget = view->m_impl->widget;
     widget->setParent(m_impl->widget);
     widget->setVisible(!view->isHidden());
+    m_impl->widget->showContent();
     view->setNextResponder(this);
     placeContentView();
     view->setWindowOfHierarchy(this);
@@ -224,8 +373,12 @@ void NSWindow::setOpaque(BOOL opaque)
 
 void NSWindow::setAlphaValue(CGFloat alpha)
 {
+    const CGFloat before = m_alpha;
     m_alpha = std::clamp(alpha, CGFloat(0), CGFloat(1));
     m_impl->widget->setWindowOpacity(m_alpha);
+    m_impl->widget->showContent();
+    if (m_alpha != before && m_visible)
+        WindowWidget::beneathChanged(this, m_impl->widget->nativeArea());
 }
 
 void NSWindow::setStyleMask(NSWindowStyleMask mask)
@@ -252,11 +405,7 @@ void NSWindow::setCollectionBehavior(NSWindowCollectionBehavior behavior)
 {
     m_collectionBehavior = behavior;
     if (m_impl->flagsApplied && m_impl->widget->testAttribute(Qt::WA_WState_Created))
-        X11WindowLevels::applyHints(
-            uint32_t(m_impl->widget->winId()),
-            {bandOfLevel(m_level) == LevelBand::Desktop || m_excludedFromWindowsMenu,
-             bandOfLevel(m_level) == LevelBand::Desktop || (behavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
-            m_visible);
+        X11WindowLevels::applyHints(uint32_t(m_impl->widget->winId()), hintsOf(this), m_visible);
 }
 
 void NSWindow::setIgnoresMouseEvents(BOOL flag)
@@ -285,7 +434,10 @@ void NSWindow::applyFlags()
     }
     switch (band) {
     case LevelBand::Desktop:
-        flags |= Qt::X11BypassWindowManagerHint;
+        // Managed and kept below where the manager would paint an unmanaged
+        // window over the user's windows (X11WindowLevels.h).
+        flags |=
+            X11WindowLevels::desktopWindowsManaged() ? Qt::WindowStaysOnBottomHint : Qt::X11BypassWindowManagerHint;
         break;
     case LevelBand::Below:
         flags |= Qt::WindowStaysOnBottomHint;
@@ -329,11 +481,7 @@ void NSWindow::applyFlags()
     widget->setGeometry(AppKitQt::toQtScreenPixels(m_frame));
     widget->applyingFrame = false;
     if (shown) {
-        X11WindowLevels::applyHints(
-            uint32_t(widget->winId()),
-            {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
-             band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
-            false);
+        X11WindowLevels::applyHints(uint32_t(widget->winId()), hintsOf(this), false);
         widget->takeBackdrop(true);
         widget->show();
         if (band == LevelBand::Desktop)
@@ -396,6 +544,32 @@ void NSWindow::setMaxSize(NSSize size)
         return v >= CGFloat(QWIDGETSIZE_MAX) ? QWIDGETSIZE_MAX : int(std::lround(v));
     };
     m_impl->widget->setMaximumSize(clampToWidget(size.width), clampToWidget(size.height));
+}
+
+void NSWindow::setResizeIncrements(NSSize increments)
+{
+    m_resizeIncrements = increments;
+    const int width = std::max(1, int(std::lround(increments.width)));
+    const int height = std::max(1, int(std::lround(increments.height)));
+    m_impl->widget->setBaseSize(width > 1 || height > 1 ? QSize(0, 0) : QSize());
+    m_impl->widget->setSizeIncrement(width, height);
+}
+
+bool NSWindow::performWindowResize(unsigned edges)
+{
+    QWindow* handle = m_impl->widget->windowHandle();
+    if (!handle || !m_visible || !edges)
+        return false;
+    Qt::Edges qtEdges;
+    if (edges & ResizeLeft)
+        qtEdges |= Qt::LeftEdge;
+    if (edges & ResizeRight)
+        qtEdges |= Qt::RightEdge;
+    if (edges & ResizeTop)
+        qtEdges |= Qt::TopEdge;
+    if (edges & ResizeBottom)
+        qtEdges |= Qt::BottomEdge;
+    return handle->startSystemResize(qtEdges);
 }
 
 void NSWindow::center()
@@ -488,11 +662,7 @@ void NSWindow::orderFront(id)
         applyFlags();
     if (!m_visible) {
         m_visible = YES;
-        X11WindowLevels::applyHints(
-            uint32_t(widget->winId()),
-            {band == LevelBand::Desktop || m_excludedFromWindowsMenu,
-             band == LevelBand::Desktop || (m_collectionBehavior & NSWindowCollectionBehaviorCanJoinAllSpaces)},
-            false);
+        X11WindowLevels::applyHints(uint32_t(widget->winId()), hintsOf(this), false);
         widget->takeBackdrop(true);
         widget->show();
     } else if (band != LevelBand::Desktop) {
@@ -705,9 +875,18 @@ WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
     static const bool observing = [] {
         // A compositor that starts or stops, or a new desktop picture: every
         // shown window takes what lies beneath it afresh.
+        CGWindowSetCaptureSource(capture);
         X11Compositing::setObserver([] {
-            for (NSWindow* shown : std::vector<NSWindow*>(ownStack())) {
+            // Some compositing managers (xfwm4's) draw only the unmanaged
+            // windows made after they started: ours get new ones.
+            static bool composited = X11Compositing::compositing();
+            const bool started = X11Compositing::compositing() && !composited;
+            composited = X11Compositing::compositing();
+            for (NSWindow* shown : shownStack()) {
                 WindowWidget* widget = shown->impl()->widget;
+                if (started && widget->windowFlags().testFlag(Qt::X11BypassWindowManagerHint))
+                    widget->recreate();
+                widget->showContent();
                 if (!widget->takeBackdrop(false) && widget->isVisible()) {
                     // The screen beneath a shown window cannot be read:
                     // unmapped for the moment it takes.
@@ -740,18 +919,89 @@ bool WindowWidget::takeBackdrop(bool showing)
     const QRect area(QPoint(qRound(origin.x() * ratio), qRound(origin.y() * ratio)),
                      QSize(qRound(width() * ratio), qRound(height() * ratio)));
     QImage image;
-    if (NSWindow::bandOfLevel(m_window->level()) == NSWindow::LevelBand::Desktop)
-        image = X11Compositing::desktopPicture(area);
-    // The screen beneath can only be read while the window does not cover it.
-    if (image.isNull() && (showing || !isVisible()))
+    const NSWindow::LevelBand band = NSWindow::bandOfLevel(m_window->level());
+    if (band != NSWindow::LevelBand::Above) {
+        // The desktop and our windows beneath: those before this one in the
+        // stack, or, for a window still to come up, those of its band and
+        // below (it comes up on top of its band).
+        const std::vector<NSWindow*> stack = shownStack();
+        std::vector<NSWindow*> beneath;
+        const bool shown = std::find(stack.begin(), stack.end(), m_window) != stack.end() && !showing;
+        for (NSWindow* window : stack) {
+            if (window == m_window)
+                break;
+            if (shown || int(NSWindow::bandOfLevel(window->level())) <= int(band))
+                beneath.push_back(window);
+        }
+        image = compose(area, beneath, true);
+    } else if (showing || !isVisible()) {
+        // The screen beneath can only be read while the window does not cover it.
         image = X11Compositing::screenContents(area);
-    else if (image.isNull())
+    } else {
         // Moved while shown, the last one is the nearest there is.
         return !m_backdrop.isNull() && area.size() == m_backdropArea.size();
+    }
     image.setDevicePixelRatio(ratio);
     m_backdrop = image;
     m_backdropArea = area;
     return true;
+}
+
+void WindowWidget::recreate()
+{
+    applyingFrame = true;
+    const QRect place = geometry();
+    hide();
+    destroy(true, true);
+    setGeometry(place);
+    show();
+    applyingFrame = false;
+    if (NSWindow::bandOfLevel(m_window->level()) == NSWindow::LevelBand::Desktop)
+        X11WindowLevels::restackDesktopWindows();
+}
+
+QImage WindowWidget::renderOwn()
+{
+    const qreal ratio = devicePixelRatioF();
+    QImage image(QSize(qRound(width() * ratio), qRound(height() * ratio)), QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(ratio);
+    image.fill(Qt::transparent);
+    ++g_rendering;
+    m_rendering = true;
+    render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    m_rendering = false;
+    --g_rendering;
+    image.setDevicePixelRatio(1);
+    return image;
+}
+
+void WindowWidget::showContent()
+{
+    NSView* content = m_window->contentView();
+    if (!content)
+        return;
+    QWidget* widget = content->impl()->widget;
+    const bool shown = !content->isHidden() && (m_window->alphaValue() > 0 || X11Compositing::compositing());
+    if (widget && widget->isVisibleTo(this) != shown)
+        widget->setVisible(shown);
+}
+
+QRect WindowWidget::nativeArea() const
+{
+    const qreal ratio = devicePixelRatioF();
+    const QRect place = geometry();
+    return {QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
+            QSize(qRound(place.width() * ratio), qRound(place.height() * ratio))};
+}
+
+void WindowWidget::beneathChanged(NSWindow* window, const QRect& area)
+{
+    if (area.isEmpty() || g_rendering || X11Compositing::compositing())
+        return;
+    auto& changes = beneathChanges();
+    if (changes.empty())
+        QTimer::singleShot(0, refreshBackdrops);
+    changes.push_back({window, int(NSWindow::bandOfLevel(window->level())), area});
 }
 
 WindowWidget::~WindowWidget()
@@ -805,18 +1055,29 @@ bool WindowWidget::event(QEvent* event)
 
 QImage WindowWidget::backdrop() const
 {
-    return X11Compositing::compositing() ? QImage() : m_backdrop;
+    return m_rendering || X11Compositing::compositing() ? QImage() : m_backdrop;
 }
 
 void WindowWidget::paintEvent(QPaintEvent* event)
 {
     QPainter painter(this);
     painter.setCompositionMode(QPainter::CompositionMode_Source);
-    if (!m_backdrop.isNull() && !X11Compositing::compositing()) {
-        painter.drawImage(QPoint(0, 0), m_backdrop);
+    const QImage beneath = backdrop();
+    if (!beneath.isNull()) {
+        painter.drawImage(QPoint(0, 0), beneath);
         painter.setCompositionMode(QPainter::CompositionMode_SourceOver);
     }
     painter.fillRect(event->rect(), NSColorQt::qColor(m_window->backgroundColor()));
+    if (!m_rendering) {
+        // What this window shows changed for the windows of ours above it.
+        const qreal ratio = devicePixelRatioF();
+        const QRect dirty = event->rect();
+        const QRect place = nativeArea();
+        beneathChanged(m_window,
+                       QRect(place.topLeft() + QPoint(qRound(dirty.x() * ratio), qRound(dirty.y() * ratio)),
+                             QSize(qRound(dirty.width() * ratio), qRound(dirty.height() * ratio))));
+        m_shownArea = place;
+    }
 }
 
 void WindowWidget::sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount)
@@ -970,6 +1231,8 @@ void WindowWidget::moveEvent(QMoveEvent*)
 {
     if (!m_backdrop.isNull())
         takeBackdrop(false);
+    if (isVisible())
+        beneathChanged(m_window, m_shownArea | nativeArea());
     geometryChangedOutside();
 }
 
@@ -977,6 +1240,8 @@ void WindowWidget::resizeEvent(QResizeEvent*)
 {
     if (!m_backdrop.isNull())
         takeBackdrop(false);
+    if (isVisible())
+        beneathChanged(m_window, m_shownArea | nativeArea());
     geometryChangedOutside();
 }
 
@@ -1003,6 +1268,7 @@ void WindowWidget::changeEvent(QEvent* event)
 
 void WindowWidget::hideEvent(QHideEvent* event)
 {
+    beneathChanged(m_window, m_shownArea | nativeArea());
     if (event->spontaneous())
         m_window->visibilityChangedOutside(false);
     QWidget::hideEvent(event);

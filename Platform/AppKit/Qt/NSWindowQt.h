@@ -16,16 +16,36 @@ public:
     // Set while the window itself moves or resizes the widget.
     bool applyingFrame = false;
     // Without a compositing manager a clear window paints what lies beneath
-    // it: the desktop picture under a desktop-level window (nothing else lies
-    // there), what the screen showed when it came up under any other. Taken
-    // before the window is shown and kept until it moves or the desktop
-    // picture or compositing changes; none while a compositor runs. False
-    // when the window needs the screen beneath it and cannot read it while
-    // it is shown.
+    // it itself. For the windows of the desktop, below and normal levels
+    // (the widgets, the edit canvas) that is composed from what this process
+    // knows, never read off the screen: the desktop (X11Compositing) and this
+    // process's own windows beneath, rendered from their own content; so
+    // neither another program's window nor a stale copy of ours shows
+    // through. Above those (menus, popovers, the bar) it is what the screen
+    // showed when the window came up. Taken before the window is shown, and
+    // again when it moves, when the desktop or compositing changes and when a
+    // window of ours beneath it changes; none while a compositor runs. False
+    // when the window needs the screen beneath it and cannot read it while it
+    // is shown.
     bool takeBackdrop(bool showing);
-    // The backdrop in force (null while a compositor runs or none was taken),
-    // for the views' clears.
+    // The backdrop in force (null while a compositor runs, none was taken or
+    // the window renders for a capture), for the views' clears.
     QImage backdrop() const;
+    // The window's own pixels (its views over its background, no backdrop),
+    // premultiplied, at the screen's pixel density.
+    QImage renderOwn();
+    // Shows or hides the content view's widget: without a compositor nothing
+    // honours the window's opacity, so a window at alpha 0 shows only what
+    // lies beneath it.
+    void showContent();
+    // A new native window in place of the shown one, at the same place.
+    void recreate();
+    // Where the window lies, in root-window pixels.
+    QRect nativeArea() const;
+    // What lies beneath the window changed in `area` (root-window pixels).
+    // Windows of ours above it take their backdrops afresh (soon, once per
+    // pass).
+    static void beneathChanged(NSWindow* window, const QRect& area);
 
 protected:
     bool event(QEvent* event) override;
@@ -63,6 +83,8 @@ private:
     qint64 m_shownAt = 0;   // when last shown, ms since the epoch
     QImage m_backdrop;   // in device pixels
     QRect m_backdropArea;   // where it was taken, root-window pixels
+    QRect m_shownArea;   // where it was last painted, root-window pixels
+    bool m_rendering = false;   // renderOwn() is at work
     Qt::KeyboardModifiers m_modifiers;
     QPointF m_lastPress;
     qint64 m_lastPressTime = 0;

@@ -1,22 +1,60 @@
-// The compositing manager and the desktop picture, heard on a connection of
-// our own: XFixes tells of every change of the selection's owner, and a
-// property change on the root window of a new desktop picture.
+// The compositing manager and the desktop, heard on a connection of our
+// own: XFixes tells of every change of the selection's owner, a property
+// change on the root window of a new desktop picture, the root window's
+// children of a desktop window that comes or goes, and Damage of what that
+// window draws.
 #include "Platform/AppKit/X11/X11Compositing.h"
 
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusInterface>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <xcb/composite.h>
+#include <xcb/damage.h>
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
+#include <vector>
+
+namespace X11CompositingKWin {
+
+// KWin suspends compositing (for a full-screen game, at the user's shortcut)
+// some seconds before it gives up the selection: its own signal on the
+// session bus says so at once.
+class KWinCompositing : public QObject {
+    Q_OBJECT
+public:
+    bool suspended = false;
+    std::function<void()> changed;
+
+public Q_SLOTS:
+    void toggled(bool active)
+    {
+        if (suspended == !active)
+            return;
+        suspended = !active;
+        if (changed)
+            changed();
+    }
+};
+
+}   // namespace X11CompositingKWin
 
 namespace X11Compositing {
+
+using X11CompositingKWin::KWinCompositing;
 
 namespace {
 
@@ -39,11 +77,147 @@ struct Display {
     xcb_window_t root = XCB_WINDOW_NONE;
     xcb_atom_t selection = XCB_ATOM_NONE;   // _NET_WM_CM_S<screen>
     xcb_atom_t rootPicture = XCB_ATOM_NONE;   // _XROOTPMAP_ID
+    xcb_atom_t clientList = XCB_ATOM_NONE;   // _NET_CLIENT_LIST
+    xcb_atom_t windowType = XCB_ATOM_NONE;   // _NET_WM_WINDOW_TYPE
+    xcb_atom_t desktopType = XCB_ATOM_NONE;   // _NET_WM_WINDOW_TYPE_DESKTOP
+    xcb_atom_t pidAtom = XCB_ATOM_NONE;   // _NET_WM_PID
     uint8_t fixesEvent = 0;   // XFixes' first event, 0 without it
+    uint8_t damageEvent = 0;   // Damage's first event, 0 without it
+    bool composite = false;   // the Composite extension, 0.2 or later
     bool compositing = true;
+    // The desktop manager's desktop window (the topmost), the child of the
+    // root that holds it, and where it lies.
+    xcb_window_t desktop = XCB_WINDOW_NONE;
+    xcb_window_t desktopTop = XCB_WINDOW_NONE;
+    QRect desktopArea;
+    xcb_damage_damage_t damage = 0;
+    bool desktopDirty = false;   // redrawn since the observer was last told
     QSocketNotifier* notifier = nullptr;
+    QTimer* drawn = nullptr;   // tells of a redrawn desktop, once a burst
+    KWinCompositing* kwin = nullptr;
     std::function<void()> observer;
 };
+
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+std::vector<xcb_window_t> rootChildren(const Display& d)
+{
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, d.root), nullptr);
+    if (!tree)
+        return {};
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    return stack;
+}
+
+xcb_window_t topLevelIn(const Display& d, xcb_window_t window)
+{
+    for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
+        xcb_query_tree_reply_t* tree =
+            xcb_query_tree_reply(d.connection, xcb_query_tree(d.connection, window), nullptr);
+        if (!tree)
+            return XCB_WINDOW_NONE;
+        const xcb_window_t parent = tree->parent;
+        std::free(tree);
+        if (parent == d.root || parent == XCB_WINDOW_NONE)
+            return window;
+        window = parent;
+    }
+    return XCB_WINDOW_NONE;
+}
+
+bool viewable(const Display& d, xcb_window_t window)
+{
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(d.connection, xcb_get_window_attributes(d.connection, window), nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    std::free(attributes);
+    return shown;
+}
+
+QRect areaOf(const Display& d, xcb_window_t window)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(d.connection, xcb_get_geometry(d.connection, window), nullptr);
+    if (!geometry)
+        return {};
+    const QSize size(geometry->width, geometry->height);
+    std::free(geometry);
+    xcb_translate_coordinates_reply_t* where = xcb_translate_coordinates_reply(
+        d.connection, xcb_translate_coordinates(d.connection, window, d.root, 0, 0), nullptr);
+    if (!where)
+        return {};
+    const QRect area(QPoint(where->dst_x, where->dst_y), size);
+    std::free(where);
+    return area;
+}
+
+// The topmost viewable window of the desktop type that is not this
+// process's: among the window manager's clients, or among the root's
+// children (and theirs) where no manager keeps a list.
+void findDesktop(Display& d)
+{
+    std::vector<xcb_window_t> candidates = cardinals(d.connection, d.root, d.clientList, XCB_ATOM_WINDOW);
+    const std::vector<xcb_window_t> stack = rootChildren(d);
+    if (candidates.empty())
+        candidates = stack;
+    const uint32_t self = uint32_t(::getpid());
+    xcb_window_t best = XCB_WINDOW_NONE, bestTop = XCB_WINDOW_NONE;
+    long bestIndex = -1;
+    for (xcb_window_t window : candidates) {
+        const std::vector<uint32_t> types = cardinals(d.connection, window, d.windowType, XCB_ATOM_ATOM);
+        if (std::find(types.begin(), types.end(), d.desktopType) == types.end())
+            continue;
+        const std::vector<uint32_t> pid = cardinals(d.connection, window, d.pidAtom, XCB_ATOM_CARDINAL);
+        if (!pid.empty() && pid.front() == self)
+            continue;
+        if (!viewable(d, window))
+            continue;
+        const xcb_window_t top = topLevelIn(d, window);
+        const auto at = std::find(stack.begin(), stack.end(), top);
+        const long index = at == stack.end() ? -1 : long(at - stack.begin());
+        if (index >= bestIndex) {
+            best = window;
+            bestTop = top;
+            bestIndex = index;
+        }
+    }
+    const QRect area = best ? areaOf(d, best) : QRect();
+    if (best == d.desktop && area == d.desktopArea)
+        return;
+    if (best != d.desktop) {
+        if (d.damage) {
+            xcb_damage_destroy(d.connection, d.damage);
+            d.damage = 0;
+        }
+        if (best && d.composite) {
+            // Its own pixmap holds what it draws whatever covers it; the
+            // server still shows it as before.
+            xcb_composite_redirect_window(d.connection, best, XCB_COMPOSITE_REDIRECT_AUTOMATIC);
+            if (d.damageEvent) {
+                d.damage = xcb_generate_id(d.connection);
+                xcb_damage_create(d.connection, d.damage, best, XCB_DAMAGE_REPORT_LEVEL_NON_EMPTY);
+            }
+        }
+        xcb_flush(d.connection);
+    }
+    d.desktop = best;
+    d.desktopTop = bestTop;
+    d.desktopArea = area;
+    d.desktopDirty = true;
+}
 
 bool ownerPresent(const Display& d)
 {
@@ -56,10 +230,25 @@ bool ownerPresent(const Display& d)
 
 void readEvents(Display& d)
 {
-    bool changed = false;
+    bool changed = false, desktopMayHaveChanged = false, redrawn = false;
     while (xcb_generic_event_t* event = xcb_poll_for_event(d.connection)) {
         const uint8_t type = event->response_type & 0x7f;
-        if (d.fixesEvent && type == d.fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
+        if (d.damageEvent && type == d.damageEvent + XCB_DAMAGE_NOTIFY) {
+            const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
+            if (notify->damage == d.damage) {
+                xcb_damage_subtract(d.connection, d.damage, XCB_NONE, XCB_NONE);
+                redrawn = true;
+            }
+        } else if (type == XCB_MAP_NOTIFY || type == XCB_UNMAP_NOTIFY || type == XCB_DESTROY_NOTIFY ||
+                   type == XCB_REPARENT_NOTIFY) {
+            desktopMayHaveChanged = true;
+        } else if (type == XCB_CONFIGURE_NOTIFY) {
+            const xcb_window_t window = reinterpret_cast<xcb_configure_notify_event_t*>(event)->window;
+            desktopMayHaveChanged = desktopMayHaveChanged || window == d.desktopTop || window == d.desktop;
+        } else if (type == XCB_PROPERTY_NOTIFY &&
+                   reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == d.clientList) {
+            desktopMayHaveChanged = true;
+        } else if (d.fixesEvent && type == d.fixesEvent + XCB_XFIXES_SELECTION_NOTIFY) {
             // From the event itself: as its owner's connection closes, the
             // selection may still name the owner for a moment.
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
@@ -73,8 +262,23 @@ void readEvents(Display& d)
         }
         std::free(event);
     }
-    if (changed && d.observer)
-        d.observer();
+    if (desktopMayHaveChanged) {
+        findDesktop(d);
+        changed = changed || d.desktopDirty;
+    }
+    if (redrawn && !changed) {
+        // A desktop redraws in bursts (a wallpaper fading in, icons one
+        // by one): told once the burst is over.
+        d.desktopDirty = true;
+        d.drawn->start();
+    }
+    xcb_flush(d.connection);
+    if (changed) {
+        d.desktopDirty = false;
+        d.drawn->stop();
+        if (d.observer)
+            d.observer();
+    }
 }
 
 // The display, connected on first use; nil off xcb or without a server.
@@ -98,6 +302,10 @@ Display* display()
         d->root = it.data->root;
         d->selection = internAtom(d->connection, ("_NET_WM_CM_S" + std::to_string(screen)).c_str());
         d->rootPicture = internAtom(d->connection, "_XROOTPMAP_ID");
+        d->clientList = internAtom(d->connection, "_NET_CLIENT_LIST");
+        d->windowType = internAtom(d->connection, "_NET_WM_WINDOW_TYPE");
+        d->desktopType = internAtom(d->connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+        d->pidAtom = internAtom(d->connection, "_NET_WM_PID");
         const xcb_query_extension_reply_t* fixes = xcb_get_extension_data(d->connection, &xcb_xfixes_id);
         if (fixes && fixes->present) {
             std::free(xcb_xfixes_query_version_reply(
@@ -108,9 +316,45 @@ Display* display()
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
                                                   XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
         }
-        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        const xcb_query_extension_reply_t* composite = xcb_get_extension_data(d->connection, &xcb_composite_id);
+        if (composite && composite->present) {
+            xcb_composite_query_version_reply_t* version = xcb_composite_query_version_reply(
+                d->connection, xcb_composite_query_version(d->connection, 0, 4), nullptr);
+            d->composite = version && (version->major_version > 0 || version->minor_version >= 2);
+            std::free(version);
+        }
+        const xcb_query_extension_reply_t* damage = xcb_get_extension_data(d->connection, &xcb_damage_id);
+        if (d->composite && damage && damage->present) {
+            std::free(
+                xcb_damage_query_version_reply(d->connection, xcb_damage_query_version(d->connection, 1, 1), nullptr));
+            d->damageEvent = damage->first_event;
+        }
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
         xcb_change_window_attributes(d->connection, d->root, XCB_CW_EVENT_MASK, &mask);
         d->compositing = ownerPresent(*d);
+        d->drawn = new QTimer;
+        d->drawn->setSingleShot(true);
+        d->drawn->setInterval(60);
+        QObject::connect(d->drawn, &QTimer::timeout, [d] {
+            d->desktopDirty = false;
+            if (d->observer)
+                d->observer();
+        });
+        findDesktop(*d);
+        d->desktopDirty = false;
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        if (bus.isConnected() && bus.interface() && bus.interface()->isServiceRegistered("org.kde.KWin")) {
+            d->kwin = new KWinCompositing;
+            bus.connect("org.kde.KWin", "/Compositor", "org.kde.kwin.Compositing", "compositingToggled", d->kwin,
+                        SLOT(toggled(bool)));
+            QDBusInterface compositor("org.kde.KWin", "/Compositor", "org.kde.kwin.Compositing", bus);
+            const QVariant active = compositor.property("active");
+            d->kwin->suspended = active.isValid() && !active.toBool();
+            d->kwin->changed = [d] {
+                if (d->observer)
+                    d->observer();
+            };
+        }
         xcb_flush(d->connection);
         d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read);
         QObject::connect(d->notifier, &QSocketNotifier::activated, [d] { readEvents(*d); });
@@ -175,7 +419,7 @@ QImage placed(const QImage& image, const QRect& area, const QRect& part)
 bool compositing()
 {
     Display* d = display();
-    return !d || d->compositing;
+    return !d || (d->compositing && !(d->kwin && d->kwin->suspended));
 }
 
 void setObserver(std::function<void()> changed)
@@ -215,6 +459,34 @@ QImage desktopPicture(const QRect& area)
     QPainter painter(&image);
     painter.drawTiledPixmap(QRect(QPoint(0, 0), area.size()), QPixmap::fromImage(tile),
                             QPoint(area.x() % whole.width(), area.y() % whole.height()));
+    return image;
+}
+
+QImage desktopContents(const QRect& area)
+{
+    Display* d = display();
+    if (!d || area.isEmpty())
+        return {};
+    QImage image(area.size(), QImage::Format_RGB32);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    const QImage picture = desktopPicture(area);
+    if (!picture.isNull())
+        painter.drawImage(0, 0, picture);
+    const QRect part = area & d->desktopArea;
+    if (d->desktop && d->composite && !part.isEmpty()) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(d->connection);
+        xcb_generic_error_t* error = xcb_request_check(
+            d->connection, xcb_composite_name_window_pixmap_checked(d->connection, d->desktop, pixmap));
+        if (!error) {
+            const QImage shown = imageOf(d->connection, pixmap, part.translated(-d->desktopArea.topLeft()));
+            if (!shown.isNull())
+                painter.drawImage(part.topLeft() - area.topLeft(), shown);
+            xcb_free_pixmap(d->connection, pixmap);
+        }
+        std::free(error);
+        xcb_flush(d->connection);
+    }
     return image;
 }
 
@@ -267,3 +539,5 @@ void awaitUnmapped(uint32_t topLevel)
 }
 
 }   // namespace X11Compositing
+
+#include "X11Compositing.moc"

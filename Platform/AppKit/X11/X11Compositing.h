@@ -2,8 +2,11 @@
 // manager blends a window's alpha with what lies beneath it; with none, the
 // clear parts of a window show as black. Whether one runs is whether the
 // _NET_WM_CM_S<screen> selection has an owner, followed while running
-// (XFixes selection events); the desktop picture is the root window's
-// pixmap named by _XROOTPMAP_ID, followed too.
+// (XFixes selection events). What lies beneath the desktop's windows is the
+// desktop itself: the desktop manager's own desktop window where one runs
+// (its content read from its own pixmap, which the Composite extension
+// keeps apart from whatever covers it, and followed through Damage), else
+// the root window's pixmap named by _XROOTPMAP_ID, followed too.
 // Everything here does nothing when Qt does not run on xcb (compositing()
 // then answers true: there is nothing to fall back from).
 #pragma once
@@ -18,13 +21,20 @@ namespace X11Compositing {
 // A compositing manager runs on the display (true off xcb).
 bool compositing();
 
-// Called on the main thread whenever compositing starts or stops or the
-// desktop picture changes; one callback, set once by the window layer.
+// Called on the main thread whenever compositing starts or stops, or the
+// desktop (its picture, its desktop window or what that window shows)
+// changes; one callback, set once by the window layer.
 void setObserver(std::function<void()> changed);
 
 // The part of the desktop picture under the area (root-window pixels); a
 // null image when the root window names none.
 QImage desktopPicture(const QRect& area);
+
+// The desktop in the area (root-window pixels): the desktop manager's
+// desktop window where it covers the area, the desktop picture elsewhere,
+// black where neither is known. Never another window's pixels. A null
+// image off xcb.
+QImage desktopContents(const QRect& area);
 
 // What the screen shows in the area now (root-window pixels); a null image
 // off xcb.

@@ -12,7 +12,11 @@
 // A pixmap does not say which file it was drawn from, so each set also
 // writes a record on the root window, _PENDRELS_DESKTOP_PICTURE: a property
 // list naming the pixmap, the file and the options. The current picture is
-// known only while _XROOTPMAP_ID still names that pixmap.
+// known only while _XROOTPMAP_ID still names that pixmap. A picture another
+// setter left (feh, hsetroot, a session's own) has no record: the first
+// read keeps a copy of its pixels as a file of ours (in the data folder's
+// "Desktop Pictures") and records that, so that it can be named, stored and
+// put back once a set has freed the setter's pixmap.
 #include "Platform/AppKit/DesktopPictureBackend.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSArray.h"
@@ -21,6 +25,9 @@
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QPainter>
@@ -202,6 +209,79 @@ std::optional<Setting> settingOf(const std::string& bytes, xcb_pixmap_t shown)
     return setting;
 }
 
+// The pixels of a root picture pixmap, tiled over the root as the root
+// shows a smaller one; null when they cannot be read.
+QImage pixelsOf(const Connection& x, xcb_pixmap_t pixmap)
+{
+    xcb_get_geometry_reply_t* geometry =
+        xcb_get_geometry_reply(x.connection, xcb_get_geometry(x.connection, pixmap), nullptr);
+    if (!geometry)
+        return {};
+    const QSize size(geometry->width, geometry->height);
+    const uint8_t depth = geometry->depth;
+    std::free(geometry);
+    if ((depth != 24 && depth != 32) || size.isEmpty() || !hasPlainPixels(x))
+        return {};
+    xcb_get_image_reply_t* reply =
+        xcb_get_image_reply(x.connection,
+                            xcb_get_image(x.connection, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap, 0, 0, uint16_t(size.width()),
+                                          uint16_t(size.height()), ~0U),
+                            nullptr);
+    if (!reply)
+        return {};
+    QImage tile;
+    const int length = xcb_get_image_data_length(reply);
+    if (length >= size.width() * size.height() * 4) {
+        tile = QImage(size, QImage::Format_RGB32);
+        const int stride = length / size.height();
+        for (int y = 0; y < size.height(); ++y)
+            std::memcpy(tile.scanLine(y), xcb_get_image_data(reply) + y * stride, size_t(size.width()) * 4);
+    }
+    std::free(reply);
+    const QSize root(x.screen->width_in_pixels, x.screen->height_in_pixels);
+    if (tile.isNull() || (size.width() >= root.width() && size.height() >= root.height()))
+        return tile.isNull() ? tile : tile.copy(QRect(QPoint(0, 0), root));
+    QImage whole(root, QImage::Format_RGB32);
+    QPainter painter(&whole);
+    for (int y = 0; y < root.height(); y += size.height())
+        for (int x0 = 0; x0 < root.width(); x0 += size.width())
+            painter.drawImage(x0, y, tile);
+    return whole;
+}
+
+// A copy of a picture another setter left, as a file of ours, recorded as
+// the picture the pixmap shows; nullopt when it cannot be read or kept.
+std::optional<Setting> keepCopyOf(const Connection& x, xcb_pixmap_t shown)
+{
+    const QImage pixels = pixelsOf(x, shown);
+    if (pixels.isNull())
+        return std::nullopt;
+    const char* data = std::getenv("XDG_DATA_HOME");
+    const char* home = std::getenv("HOME");
+    QString folder = data && *data == '/' ? QString::fromLocal8Bit(data)
+        : home && *home                   ? QString::fromLocal8Bit(home) + "/.local/share"
+                                          : QString();
+    if (folder.isEmpty())
+        return std::nullopt;
+    folder += "/Pendrels/Desktop Pictures";
+    if (!QDir().mkpath(folder))
+        return std::nullopt;
+    const QByteArray bytes(reinterpret_cast<const char*>(pixels.constBits()), int(pixels.sizeInBytes()));
+    const QString file =
+        folder + "/Desktop " + QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex().left(12) + ".png";
+    if (!QFileInfo::exists(file) && !pixels.save(file, "PNG"))
+        return std::nullopt;
+    // The copy is the size of the root: stretched over it, it is the picture.
+    Setting setting{file.toStdString(), {}};
+    setting.options.scaling = 1;
+    setting.options.allowClipping = false;
+    if (NSData* record = recordOf(shown, setting))
+        xcb_change_property(x.connection, XCB_PROP_MODE_REPLACE, x.screen->root, x.atom(kRecordName),
+                            x.atom("UTF8_STRING"), 8, uint32_t(record->length()), record->bytes());
+    std::free(xcb_get_input_focus_reply(x.connection, xcb_get_input_focus(x.connection), nullptr));
+    return setting;
+}
+
 class RootWindowBackend final : public Backend {
 public:
     std::optional<Setting> current() override
@@ -220,7 +300,9 @@ public:
             bytes.assign(static_cast<const char*>(xcb_get_property_value(reply)),
                          size_t(xcb_get_property_value_length(reply)));
         std::free(reply);
-        return bytes.empty() ? std::nullopt : settingOf(bytes, shown);
+        if (std::optional<Setting> recorded = bytes.empty() ? std::nullopt : settingOf(bytes, shown))
+            return recorded;
+        return keepCopyOf(x, shown);
     }
 
     bool set(const Setting& setting, std::string& error) override
@@ -250,7 +332,10 @@ public:
         {
             QPainter painter(&composed);
             painter.setRenderHint(QPainter::SmoothPixmapTransform);
-            for (const QRect& monitor : monitors(root))
+            // A picture the size of the root, stretched, covers it as one:
+            // the copy of a root picture another setter left.
+            const bool wholeRoot = options.scaling == 1 && picture.size() == root.size();
+            for (const QRect& monitor : wholeRoot ? std::vector<QRect>{root} : monitors(root))
                 drawInto(painter, picture, monitor, options);
         }
 

@@ -1,15 +1,17 @@
 // EWMH hints and the bottom of the stack on X11.
 //
-// The desktop band's windows are override redirect: no window manager
-// manages them, so none hides them when the desktop is shown or clicked,
-// none lists them in a taskbar or pager, and they stay on every workspace.
-// Keeping them at the bottom is this file's work: after every change of the
-// stack of top-level windows (SubstructureNotify on the root window, read on
-// a connection of our own) they are put back above the desktop
-// environment's desktop windows (_NET_WM_WINDOW_TYPE_DESKTOP) and below
-// every managed window, unless they already are; so two programs doing the
-// same never fight. Requests about our windows go through Qt's connection,
-// which made them.
+// Under most window managers the desktop band's windows are override
+// redirect: no window manager manages them, so none hides them when the
+// desktop is shown or clicked, none lists them in a taskbar or pager, and
+// they stay on every workspace. Keeping them at the bottom is this file's
+// work: after every change of the stack of top-level windows
+// (SubstructureNotify on the root window, read on a connection of our own)
+// they are put back above the desktop environment's desktop windows
+// (_NET_WM_WINDOW_TYPE_DESKTOP) and below every managed window, unless they
+// already are; so two programs doing the same never fight. Under the
+// managers that paint such windows above all others they are managed
+// instead (the header says how). Requests about our windows go through Qt's
+// connection, which made them.
 #include "Platform/AppKit/X11/X11WindowLevels.h"
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
@@ -117,6 +119,9 @@ struct Watcher {
     xcb_connection_t* connection = nullptr;
     QSocketNotifier* notifier = nullptr;
     bool pending = false;
+    bool managerKnown = false;
+    bool managed = false;   // desktopWindowsManaged()
+    std::function<void()> managerChanged;
 };
 
 Watcher& watcher()
@@ -137,6 +142,50 @@ void restackSoon()
     });
 }
 
+// The window manager's name (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK
+// window); empty with none.
+std::string managerName(xcb_connection_t* connection)
+{
+    const xcb_window_t root = rootOf(connection);
+    const std::vector<uint32_t> check =
+        readCardinals(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+    if (check.empty())
+        return {};
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection,
+                               xcb_get_property(connection, 0, check.front(), atom(connection, "_NET_WM_NAME"),
+                                                XCB_GET_PROPERTY_TYPE_ANY, 0, 256),
+                               nullptr);
+    std::string name;
+    if (reply && reply->format == 8)
+        name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    size_t(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return name;
+}
+
+bool paintsUnmanagedOnTop(const std::string& manager)
+{
+    for (const char* name : {"KWin", "Mutter", "GNOME Shell", "Muffin", "Gala", "Budgie"})
+        if (manager.find(name) != std::string::npos)
+            return true;
+    return false;
+}
+
+void checkManager()
+{
+    Watcher& w = watcher();
+    xcb_connection_t* connection = qtConnection();
+    if (!connection)
+        return;
+    const bool managed = paintsUnmanagedOnTop(managerName(connection));
+    const bool changed = w.managerKnown && managed != w.managed;
+    w.managerKnown = true;
+    w.managed = managed;
+    if (changed && w.managerChanged)
+        w.managerChanged();
+}
+
 void startWatching()
 {
     Watcher& w = watcher();
@@ -154,14 +203,19 @@ void startWatching()
     xcb_flush(w.connection);
     w.notifier = new QSocketNotifier(xcb_get_file_descriptor(w.connection), QSocketNotifier::Read);
     QObject::connect(w.notifier, &QSocketNotifier::activated, [] {
-        bool changed = false;
+        bool changed = false, manager = false;
         while (xcb_generic_event_t* event = xcb_poll_for_event(watcher().connection)) {
             switch (event->response_type & 0x7f) {
+            case XCB_PROPERTY_NOTIFY:
+                if (reinterpret_cast<xcb_property_notify_event_t*>(event)->atom ==
+                    atom(watcher().connection, "_NET_SUPPORTING_WM_CHECK"))
+                    manager = true;
+                changed = true;
+                break;
             case XCB_CONFIGURE_NOTIFY:
             case XCB_MAP_NOTIFY:
             case XCB_CREATE_NOTIFY:
             case XCB_REPARENT_NOTIFY:
-            case XCB_PROPERTY_NOTIFY:
                 changed = true;
                 break;
             default:
@@ -169,9 +223,60 @@ void startWatching()
             }
             std::free(event);
         }
+        if (manager)
+            checkManager();
         if (changed)
             restackSoon();
     });
+}
+
+// The topmost viewable desktop window of another program, 0 when none.
+xcb_window_t desktopWindow(xcb_connection_t* connection, const std::unordered_set<uint32_t>& own)
+{
+    const xcb_window_t root = rootOf(connection);
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
+    if (!tree)
+        return XCB_WINDOW_NONE;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    const std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
+    const xcb_atom_t desktopType = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    xcb_window_t best = XCB_WINDOW_NONE;
+    long bestIndex = -1;
+    for (uint32_t client : readCardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+        if (own.count(client))
+            continue;
+        const std::vector<uint32_t> types = readCardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
+        if (std::find(types.begin(), types.end(), desktopType) == types.end())
+            continue;
+        const auto at = std::find(stack.begin(), stack.end(), topLevelOf(connection, client, root));
+        const long index = at == stack.end() ? -1 : long(at - stack.begin());
+        if (index > bestIndex) {
+            best = client;
+            bestIndex = index;
+        }
+    }
+    return best;
+}
+
+// Managed: each window a transient of the desktop window (or of none).
+void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& ours)
+{
+    const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
+    const xcb_window_t desktop = desktopWindow(connection, own);
+    for (uint32_t window : ours) {
+        const std::vector<uint32_t> now = readCardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        const xcb_window_t current = now.empty() ? xcb_window_t(XCB_WINDOW_NONE) : now.front();
+        if (current == desktop)
+            continue;
+        if (desktop == XCB_WINDOW_NONE)
+            xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+        else
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
+                                32, 1, &desktop);
+    }
+    xcb_flush(connection);
 }
 
 }   // namespace
@@ -190,10 +295,13 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
     const xcb_atom_t skipTaskbar = atom(connection, "_NET_WM_STATE_SKIP_TASKBAR");
     const xcb_atom_t skipPager = atom(connection, "_NET_WM_STATE_SKIP_PAGER");
     const xcb_atom_t sticky = atom(connection, "_NET_WM_STATE_STICKY");
+    // KDE's own: the others leave windows out of the switcher that skip the taskbar.
+    const xcb_atom_t skipSwitcher = atom(connection, "_KDE_NET_WM_STATE_SKIP_SWITCHER");
     const xcb_atom_t desktop = atom(connection, "_NET_WM_DESKTOP");
     if (mapped) {
         sendState(connection, window, hints.skipTaskbar, skipTaskbar, skipPager);
         sendState(connection, window, hints.sticky, sticky, XCB_ATOM_NONE);
+        sendState(connection, window, hints.skipSwitcher, skipSwitcher, XCB_ATOM_NONE);
         if (hints.sticky) {
             xcb_client_message_event_t message{};
             message.response_type = XCB_CLIENT_MESSAGE;
@@ -220,6 +328,7 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
     set(skipTaskbar, hints.skipTaskbar);
     set(skipPager, hints.skipTaskbar);
     set(sticky, hints.sticky);
+    set(skipSwitcher, hints.skipSwitcher);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                         states.data());
     if (hints.sticky) {
@@ -229,6 +338,21 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
         xcb_delete_property(connection, window, desktop);
     }
     xcb_flush(connection);
+}
+
+bool desktopWindowsManaged()
+{
+    Watcher& w = watcher();
+    if (!w.managerKnown) {
+        startWatching();
+        checkManager();
+    }
+    return w.managed;
+}
+
+void setManagerObserver(std::function<void()> changed)
+{
+    watcher().managerChanged = std::move(changed);
 }
 
 void setDesktopWindows(std::function<std::vector<uint32_t>()> windows)
@@ -245,6 +369,10 @@ void restackDesktopWindows()
     if (ours.empty())
         return;
     startWatching();
+    if (desktopWindowsManaged()) {
+        keepWithDesktop(connection, ours);
+        return;
+    }
     const xcb_window_t root = rootOf(connection);
     xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
     if (!tree)

@@ -16,14 +16,28 @@ bool available();
 struct Hints {
     bool skipTaskbar = false;   // and pager
     bool sticky = false;   // on every workspace
+    bool skipSwitcher = false;   // out of the window switcher (Alt-Tab)
 };
 // Before the first map of the window, or while it is mapped (then through
 // the window manager).
 void applyHints(uint32_t window, const Hints& hints, bool mapped);
 
+// Whether the desktop's windows must be windows the window manager manages:
+// compositing managers that paint the windows they do not manage above every
+// managed one (KWin, Mutter and the managers built on it) would show them
+// over the user's windows. There they are managed, kept below (the manager's
+// layer between the desktop window and normal windows) and transients of the
+// desktop window, which those managers keep shown with it when the desktop
+// is shown. Everywhere else they are override redirect, kept in place by
+// this file. Followed as the window manager changes.
+bool desktopWindowsManaged();
+// Called on the main thread when that answer changes; set once.
+void setManagerObserver(std::function<void()> changed);
+
 // The windows to keep at the bottom, lowest first (a callback, asked afresh
 // on every check). Restacks them now when needed and whenever the stack of
-// top-level windows changes.
+// top-level windows changes; managed ones are only kept transients of the
+// desktop window.
 void setDesktopWindows(std::function<std::vector<uint32_t>()> windows);
 void restackDesktopWindows();
 

@@ -1,17 +1,23 @@
-// Window capture through QScreen::grabWindow of the whole screen (window id
-// 0), one screen at a time, composed on the virtual desktop.
+// Window capture through the window layer's composer (CGQtBridge.h): the
+// desktop and this process's own windows, never the screen as it is shown.
 #include "Platform/CoreGraphics/CGWindow.h"
 
+#include "Platform/CoreGraphics/CGQtBridge.h"
 #include "Platform/CoreGraphics/Qt/CGImageQt.h"
 
 #include <QGuiApplication>
 #include <QPainter>
-#include <QPixmap>
 #include <QScreen>
 
-#include <cmath>
+#include <utility>
 
 namespace {
+
+std::function<QImage(const QRect&, CGWindowListOption, CGWindowID)>& source()
+{
+    static auto* compose = new std::function<QImage(const QRect&, CGWindowListOption, CGWindowID)>;
+    return *compose;
+}
 
 // Global display coordinates are Qt's virtual desktop moved so that the
 // primary screen's top left is the origin.
@@ -24,9 +30,15 @@ QRect toQt(CGRect rect, const QPoint& primaryOrigin)
 
 }   // namespace
 
-CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption, CGWindowID, CGWindowImageOption imageOption)
+void CGWindowSetCaptureSource(std::function<QImage(const QRect&, CGWindowListOption, CGWindowID)> compose)
 {
-    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || CGRectIsNull(screenBounds))
+    source() = std::move(compose);
+}
+
+CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption listOption, CGWindowID windowID,
+                                   CGWindowImageOption imageOption)
+{
+    if (!source() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()) || CGRectIsNull(screenBounds))
         return nullptr;
     const QList<QScreen*> screens = QGuiApplication::screens();
     QScreen* primary = QGuiApplication::primaryScreen();
@@ -44,26 +56,18 @@ CGImageRef CGWindowListCreateImage(CGRect screenBounds, CGWindowListOption, CGWi
     }
     if (area.isEmpty())
         return nullptr;
-
-    const qreal ratio = primary->devicePixelRatio();
-    QImage composed(QSize(int(std::lround(area.width() * ratio)), int(std::lround(area.height() * ratio))),
-                    QImage::Format_RGBA8888_Premultiplied);
-    composed.setDevicePixelRatio(ratio);
-    composed.fill(imageOption & kCGWindowImageShouldBeOpaque ? Qt::black : Qt::transparent);
-    bool any = false;
-    {
-        QPainter painter(&composed);
-        for (QScreen* screen : screens) {
-            const QRect part = area & screen->geometry();
-            if (part.isEmpty())
-                continue;
-            const QPoint inScreen = part.topLeft() - screen->geometry().topLeft();
-            const QPixmap shot = screen->grabWindow(0, inScreen.x(), inScreen.y(), part.width(), part.height());
-            if (shot.isNull())
-                continue;
-            painter.drawPixmap(QRect(part.topLeft() - area.topLeft(), part.size()), shot);
-            any = true;
-        }
+    QImage composed = source()(area, listOption, windowID);
+    if (composed.isNull())
+        return nullptr;
+    composed = composed.convertToFormat(QImage::Format_RGBA8888_Premultiplied);
+    if (imageOption & kCGWindowImageShouldBeOpaque) {
+        QImage opaque(composed.size(), QImage::Format_RGBA8888_Premultiplied);
+        opaque.fill(Qt::black);
+        QPainter painter(&opaque);
+        painter.drawImage(0, 0, composed);
+        painter.end();
+        composed = opaque;
     }
-    return any ? CGImageQt::create(std::move(composed)) : nullptr;
+    composed.setDevicePixelRatio(primary->devicePixelRatio());
+    return CGImageQt::create(std::move(composed));
 }

@@ -1,7 +1,7 @@
 // The desktop picture of a plain X session: set as the root window's
 // pixmap, drawn on every monitor as the options say, found again by what
-// this program recorded beside it, and forgotten once another setter
-// replaced it.
+// this program recorded beside it, and kept as a copy when another setter
+// left it.
 #include "Platform/AppKit/NSWorkspace.h"
 
 #include "Platform/AppKit/NSColor.h"
@@ -159,24 +159,57 @@ TEST_F(DesktopPictureX11Test, ThePictureBecomesTheRootWindowsPixmapOnEveryMonito
     EXPECT_FLOAT_EQ(float(fill->blueComponent()), 1.0F);
 }
 
-// Another program's picture: its file is not known, so no picture is named.
-TEST_F(DesktopPictureX11Test, APictureSetByAnotherProgramIsNotClaimed)
+// Another program's picture (feh's, a session's): its file is not known, so
+// a copy of its pixels is kept and named, and setting that copy back shows
+// the same picture again after another one.
+TEST_F(DesktopPictureX11Test, APictureSetByAnotherProgramIsKeptAsACopyAndComesBack)
 {
     ASSERT_TRUE(set(quadrants(64, 48), nullptr));
     ASSERT_NE(NSWorkspace::sharedWorkspace()->desktopImageURLForScreen(screen), nullptr);
     xcb_connection_t* c = display->connection();
+    const xcb_screen_t* root = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    // Theirs: an 8 x 8 tile, teal on the left half and orange on the right,
+    // which the root repeats.
     const xcb_pixmap_t theirs = xcb_generate_id(c);
-    xcb_create_pixmap(c, xcb_setup_roots_iterator(xcb_get_setup(c)).data->root_depth, theirs, display->root(), 8, 8);
+    xcb_create_pixmap(c, root->root_depth, theirs, display->root(), 8, 8);
+    QImage tile(8, 8, QImage::Format_RGB32);
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x)
+            tile.setPixel(x, y, x < 4 ? qRgb(0, 128, 128) : qRgb(255, 140, 0));
+    const xcb_gcontext_t gc = xcb_generate_id(c);
+    xcb_create_gc(c, gc, theirs, 0, nullptr);
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, theirs, gc, 8, 8, 0, 0, 0, root->root_depth, 8 * 8 * 4,
+                  tile.constBits());
+    xcb_free_gc(c, gc);
+    // Named as the root's picture only: a setter's kept pixmap would make our
+    // next set kill its client, this test's own connection.
     xcb_change_property(c, XCB_PROP_MODE_REPLACE, display->root(), display->atom("_XROOTPMAP_ID"), XCB_ATOM_PIXMAP, 32,
                         1, &theirs);
     std::free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
-    EXPECT_EQ(NSWorkspace::sharedWorkspace()->desktopImageURLForScreen(screen), nullptr);
-    EXPECT_EQ(NSWorkspace::sharedWorkspace()->desktopImageOptionsForScreen(screen), nullptr);
-    // Setting ours again leaves theirs alone (it is no setter's kept pixmap).
+
+    NSURL* kept = NSWorkspace::sharedWorkspace()->desktopImageURLForScreen(screen);
+    ASSERT_NE(kept, nullptr);
+    const std::string copy = kept->path()->UTF8String();
+    EXPECT_NE(copy.find("/Pendrels/Desktop Pictures/"), std::string::npos) << copy;
+    const QImage saved(QString::fromStdString(copy));
+    ASSERT_FALSE(saved.isNull()) << copy;
+    EXPECT_EQ(saved.size(), QSize(root->width_in_pixels, root->height_in_pixels)) << "tiled over the root";
+    EXPECT_EQ(saved.pixel(10, 3) & 0xFFFFFF, 0x008080u);
+    EXPECT_EQ(saved.pixel(14, 3) & 0xFFFFFF, 0xFF8C00u);
+    NSDictionary* keptOptions = NSWorkspace::sharedWorkspace()->desktopImageOptionsForScreen(screen);
+    ASSERT_NE(keptOptions, nullptr);
+    // Read again, the same copy is named.
+    EXPECT_EQ(std::string(NSWorkspace::sharedWorkspace()->desktopImageURLForScreen(screen)->path()->UTF8String()),
+              copy);
+
+    // Another picture of ours, then the copy: the picture comes back.
     ASSERT_TRUE(set(quadrants(64, 48), nullptr));
-    EXPECT_TRUE(pixmapExists(theirs));
+    EXPECT_EQ(pixel(rootPixmap(), 10, 3), 0xFF0000u);
     xcb_free_pixmap(c, theirs);
     xcb_flush(c);
+    ASSERT_TRUE(set(copy, keptOptions));
+    EXPECT_EQ(pixel(rootPixmap(), 10, 3), 0x008080u);
+    EXPECT_EQ(pixel(rootPixmap(), 14, 3), 0xFF8C00u);
 
     // A file that is no picture is refused, and the picture stays.
     const xcb_pixmap_t shown = rootPixmap();

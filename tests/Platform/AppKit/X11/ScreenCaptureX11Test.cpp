@@ -1,10 +1,13 @@
 // Screen capture and the desktop's idle time on a real X server: another
-// client's window is in the capture, and input from any client counts.
+// client's window is never in the capture, and input from any client counts.
 #include "Platform/CoreGraphics/CGEventSource.h"
 #include "Platform/CoreGraphics/CGWindow.h"
 
 #include "PixelTestSupport.h"
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
+#include "Platform/CoreGraphics/CGWindowLevel.h"
+#include "WindowTestSupport.h"
 #include "X11TestSupport.h"
 
 #include <QScreen>
@@ -29,22 +32,77 @@ bool hasScreenSaverExtension(xcb_connection_t* connection)
 
 }   // namespace
 
-TEST_F(X11CaptureTest, AnotherClientsWindowIsInTheCapture)
+// A capture (a pendspace's preview, the bar's background) shows the desktop
+// and our own windows, each from its own content, and never another
+// program's window, whatever covers ours.
+TEST_F(X11CaptureTest, AnotherProgramsWindowIsNeverInTheCapture)
 {
-    const xcb_window_t other = display->createWindow(300, 200, 120, 80, 0x00ff00);
-    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(other); }));
+    // The desktop: a desktop manager's window, blue.
+    const xcb_window_t desktop = display->createWindow(0, 0, 1024, 700, 0x2040c0, true);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(desktop); })) << wm;
+    // Ours: an opaque red window at the desktop's level, and a normal one
+    // (yellow) beside it.
+    NSWindow* widget = WindowTest::makeWindow(X11Test::fromX(100, 100, 200, 150), NSWindowStyleMaskBorderless);
+    widget->setBackgroundColor(NSColor::colorWithCalibratedRed(1, 0, 0, 1));
+    widget->setLevel(CGWindowLevelForKey(kCGDesktopIconWindowLevelKey) - 1);
+    widget->orderFront(nullptr);
+    NSWindow* normal = WindowTest::makeWindow(X11Test::fromX(600, 100, 150, 100), NSWindowStyleMaskBorderless);
+    normal->setBackgroundColor(NSColor::colorWithCalibratedRed(1, 1, 0, 1));
+    normal->orderFront(nullptr);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(X11Test::xid(widget)); })) << wm;
+    // Another program's window, green, over half of ours.
+    const xcb_window_t other = display->createWindow(200, 120, 300, 200, 0x00ff00);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(other); })) << wm;
     display->raise(other);
-    ASSERT_TRUE(X11Test::settle([&] { return display->pixelAt(360, 240) == 0x00ff00; }, 10)) << wm;
+    ASSERT_TRUE(X11Test::settle([&] { return display->pixelAt(250, 180) == 0x00ff00; }, 10)) << wm;
+
     const QPoint origin = QGuiApplication::primaryScreen()->geometry().topLeft();
-    auto image = CFRef<CGImageRef>::adopt(
-        CGWindowListCreateImage(CGRectMake(CGFloat(320 - origin.x()), CGFloat(220 - origin.y()), 40, 30),
-                                kCGWindowListOptionOnScreenBelowWindow, kCGNullWindowID, kCGWindowImageDefault));
-    ASSERT_TRUE(image) << wm;
-    CGContextRef context = PixelTest::makeContext(40, 30);
-    CGContextDrawImage(context, CGRectMake(0, 0, 40, 30), image);
-    EXPECT_TRUE(PixelTest::near(PixelTest::pixel(context, 20, 15), {0, 255, 0, 255}, 2))
-        << wm << ": " << PixelTest::pixel(context, 20, 15);
-    CGContextRelease(context);
+    const CGRect area = CGRectMake(CGFloat(0 - origin.x()), CGFloat(0 - origin.y()), 800, 400);
+    auto pixelAt = [](CGImageRef image, int x, int y) {
+        CGContextRef context = PixelTest::makeContext(CGImageGetWidth(image), CGImageGetHeight(image));
+        CGContextDrawImage(context, CGRectMake(0, 0, CGFloat(CGImageGetWidth(image)), CGFloat(CGImageGetHeight(image))),
+                           image);
+        const PixelTest::RGBA p = PixelTest::pixel(context, size_t(x), CGImageGetHeight(image) - 1 - size_t(y));
+        CGContextRelease(context);
+        return p;
+    };
+    struct Case {
+        const char* what;
+        CGWindowListOption option;
+        CGWindowID window;
+        bool normalShown;
+    };
+    const CGWindowID widgetNumber = CGWindowID(widget->windowNumber());
+    const Case cases[] = {
+        {"at and below the widget", kCGWindowListOptionOnScreenBelowWindow | kCGWindowListOptionIncludingWindow,
+         widgetNumber, false},
+        {"below no window: the desktop's level", kCGWindowListOptionOnScreenBelowWindow, kCGNullWindowID, false},
+        {"every window on screen", kCGWindowListOptionOnScreenOnly, kCGNullWindowID, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto image = CFRef<CGImageRef>::adopt(CGWindowListCreateImage(area, c.option, c.window, kCGWindowImageDefault));
+        ASSERT_TRUE(image) << wm;
+        EXPECT_EQ(CGImageGetWidth(image), 800u);
+        // Where the other program's window covers ours: ours.
+        EXPECT_TRUE(PixelTest::near(pixelAt(image, 250, 180), {255, 0, 0, 255}, 2)) << wm;
+        // Where it covers the desktop: the desktop.
+        EXPECT_TRUE(PixelTest::near(pixelAt(image, 400, 250), {0x20, 0x40, 0xc0, 255}, 2))
+            << wm << ": " << pixelAt(image, 400, 250);
+        EXPECT_EQ(PixelTest::near(pixelAt(image, 650, 150), {255, 255, 0, 255}, 2), c.normalShown) << wm;
+    }
+    // Below a window of ours leaves that window out.
+    auto below = CFRef<CGImageRef>::adopt(
+        CGWindowListCreateImage(area, kCGWindowListOptionOnScreenBelowWindow, widgetNumber, kCGWindowImageDefault));
+    ASSERT_TRUE(below);
+    EXPECT_TRUE(PixelTest::near(pixelAt(below, 150, 150), {0x20, 0x40, 0xc0, 255}, 2)) << wm;
+    // Not one of our windows: nothing.
+    EXPECT_EQ(CGWindowListCreateImage(area, kCGWindowListOptionOnScreenBelowWindow, other, kCGWindowImageDefault),
+              nullptr);
+    widget->close();
+    widget->release();
+    normal->close();
+    normal->release();
 }
 
 TEST_F(X11CaptureTest, IdleTimeIsTheDesktopsAndInputFromAnyClientEndsIt)
