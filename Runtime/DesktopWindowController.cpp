@@ -275,9 +275,6 @@ void TDesktopWindowController::setDesktopMode(BOOL desktop)
     } else {
         shown->setLevel(CGWindowLevelForKey(kCGNormalWindowLevelKey));
         shown->setIgnoresMouseEvents(NO);
-        // The window manager resizes in grid steps as the edges are dragged.
-        const CGFloat grid = preference("snapToGrid") && gridSize() > 0 ? CGFloat(gridSize()) : 0;
-        shown->setResizeIncrements(NSMakeSize(grid, grid));
     }
     shown->setBackgroundColor(NSColor::clearColor());
     shown->setOpaque(NO);

@@ -12,6 +12,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QWidget>
+#include <QWindow>
 
 #include <xcb/xcb.h>
 #include <xcb/xtest.h>
@@ -218,7 +219,9 @@ private:
 // The X window of one of our windows.
 inline uint32_t xid(NSWindow* window)
 {
-    return uint32_t(qobject_cast<QWidget*>(window->backingWidget())->winId());
+    // The window's own: Qt makes a new one when a shown window's level changes.
+    auto* widget = qobject_cast<QWidget*>(window->backingWidget());
+    return uint32_t(widget->windowHandle() ? widget->windowHandle()->winId() : widget->winId());
 }
 
 // Cocoa screen coordinates of a rectangle given in X's (top left, y down)

@@ -167,10 +167,6 @@ public:
     void setMaxSize(NSSize size);
     void setContentMinSize(NSSize size) { setMinSize(size); }
     void setContentMaxSize(NSSize size) { setMaxSize(size); }
-    // The steps the window manager resizes the window in (WM_NORMAL_HINTS on
-    // X11, from a size of 0); (0, 0) or (1, 1) for any size.
-    NSSize resizeIncrements() const { return m_resizeIncrements; }
-    void setResizeIncrements(NSSize increments);
     // Not a platform call: the window manager resizes the window from the
     // given edges as the pointer moves with the button held, as it does from
     // a frame's edges (_NET_WM_MOVERESIZE on X11); false where it cannot.
@@ -393,7 +389,6 @@ private:
     NSInteger m_windowNumber;
     CGFloat m_alpha = 1;
     BOOL m_opaque = YES;
-    NSSize m_resizeIncrements = {0, 0};
     BOOL m_hasShadow = YES;
     BOOL m_visible = NO;
     BOOL m_ignoresMouseEvents = NO;

@@ -61,6 +61,14 @@ void removeFromStack(NSWindow* window)
     stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
 }
 
+// The window's X window now. Qt makes a new one when a shown window's level
+// hints change, and the widget's own winId() keeps the first.
+uint32_t xidOf(QWidget* widget)
+{
+    QWindow* handle = widget->windowHandle();
+    return uint32_t(handle ? handle->winId() : widget->winId());
+}
+
 std::vector<uint32_t> desktopWindowIds()
 {
     std::vector<NSWindow*> desktop;
@@ -70,7 +78,7 @@ std::vector<uint32_t> desktopWindowIds()
     std::stable_sort(desktop.begin(), desktop.end(), [](NSWindow* a, NSWindow* b) { return a->level() < b->level(); });
     std::vector<uint32_t> ids;
     for (NSWindow* window : desktop)
-        ids.push_back(uint32_t(window->impl()->widget->winId()));
+        ids.push_back(xidOf(window->impl()->widget));
     return ids;
 }
 
@@ -405,7 +413,7 @@ void NSWindow::setCollectionBehavior(NSWindowCollectionBehavior behavior)
 {
     m_collectionBehavior = behavior;
     if (m_impl->flagsApplied && m_impl->widget->testAttribute(Qt::WA_WState_Created))
-        X11WindowLevels::applyHints(uint32_t(m_impl->widget->winId()), hintsOf(this), m_visible);
+        X11WindowLevels::applyHints(xidOf(m_impl->widget), hintsOf(this), m_visible);
 }
 
 void NSWindow::setIgnoresMouseEvents(BOOL flag)
@@ -469,23 +477,28 @@ void NSWindow::applyFlags()
     }
     // Whether the window manager handles the window takes effect at the next
     // map only: it must come off the screen, and out of a manager's frame.
-    const uint32_t managedFrame = shown && !before.testFlag(Qt::X11BypassWindowManagerHint)
-        ? X11Compositing::topLevelOf(uint32_t(widget->winId()))
-        : 0;
+    const uint32_t managedFrame =
+        shown && !before.testFlag(Qt::X11BypassWindowManagerHint) ? X11Compositing::topLevelOf(xidOf(widget)) : 0;
     if (shown)
         widget->hide();
-    if (managedFrame && managedFrame != uint32_t(widget->winId()))
+    if (managedFrame && managedFrame != xidOf(widget))
         X11Compositing::awaitUnmapped(managedFrame);
     widget->setWindowFlags(flags);
     widget->applyingFrame = true;
     widget->setGeometry(AppKitQt::toQtScreenPixels(m_frame));
     widget->applyingFrame = false;
     if (shown) {
-        X11WindowLevels::applyHints(uint32_t(widget->winId()), hintsOf(this), false);
+        X11WindowLevels::applyHints(xidOf(widget), hintsOf(this), false);
         widget->takeBackdrop(true);
         widget->show();
-        if (band == LevelBand::Desktop)
+        if (band == LevelBand::Desktop) {
+            // A window that has just become managed: its states again,
+            // through the manager, on the new X window Qt made for it as
+            // it showed it (the one the states were set on is gone).
+            if (!flags.testFlag(Qt::X11BypassWindowManagerHint))
+                X11WindowLevels::applyHints(xidOf(widget), hintsOf(this), true);
             X11WindowLevels::restackDesktopWindows();
+        }
     }
 }
 
@@ -544,15 +557,6 @@ void NSWindow::setMaxSize(NSSize size)
         return v >= CGFloat(QWIDGETSIZE_MAX) ? QWIDGETSIZE_MAX : int(std::lround(v));
     };
     m_impl->widget->setMaximumSize(clampToWidget(size.width), clampToWidget(size.height));
-}
-
-void NSWindow::setResizeIncrements(NSSize increments)
-{
-    m_resizeIncrements = increments;
-    const int width = std::max(1, int(std::lround(increments.width)));
-    const int height = std::max(1, int(std::lround(increments.height)));
-    m_impl->widget->setBaseSize(width > 1 || height > 1 ? QSize(0, 0) : QSize());
-    m_impl->widget->setSizeIncrement(width, height);
 }
 
 bool NSWindow::performWindowResize(unsigned edges)
@@ -662,7 +666,7 @@ void NSWindow::orderFront(id)
         applyFlags();
     if (!m_visible) {
         m_visible = YES;
-        X11WindowLevels::applyHints(uint32_t(widget->winId()), hintsOf(this), false);
+        X11WindowLevels::applyHints(xidOf(widget), hintsOf(this), false);
         widget->takeBackdrop(true);
         widget->show();
     } else if (band != LevelBand::Desktop) {
@@ -890,7 +894,7 @@ WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
                 if (!widget->takeBackdrop(false) && widget->isVisible()) {
                     // The screen beneath a shown window cannot be read:
                     // unmapped for the moment it takes.
-                    const uint32_t topLevel = X11Compositing::topLevelOf(uint32_t(widget->winId()));
+                    const uint32_t topLevel = X11Compositing::topLevelOf(xidOf(widget));
                     widget->hide();
                     X11Compositing::awaitUnmapped(topLevel);
                     widget->takeBackdrop(true);
@@ -918,6 +922,16 @@ bool WindowWidget::takeBackdrop(bool showing)
     const QPoint origin = showing || !isVisible() ? geometry().topLeft() : mapToGlobal(QPoint(0, 0));
     const QRect area(QPoint(qRound(origin.x() * ratio), qRound(origin.y() * ratio)),
                      QSize(qRound(width() * ratio), qRound(height() * ratio)));
+    // A size no screen has (a window manager's passing geometry): no
+    // backdrop until it has one it keeps.
+    QRect screens;
+    for (QScreen* screen : QGuiApplication::screens())
+        screens |= screen->geometry();
+    if (area.width() > 2 * qRound(screens.width() * ratio) || area.height() > 2 * qRound(screens.height() * ratio)) {
+        m_backdrop = QImage();
+        m_backdropArea = QRect();
+        return true;
+    }
     QImage image;
     const NSWindow::LevelBand band = NSWindow::bandOfLevel(m_window->level());
     if (band != NSWindow::LevelBand::Above) {

@@ -197,7 +197,7 @@ void findDesktop(Display& d)
     const QRect area = best ? areaOf(d, best) : QRect();
     if (best == d.desktop && area == d.desktopArea)
         return;
-    if (best != d.desktop) {
+    if (best != d.desktop || !d.damage) {
         if (d.damage) {
             xcb_damage_destroy(d.connection, d.damage);
             d.damage = 0;
@@ -254,7 +254,14 @@ void readEvents(Display& d)
             const auto* notify = reinterpret_cast<xcb_xfixes_selection_notify_event_t*>(event);
             const bool now =
                 notify->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && notify->owner != XCB_WINDOW_NONE;
-            changed = changed || now != d.compositing;
+            if (now != d.compositing) {
+                changed = true;
+                // A compositor that comes or goes redirects the desktop
+                // window anew: its pixmap and what it reports change; it is
+                // followed afresh.
+                desktopMayHaveChanged = true;
+                d.desktop = XCB_WINDOW_NONE;
+            }
             d.compositing = now;
         } else if (type == XCB_PROPERTY_NOTIFY &&
                    reinterpret_cast<xcb_property_notify_event_t*>(event)->atom == d.rootPicture) {

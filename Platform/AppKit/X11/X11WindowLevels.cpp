@@ -166,7 +166,9 @@ std::string managerName(xcb_connection_t* connection)
 
 bool paintsUnmanagedOnTop(const std::string& manager)
 {
-    for (const char* name : {"KWin", "Mutter", "GNOME Shell", "Muffin", "Gala", "Budgie"})
+    // xfwm4's compositor never draws the unmanaged windows that were there
+    // before it started, and stacks its desktop window above them.
+    for (const char* name : {"KWin", "Mutter", "GNOME Shell", "Muffin", "Gala", "Budgie", "Xfwm4"})
         if (manager.find(name) != std::string::npos)
             return true;
     return false;
@@ -260,11 +262,26 @@ xcb_window_t desktopWindow(xcb_connection_t* connection, const std::unordered_se
     return best;
 }
 
-// Managed: each window a transient of the desktop window (or of none).
+// Managed: each window a transient of the desktop window (or of none), and
+// with the states of the desktop's windows, which a manager that took the
+// window over from being unmanaged may have dropped.
 void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& ours)
 {
     const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
     const xcb_window_t desktop = desktopWindow(connection, own);
+    const std::vector<uint32_t> clients =
+        readCardinals(connection, rootOf(connection), atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    for (uint32_t window : ours) {
+        if (std::find(clients.begin(), clients.end(), window) == clients.end())
+            continue;
+        const std::vector<uint32_t> states =
+            readCardinals(connection, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+        const bool has =
+            std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) != states.end() &&
+            std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_STICKY")) != states.end();
+        if (!has)
+            applyHints(window, {true, true, true}, true);
+    }
     for (uint32_t window : ours) {
         const std::vector<uint32_t> now = readCardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
         const xcb_window_t current = now.empty() ? xcb_window_t(XCB_WINDOW_NONE) : now.front();
@@ -302,18 +319,6 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
         sendState(connection, window, hints.skipTaskbar, skipTaskbar, skipPager);
         sendState(connection, window, hints.sticky, sticky, XCB_ATOM_NONE);
         sendState(connection, window, hints.skipSwitcher, skipSwitcher, XCB_ATOM_NONE);
-        if (hints.sticky) {
-            xcb_client_message_event_t message{};
-            message.response_type = XCB_CLIENT_MESSAGE;
-            message.format = 32;
-            message.window = window;
-            message.type = desktop;
-            message.data.data32[0] = 0xFFFFFFFF;
-            message.data.data32[1] = 1;
-            xcb_send_event(connection, 0, rootOf(connection),
-                           XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
-                           reinterpret_cast<const char*>(&message));
-        }
         xcb_flush(connection);
         return;
     }
@@ -331,12 +336,10 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
     set(skipSwitcher, hints.skipSwitcher);
     xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, state, XCB_ATOM_ATOM, 32, uint32_t(states.size()),
                         states.data());
-    if (hints.sticky) {
-        const uint32_t all = 0xFFFFFFFF;
-        xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, desktop, XCB_ATOM_CARDINAL, 32, 1, &all);
-    } else {
-        xcb_delete_property(connection, window, desktop);
-    }
+    // The state alone says "on every workspace": fluxbox takes a
+    // _NET_WM_DESKTOP of all workspaces for a workspace number and gives
+    // the window a size no screen has.
+    xcb_delete_property(connection, window, desktop);
     xcb_flush(connection);
 }
 

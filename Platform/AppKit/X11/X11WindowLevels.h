@@ -25,7 +25,8 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped);
 // Whether the desktop's windows must be windows the window manager manages:
 // compositing managers that paint the windows they do not manage above every
 // managed one (KWin, Mutter and the managers built on it) would show them
-// over the user's windows. There they are managed, kept below (the manager's
+// over the user's windows, and xfwm4's draws none that were there before it
+// started. There they are managed, kept below (the manager's
 // layer between the desktop window and normal windows) and transients of the
 // desktop window, which those managers keep shown with it when the desktop
 // is shown. Everywhere else they are override redirect, kept in place by
