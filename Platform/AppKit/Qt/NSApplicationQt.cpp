@@ -26,6 +26,7 @@ NS_DEFINE_CLASS(NSApplication, NSResponder, NS_METHOD(NSApplication, "terminate:
 
 namespace {
 
+QApplication* g_application = nullptr;
 int g_argc = 1;
 char g_program[] = "pendrels";
 char* g_defaultArgv[] = {g_program, nullptr};
@@ -35,15 +36,18 @@ char** g_argv = g_defaultArgv;
 // notification per loop pass.
 void screensChangedSoon()
 {
-    static bool pending = false;
-    if (pending)
-        return;
-    pending = true;
-    QTimer::singleShot(0, [] {
-        pending = false;
-        if (NSApp)
-            NSApp->screensChanged();
-    });
+    static QTimer* pending = [] {
+        auto* timer = new QTimer;   // lives as long as the process
+        timer->setSingleShot(true);
+        timer->setInterval(0);
+        QObject::connect(timer, &QTimer::timeout, [] {
+            if (NSApp)
+                NSApp->screensChanged();
+        });
+        return timer;
+    }();
+    if (!pending->isActive())
+        pending->start();
 }
 
 // Window levels, the stacking below other windows and the desktop beneath
@@ -96,8 +100,7 @@ NSApplication* NSApplication::sharedApplication()
         const QByteArray named = qgetenv("QT_QPA_PLATFORM");
         const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
         chooseX11InAWaylandSession();
-        auto* app = new QApplication(g_argc, g_argv);   // lives as long as the process
-        (void)app;
+        g_application = new QApplication(g_argc, g_argv);   // lives as long as the process
         if (!wasSet)
             qunsetenv("QT_QPA_PLATFORM");
         else

@@ -118,7 +118,7 @@ xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_w
 struct Watcher {
     xcb_connection_t* connection = nullptr;
     QSocketNotifier* notifier = nullptr;
-    bool pending = false;
+    QTimer* pending = nullptr;   // a restack soon, once per pass
     bool managerKnown = false;
     bool managed = false;   // desktopWindowsManaged()
     std::function<void()> managerChanged;
@@ -133,13 +133,14 @@ Watcher& watcher()
 void restackSoon()
 {
     Watcher& w = watcher();
-    if (w.pending)
-        return;
-    w.pending = true;
-    QTimer::singleShot(0, [] {
-        watcher().pending = false;
-        restackDesktopWindows();
-    });
+    if (!w.pending) {
+        w.pending = new QTimer;   // lives as long as the process
+        w.pending->setSingleShot(true);
+        w.pending->setInterval(0);
+        QObject::connect(w.pending, &QTimer::timeout, [] { restackDesktopWindows(); });
+    }
+    if (!w.pending->isActive())
+        w.pending->start();
 }
 
 // The window manager's name (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK
