@@ -21,6 +21,7 @@
 #include <QOpenGLContext>
 #include <QPointer>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QVariant>
 #include <QWebEngineLoadingInfo>
 #include <QWebEnginePage>
@@ -282,6 +283,9 @@ public:
           m_interceptor(new Interceptor(this))
     {
         m_view->setContextMenuPolicy(Qt::DefaultContextMenu);
+        m_later.setSingleShot(true);
+        m_later.setInterval(0);
+        connect(&m_later, &QTimer::timeout, this, [this] { runLater(); });
     }
 
     WebEngineModule::PageClient* client() const { return m_client; }
@@ -292,14 +296,8 @@ public:
     // goes on there, from the loop (the page is inside its own callback).
     void moveNavigation(const QUrl& url)
     {
-        QPointer<PageImpl> self(this);
-        QMetaObject::invokeMethod(
-            this,
-            [self, url] {
-                if (self && self->m_client)
-                    self->load(url);
-            },
-            Qt::QueuedConnection);
+        m_moved = url;
+        m_later.start();
     }
 
     void finished(bool ok)
@@ -331,6 +329,7 @@ public:
     QWidget* widget() override { return m_view; }
     void setHtml(const QString& html, const QUrl& baseUrl) override
     {
+        m_moved.clear();   // the view's new content wins over a navigation still to move
         if (isRemote(baseUrl)) {
             use(Kind::Remote);
             m_page->setHtml(html, baseUrl);
@@ -341,16 +340,11 @@ public:
     }
     void load(const QUrl& url) override
     {
+        m_moved.clear();
         if (url.scheme() == QLatin1String("javascript")) {
             // Script in whatever page is shown: never.
-            QPointer<PageImpl> self(this);
-            QMetaObject::invokeMethod(
-                this,
-                [self] {
-                    if (self && self->m_client)
-                        self->m_client->loadFinished(false);
-                },
-                Qt::QueuedConnection);
+            m_failLoad = true;
+            m_later.start();
             return;
         }
         use(isRemote(url) ? Kind::Remote : Kind::Passive);
@@ -406,6 +400,7 @@ public:
     {
         // No callback after this: the client may be gone once we return.
         m_client = nullptr;
+        m_later.stop();
         m_view->detach();
         m_interceptor->detach();
         if (m_page)
@@ -420,6 +415,23 @@ public:
     }
 
 private:
+    // What waited for the loop: a navigation moved to the other profile, the
+    // failure of a load refused at once.
+    void runLater()
+    {
+        if (!m_client)
+            return;
+        if (m_failLoad) {
+            m_failLoad = false;
+            m_client->loadFinished(false);
+        }
+        if (m_moved.isValid()) {
+            const QUrl url = m_moved;
+            m_moved.clear();
+            load(url);
+        }
+    }
+
     // The engine's page for the kind of content, in its profile; a page of
     // the other profile makes way for a new one.
     void use(Kind kind)
@@ -540,6 +552,9 @@ private:
     bool m_scrollbars = true;
     int m_fontSize = 0;
     QUrl m_refused;   // the main-frame navigation the policy refused last
+    QTimer m_later;   // runs runLater() from the loop
+    QUrl m_moved;   // a navigation to make in the other profile
+    bool m_failLoad = false;   // a load to report failed
     QSizeF m_measured;   // the document's size when its load finished
 };
 
