@@ -21,7 +21,7 @@ endif
 TSAN_TESTS := pf_corefoundation_tests pf_foundation_tests units_tests
 SOURCES = $(shell git ls-files '*.h' '*.cpp' '*.c')
 
-.PHONY: all deps run test test-tsan bench build-debug configure-debug build-release build-tsan build-fuzz fuzz \
+.PHONY: all deps run test test-desktops test-tsan bench build-debug configure-debug build-release build-tsan build-fuzz fuzz \
 	install-check format format-check tidy tidy-changed layer-table ci clean
 
 all: build-release
@@ -54,6 +54,13 @@ run: build-release
 
 test: build-debug
 	@scripts/run-tests $(DEBUG) $(JOBS)
+
+# The widgets on every desktop the program tests know, each started as its
+# session starts it (tests/Program/DesktopSessions.h); installs the desktops
+# first (large). `make test` runs the quick ones.
+test-desktops: build-debug
+	@scripts/install-deps --desktops
+	@PENDRELS_TEST_DESKTOPS=all scripts/run-tests $(DEBUG) $(JOBS) -R 'program_tests\.Sessions/'
 
 # ThreadSanitizer wants some optimisation to run at a bearable speed. Warnings
 # fail the sanitizer build; at -O1 GCC adds false ones, so here they only print.

@@ -401,3 +401,30 @@ TEST_F(DesktopWidgetX11Test, ARefreshingWidgetStaysShownAcrossEditModeSwitches)
         EXPECT_TRUE(X11Test::settle([&] { return display->isViewable(ours); }, 2)) << wm;
     }
 }
+
+// Hidden from the status menu (or for inactivity) the widget leaves the
+// desktop as it is beneath it, with or without a compositor to honour its
+// opacity; shown again, it is back.
+TEST_F(DesktopWidgetX11Test, AHiddenWidgetShowsTheDesktopBeneathIt)
+{
+    const xcb_window_t desktop = desktopPicture(*display, 1024, 768);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(desktop); })) << wm;
+    TDesktopWindowController* widget =
+        place(makeBundle("Hidden",
+                         "<key>output</key><integer>2</integer><key>backgroundColor</key><array><real>0</real>"
+                         "<real>0</real><real>0</real><real>0.8</real></array>",
+                         "echo hidden"),
+              500, 300, 240, 120);
+    ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(widget->window())); })) << wm;
+    // The desktop's pixel there, unmistakably darkened while shown.
+    const uint32_t shownPixel = display->pixelAt(700, 400);
+    widget->setHidden(YES, 0);
+    EXPECT_TRUE(widget->isHidden());
+    // The desktop picture beneath (its gradient and a disc): bright, not the
+    // widget's dark background.
+    EXPECT_TRUE(
+        X11Test::settle([&] { return qGray(QRgb(display->pixelAt(700, 400))) > qGray(QRgb(shownPixel)) + 40; }, 3))
+        << wm << ": still " << std::hex << display->pixelAt(700, 400) << " where the widget was";
+    widget->setHidden(NO, 0);
+    EXPECT_TRUE(X11Test::settle([&] { return display->pixelAt(700, 400) == shownPixel; }, 3)) << wm;
+}
