@@ -72,6 +72,44 @@ TEST(DesktopWindowGeometryTest, KeepOnScreen)
     }
 }
 
+// A new window goes where it covers nothing, from the top left of the
+// area, with a gap; where nothing is free it steps past the windows already
+// in the middle, so that it never lands exactly on another.
+TEST(DesktopWindowGeometryTest, FreeFrame)
+{
+    const NSRect area = NSMakeRect(0, 0, 1000, 700);
+    const NSSize size = NSMakeSize(200, 100);
+    bool found = false;
+    EXPECT_EQ(rect(FreeFrame(size, area, {}, &found)), "10,590 200x100");
+    EXPECT_TRUE(found);
+
+    // Beside the first, then below once the row is full.
+    std::vector<NSRect> taken = {NSMakeRect(10, 590, 200, 100)};
+    EXPECT_EQ(rect(FreeFrame(size, area, taken)), "220,590 200x100");
+    taken = {NSMakeRect(0, 540, 1000, 160)};
+    EXPECT_EQ(rect(FreeFrame(size, area, taken)), "10,430 200x100");
+
+    // Each new frame, added to the taken ones, overlaps none before it.
+    taken.clear();
+    for (int i = 0; i < 12; ++i) {
+        const NSRect next = FreeFrame(size, area, taken, &found);
+        ASSERT_TRUE(found) << i;
+        for (const NSRect& other : taken)
+            EXPECT_FALSE(CGRectIntersectsRect(next, other)) << rect(next) << " on " << rect(other);
+        EXPECT_TRUE(CGRectContainsRect(area, next)) << rect(next);
+        taken.push_back(next);
+    }
+
+    // Full: the middle, then a step down and right past a window there.
+    const std::vector<NSRect> full = {area};
+    EXPECT_EQ(rect(FreeFrame(size, area, full, &found)), "400,300 200x100");
+    EXPECT_FALSE(found);
+    const std::vector<NSRect> middle = {area, NSMakeRect(400, 300, 200, 100)};
+    EXPECT_EQ(rect(FreeFrame(size, area, middle)), "424,276 200x100");
+    // Larger than the area: kept on it.
+    EXPECT_EQ(rect(FreeFrame(NSMakeSize(1200, 100), area, {})), "0,300 1000x100");
+}
+
 // In a child with two offscreen screens: a window on the second screen is
 // kept there, not pulled onto the main one.
 TEST(DesktopWindowControllerTwoScreensTest, KeepsTheWindowOnItsOwnScreen)

@@ -41,6 +41,8 @@ NSFontPanel::NSFontPanel()
             userChoseFont(font);
     });
     AppKitDetail::embedDialog(this, dialog);
+    center();
+    setFrameAutosaveName("NSFontPanel"_ns);
 }
 
 NSFontPanel::~NSFontPanel()

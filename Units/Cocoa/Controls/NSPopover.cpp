@@ -1,6 +1,7 @@
 #include "Units/Cocoa/Controls/NSPopover.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -38,6 +39,15 @@ public:
         if (m_popover && window()->isVisible() && !isClosing())
             m_popover->closeFromOutside(true);
     }
+    // Escape closes the popover, as the platform's do (asking the delegate).
+    void keyDown(NSEvent* event) override
+    {
+        if (m_popover && event && event->keyCode() == kEscapeKeyCode) {
+            m_popover->performClose(nullptr);
+            return;
+        }
+        NSPopupWindow::keyDown(event);
+    }
     void windowWillClose(NSNotification* notification) override
     {
         NSPopupWindow::windowWillClose(notification);
@@ -54,6 +64,7 @@ protected:
     ~NSPopoverWindow() override = default;
 
 private:
+    static constexpr unsigned short kEscapeKeyCode = 0x35;
     NSPopover* m_popover;   // not retained: the popover forgets this window first
     BOOL m_didClose = NO;
 };
