@@ -206,7 +206,9 @@ id TScriptStyleController::tableViewObjectValueForTableColumnRow(NSTableView*, N
             parameter->SetValue(current);
     // A number the model lacks reads as 0 where it is drawn: the row says so
     // rather than showing an empty field.
-    if (!parameter->GetValue())
+    id value = parameter->GetValue();
+    auto* text = dynamic_cast<NSString*>(value);
+    if (!value || (text && text->length() == 0))
         if (auto* number = dynamic_cast<TScriptTextParameter*>(parameter); number && number->GetFormat() > 0)
             return NSNumber::numberWithInt(0);
     return parameter->GetValue();

@@ -240,7 +240,9 @@ TWorkspace* TWorkspace::Load(NSString* path)
     const bool granted = path && SandboxUtilities::StartAccessingBookmark(folder, true);
     TWorkspace* workspace = granted ? Create(path) : Create();
     const bool loaded = workspace->Load();
-    workspace->Autorelease();
+    // Load keeps it to the end of the loop pass already (autoreleased once):
+    // a second autorelease would only say so on the terminal.
+    workspace->Release();
     return loaded ? workspace : nullptr;
 }
 

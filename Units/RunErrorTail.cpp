@@ -3,6 +3,7 @@
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSString.h"
 #include "Platform/Foundation/NSPipe.h"
 
 #include <cerrno>

@@ -60,8 +60,7 @@ NSColorPanel::NSColorPanel()
                                                        CGFloat(picked.blueF()), CGFloat(picked.alphaF())));
     });
     AppKitDetail::embedDialog(this, dialog);
-    center();
-    setFrameAutosaveName("NSColorPanel"_ns);
+    AppKitDetail::placeWhereLast(this, "NSColorPanel"_ns);
 }
 
 NSColorPanel::~NSColorPanel()

@@ -41,8 +41,7 @@ NSFontPanel::NSFontPanel()
             userChoseFont(font);
     });
     AppKitDetail::embedDialog(this, dialog);
-    center();
-    setFrameAutosaveName("NSFontPanel"_ns);
+    AppKitDetail::placeWhereLast(this, "NSFontPanel"_ns);
 }
 
 NSFontPanel::~NSFontPanel()

@@ -1,0 +1,170 @@
+// Widgets as a user meets them: one whose script fails says so on the
+// widget and runs again once fixed; widgets added one after the other each
+// find a free place.
+#include "ProgramTest.h"
+
+#include "TestEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+using namespace Program;
+
+namespace {
+
+// The red of the failure mark.
+constexpr uint32_t kMarkRed = 0xD91A1A;
+
+// What a pendspace entry holds beside the frame, as the program writes it
+// (an entry without them would drop the bundle's own refresh and colours).
+const std::string kEntryProperties =
+    "<key>refreshKind</key><integer>1</integer><key>refresh</key><integer>1</integer>"
+    "<key>textColor</key><array><real>1</real><real>1</real><real>1</real><real>1</real></array>"
+    "<key>backgroundColor</key><array><real>0</real><real>0</real><real>0.3</real><real>0.7</real></array>"
+    "<key>padding</key><integer>6</integer><key>transparency</key><real>1</real>";
+
+std::string frameString(const QRect& frame, int screenHeight)
+{
+    // Cocoa's frames count from the bottom of the screen.
+    const int bottom = screenHeight - frame.y() - frame.height();
+    return "{{" + std::to_string(frame.x()) + ", " + std::to_string(bottom) + "}, {" + std::to_string(frame.width()) +
+        ", " + std::to_string(frame.height()) + "}}";
+}
+
+struct Placed {
+    std::string name;
+    std::string script;
+    QRect frame;   // in X coordinates (y down), as the user sees it
+};
+
+class WidgetJourneyTest : public ProgramDesktopTest {
+protected:
+    // Installs the bundles and writes a pendspace that places them; the path
+    // of the pendspace, to be opened with `pendrels PATH`.
+    std::string pendspaceOf(const std::vector<Placed>& widgets)
+    {
+        const std::string bundles = Home::dataFolder() + "/Bundles";
+        std::filesystem::create_directories(bundles);
+        const int screenHeight = desktop->options().height;
+        std::string entries;
+        for (const Placed& widget : widgets) {
+            const std::string bundle = writeBundle(bundles, widget.name, widget.script, 1);
+            entries += "<dict><key>bundle</key><string>" + bundle + "</string><key>properties</key><dict>" +
+                kEntryProperties + "<key>windowFrame</key><string>" + frameString(widget.frame, screenHeight) +
+                "</string></dict></dict>\n";
+        }
+        const std::string pendspace = Home::path() + "/Journey.pendspace";
+        std::filesystem::create_directories(pendspace);
+        TestEnvironment::writeFile(pendspace + "/info.plist",
+                                   "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                   "<key>instances</key><array>\n" +
+                                       entries + "</array></dict></plist>\n");
+        return pendspace;
+    }
+
+    // The program's window at exactly that frame, waited for.
+    std::optional<Window> widgetAt(Pendrels& pendrels, const QRect& frame, double seconds = 30)
+    {
+        std::optional<Window> found;
+        waitUntil(
+            [&] {
+                for (const Window& window : pendrels.windows())
+                    if (window.frame == frame) {
+                        found = window;
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+
+    // The top right corner of the widget, where its mark goes.
+    int markPixels(const QRect& frame)
+    {
+        return pixelsNear(screen().grab(QRect(frame.right() - 23, frame.top(), 24, 24)), kMarkRed, 40);
+    }
+
+    // As an editor saves: a new file in the old one's place, without the execute bit.
+    static void rewriteScript(const std::string& bundle, const std::string& script)
+    {
+        const std::string path = bundle + "/script.sh";
+        TestEnvironment::writeFile(path + ".new", "#!/bin/sh\n" + script + "\n");
+        chmod((path + ".new").c_str(), 0644);
+        std::filesystem::rename(path + ".new", path);
+    }
+};
+
+}   // namespace
+
+// A widget whose script fails shows a mark; once the script is fixed on
+// disk, the widget's timer runs it again and the mark goes.
+TEST_P(WidgetJourneyTest, AFailingWidgetIsMarkedAndRecoversOnceFixed)
+{
+    const QRect frame(500, 300, 240, 80);
+    const std::string pendspace =
+        pendspaceOf({{"Failing", "echo partial output; echo 'the disk is on fire' >&2; exit 1", frame}});
+    Pendrels& pendrels = start({pendspace});
+    const std::optional<Window> widget = widgetAt(pendrels, frame);
+    ASSERT_TRUE(widget) << "the widget is placed";
+
+    EXPECT_TRUE(waitUntil([&] { return markPixels(frame) > 30; }, 20)) << "the failed run is marked";
+    EXPECT_GT(brightPixels(screen().grab(QRect(frame.left(), frame.top(), 160, frame.height()))), 40)
+        << "what it printed still shows";
+    shot("failing-marked");
+    EXPECT_NE(pendrels.output().find("the disk is on fire"), std::string::npos)
+        << "its standard error still reaches the terminal";
+
+    rewriteScript(Home::dataFolder() + "/Bundles/Failing.pendrel", "echo all good now");
+    EXPECT_TRUE(waitUntil([&] { return markPixels(frame) < 5; }, 20)) << "the next run after the fix clears the mark";
+    shot("fixed");
+    const QImage fixed = screen().grab(frame);
+    EXPECT_GT(brightPixels(fixed), 40) << "and shows its output";
+}
+
+// Widgets added one after the other (here imported configurations of one
+// bundle, whose stored frames are all the same) each go to a free place.
+TEST_P(WidgetJourneyTest, WidgetsAddedInARowDoNotOverlap)
+{
+    const QRect frame(500, 300, 240, 80);
+    const std::string pendspace = pendspaceOf({{"Note", "echo a note", frame}});
+    Pendrels& pendrels = start({pendspace});
+    ASSERT_TRUE(widgetAt(pendrels, frame)) << "the first one is placed";
+
+    const std::string configuration = Home::path() + "/Note.pendrelconfig";
+    TestEnvironment::writeFile(configuration, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                                              "<key>bundle</key><string>" +
+                                                  Home::dataFolder() +
+                                                  "/Bundles/Note.pendrel</string><key>properties</key><dict>" +
+                                                  kEntryProperties + "<key>windowFrame</key><string>" +
+                                                  frameString(frame, desktop->options().height) +
+                                                  "</string></dict></dict></plist>\n");
+    const auto notes = [&] {
+        std::vector<QRect> frames;
+        for (const Window& window : pendrels.windows())
+            if (window.frame.size() == frame.size())
+                frames.push_back(window.frame);
+        return frames;
+    };
+    for (int added = 1; added <= 2; ++added) {
+        EXPECT_EQ(pendrels.handOff({configuration}), 0);
+        EXPECT_TRUE(waitUntil([&] { return int(notes().size()) == 1 + added; }, 20)) << "added " << added;
+    }
+    shot("added-in-a-row");
+    const std::vector<QRect> frames = notes();
+    ASSERT_EQ(frames.size(), 3u);
+    std::vector<QRect> all;
+    for (const Window& window : pendrels.windows())
+        if (window.frame.width() < 400)   // the widgets, not the browser
+            all.push_back(window.frame);
+    for (size_t i = 0; i < frames.size(); ++i) {
+        EXPECT_TRUE(screen().grab().rect().contains(frames[i])) << "on screen";
+        for (const QRect& other : all)
+            if (other != frames[i])
+                EXPECT_FALSE(frames[i].intersects(other))
+                    << frames[i].x() << "," << frames[i].y() << " covers " << other.x() << "," << other.y();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, WidgetJourneyTest, testing::Values(composited(), plain()), desktopName);
