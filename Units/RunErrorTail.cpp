@@ -6,10 +6,12 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/Foundation/NSPipe.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 struct RunErrorTail::State {
     NSPipe* pipe = nullptr;   // retained
@@ -74,6 +76,26 @@ struct RunErrorTail::State {
     }
 };
 
+namespace {
+
+// The pipes still read after their run was reported (a background job of
+// the script writes on): held here, reachable, until their end.
+std::vector<std::shared_ptr<RunErrorTail::State>>& lingering()
+{
+    static auto* states = new std::vector<std::shared_ptr<RunErrorTail::State>>;
+    return *states;
+}
+
+void forget(RunErrorTail::State* state)
+{
+    auto& states = lingering();
+    states.erase(
+        std::remove_if(states.begin(), states.end(), [state](const auto& held) { return held.get() == state; }),
+        states.end());
+}
+
+}   // namespace
+
 std::shared_ptr<RunErrorTail> RunErrorTail::start()
 {
     if (!CFRunLoopHasMainLoop())
@@ -87,11 +109,14 @@ std::shared_ptr<RunErrorTail> RunErrorTail::start()
         return nullptr;
     auto state = std::make_shared<State>();
     state->pipe = NSRetain(pipe);
-    // The source holds the state until the pipe's end, so reading goes on
-    // after the run object has gone; a weak hold would stop it.
     // At the end, stop() frees the source from inside this handler, which
-    // the source allows.
-    state->source = CFRunLoopSourceCreateForReadableFileDescriptor(fd, [state] { state->drain(); });
+    // the source allows, and a state kept only for the pipe goes.
+    State* reader = state.get();
+    state->source = CFRunLoopSourceCreateForReadableFileDescriptor(fd, [reader] {
+        reader->drain();
+        if (reader->ended)
+            forget(reader);
+    });
     if (!state->source || !state->source->isValid()) {
         state->stop();
         return nullptr;
@@ -103,9 +128,13 @@ RunErrorTail::RunErrorTail(std::shared_ptr<State> state) : m_state(std::move(sta
 
 RunErrorTail::~RunErrorTail()
 {
-    // A pipe nobody started a run on would keep its source (and itself) forever.
-    if (m_state && m_state->pipe && m_state->pipe->fileHandleForWriting()->fileDescriptor() >= 0)
+    if (!m_state)
+        return;
+    // Our copy of the writing end would keep the pipe from ever ending.
+    if (m_state->pipe && m_state->pipe->fileHandleForWriting()->fileDescriptor() >= 0)
         m_state->pipe->fileHandleForWriting()->closeFile();
+    if (!m_state->ended)
+        lingering().push_back(std::move(m_state));
 }
 
 NSPipe* RunErrorTail::pipe() const

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sys/stat.h>
 
 using namespace Program;
@@ -133,13 +134,12 @@ TEST_P(WidgetJourneyTest, WidgetsAddedInARowDoNotOverlap)
     ASSERT_TRUE(widgetAt(pendrels, frame)) << "the first one is placed";
 
     const std::string configuration = Home::path() + "/Note.pendrelconfig";
-    TestEnvironment::writeFile(configuration, "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
-                                              "<key>bundle</key><string>" +
-                                                  Home::dataFolder() +
-                                                  "/Bundles/Note.pendrel</string><key>properties</key><dict>" +
-                                                  kEntryProperties + "<key>windowFrame</key><string>" +
-                                                  frameString(frame, desktop->options().height) +
-                                                  "</string></dict></dict></plist>\n");
+    TestEnvironment::writeFile(configuration,
+                               "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\"><dict>"
+                               "<key>bundle</key><string>" +
+                                   Home::dataFolder() + "/Bundles/Note.pendrel</string><key>properties</key><dict>" +
+                                   kEntryProperties + "<key>windowFrame</key><string>" +
+                                   frameString(frame, desktop->options().height) + "</string></dict></dict></plist>\n");
     const auto notes = [&] {
         std::vector<QRect> frames;
         for (const Window& window : pendrels.windows())
@@ -168,3 +168,192 @@ TEST_P(WidgetJourneyTest, WidgetsAddedInARowDoNotOverlap)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, WidgetJourneyTest, testing::Values(composited(), plain()), desktopName);
+
+namespace {
+
+DesktopOptions withTray(DesktopOptions options)
+{
+    options.trayHost = "trayer";
+    return options;
+}
+
+// Edit mode, reached as a user reaches it: the status item's menu.
+class EditModeJourneyTest : public WidgetJourneyTest {
+protected:
+    DesktopOptions desktopOptions() const override { return withTray(GetParam()); }
+
+    // Clicks the status item and picks "Start Editing" (or "Stop Editing",
+    // the same row) with the keyboard; whether the menu came up.
+    bool toggleEditMode(Pendrels& pendrels)
+    {
+        std::optional<Window> tray;
+        for (const Window& window : screen().windows())
+            if (window.className == "Trayer" || window.instanceName == "trayer")
+                tray = window;
+        if (!tray)
+            return false;
+        const size_t before = pendrels.windows().size();
+        screen().click(tray->frame.right() - 12, tray->frame.center().y());
+        if (!waitUntil([&] { return pendrels.windows().size() > before; }, 10))
+            return false;
+        // About, Check for Update, Widgets, New, File, then the edit row.
+        for (int i = 0; i < 6; ++i)
+            screen().key("Down");
+        screen().key("Return");
+        return waitUntil([&] { return pendrels.windows().size() == before || pendrels.windows().size() == before + 1; },
+                         10);
+    }
+
+    // The full-screen canvas of edit mode.
+    bool editing(Pendrels& pendrels)
+    {
+        for (const Window& window : pendrels.windows())
+            if (window.frame.width() == desktop->options().width && window.frame.height() > 600)
+                return true;
+        return false;
+    }
+
+    // The bar's strip along the widget's bottom edge is drawn.
+    bool barShown(const QRect& frame)
+    {
+        return brightPixels(screen().grab(QRect(frame.left() + 150, frame.bottom() - 28, 80, 24)), 190) > 400;
+    }
+
+    // A window of the program that was not there before (a popover, a panel,
+    // a tool tip).
+    std::optional<Window> newWindow(Pendrels& pendrels, const std::vector<Window>& before,
+                                    const std::function<bool(const Window&)>& wanted, double seconds = 10)
+    {
+        std::optional<Window> found;
+        waitUntil(
+            [&] {
+                for (const Window& window : pendrels.windows()) {
+                    bool old = false;
+                    for (const Window& earlier : before)
+                        old = old || earlier.id == window.id;
+                    if (!old && wanted(window)) {
+                        found = window;
+                        return true;
+                    }
+                }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+};
+
+}   // namespace
+
+// In edit mode the bar comes with the pointer and goes with it, also after
+// a drag; its buttons and a failing widget tell what they are in tool tips.
+TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
+{
+    const QRect frame(500, 300, 240, 80);
+    const std::string pendspace =
+        pendspaceOf({{"Failing", "echo partial; echo 'no route to the printer' >&2; exit 2", frame}});
+    Pendrels& pendrels = start({pendspace});
+    ASSERT_TRUE(widgetAt(pendrels, frame));
+    ASSERT_TRUE(waitUntil([&] { return markPixels(frame) > 30; }, 20)) << "the failed run is marked";
+    ASSERT_TRUE(toggleEditMode(pendrels));
+    ASSERT_TRUE(waitUntil([&] { return editing(pendrels); }, 10)) << "edit mode is on";
+
+    screen().move(frame.center().x(), frame.top() + 20);
+    EXPECT_TRUE(waitUntil([&] { return barShown(frame); }, 5)) << "the bar comes with the pointer";
+    const std::vector<Window> before = pendrels.windows();
+    screen().move(frame.center().x() + 1, frame.top() + 22);
+    const std::optional<Window> tip = newWindow(pendrels, before, [&](const Window& window) {
+        return window.frame.top() > frame.top() && window.frame.height() < 200;
+    });
+    shot("failure-tool-tip");
+    EXPECT_TRUE(tip) << "hovering a failed widget shows a tool tip";
+
+    screen().move(100, 700);
+    EXPECT_TRUE(waitUntil([&] { return !barShown(frame); }, 5)) << "the bar goes when the pointer leaves";
+
+    // A drag moves the widget; the pointer then leaves it at once.
+    screen().move(frame.left() + 60, frame.top() + 20);
+    ASSERT_TRUE(waitUntil([&] { return barShown(frame); }, 5));
+    screen().drag(QPoint(frame.left() + 60, frame.top() + 20), QPoint(frame.left() + 160, frame.top() + 120));
+    const QRect moved = frame.translated(100, 100);
+    EXPECT_TRUE(widgetAt(pendrels, moved, 10)) << "the widget follows the drag";
+    screen().move(100, 700);
+    EXPECT_TRUE(waitUntil([&] { return !barShown(moved); }, 5)) << "the bar goes after a drag too";
+    shot("after-drag");
+
+    // The refresh button's tool tip.
+    screen().move(moved.left() + 90, moved.bottom() - 14);
+    ASSERT_TRUE(waitUntil([&] { return barShown(moved); }, 5));
+    const std::vector<Window> beforeTip = pendrels.windows();
+    screen().move(moved.left() + 91, moved.bottom() - 15);
+    EXPECT_TRUE(newWindow(pendrels, beforeTip, [&](const Window& window) {
+        return window.frame.height() < 60 && window.frame.top() > moved.top();
+    })) << "the bar's buttons have tool tips";
+    shot("button-tool-tip");
+}
+
+// The style popover: a colour picked in the colour panel reaches the
+// widget, Escape closes the popover, and so does the end of edit mode.
+TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesThePopover)
+{
+    const QRect frame(500, 300, 240, 80);
+    const std::string pendspace = pendspaceOf({{"Note", "echo a note", frame}});
+    Pendrels& pendrels = start({pendspace});
+    ASSERT_TRUE(widgetAt(pendrels, frame));
+    ASSERT_TRUE(toggleEditMode(pendrels));
+    ASSERT_TRUE(waitUntil([&] { return editing(pendrels); }, 10));
+
+    screen().move(frame.center().x(), frame.top() + 20);
+    ASSERT_TRUE(waitUntil([&] { return barShown(frame); }, 5));
+    // The style button: second on the bar, after the actions pull-down.
+    std::vector<Window> before = pendrels.windows();
+    screen().click(frame.left() + 58, frame.bottom() - 15);
+    const std::optional<Window> popover =
+        newWindow(pendrels, before, [](const Window& window) { return window.frame.height() > 300; });
+    ASSERT_TRUE(popover) << "the style popover opens";
+    shot("style-popover");
+    EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
+
+    screen().key("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !pendrels.windowAt(popover->frame.center()) ||
+                pendrels.windowAt(popover->frame.center())->id != popover->id;
+        },
+        5))
+        << "Escape closes the popover";
+
+    screen().move(frame.center().x(), frame.top() + 20);
+    ASSERT_TRUE(waitUntil([&] { return barShown(frame); }, 5));
+    before = pendrels.windows();
+    screen().click(frame.left() + 58, frame.bottom() - 15);
+    const std::optional<Window> again =
+        newWindow(pendrels, before, [](const Window& window) { return window.frame.height() > 300; });
+    ASSERT_TRUE(again);
+    // The text colour's swatch, then the panel's HTML field: a red typed there.
+    before = pendrels.windows();
+    screen().click(again->frame.left() + 151, again->frame.top() + 86);
+    const std::optional<Window> panel =
+        newWindow(pendrels, before, [](const Window& window) { return window.title == "Colors"; });
+    ASSERT_TRUE(panel) << "the colour panel opens";
+    shot("colour-panel");
+    EXPECT_TRUE(screen().grab().rect().contains(panel->frame)) << "fully on screen";
+    // The panel's red basic colour.
+    screen().click(panel->frame.left() + 50, panel->frame.top() + 112);
+    EXPECT_TRUE(waitUntil([&] { return pixelsNear(screen().grab(frame), 0xFF0000, 60) > 20; }, 5))
+        << "the colour reaches the widget's text";
+    screen().key("Return");   // OK
+    EXPECT_TRUE(pendrels.waitUntilGone("^Colors$", 5)) << "OK closes the panel";
+    screen().key("Escape");
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            return !pendrels.windowAt(again->frame.center()) ||
+                pendrels.windowAt(again->frame.center())->id != again->id;
+        },
+        5))
+        << "the keyboard is back with the popover, whose Escape closes it";
+    shot("red-text");
+    EXPECT_GT(pixelsNear(screen().grab(frame), 0xFF0000, 60), 20) << "the widget keeps the colour";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, EditModeJourneyTest, testing::Values(composited(), plain()), desktopName);

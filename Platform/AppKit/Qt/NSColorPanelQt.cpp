@@ -50,7 +50,9 @@ NSColorPanel::NSColorPanel()
     setFloatingPanel(YES);
     setContentView(NSView::view());
     auto* dialog = new PanelColorDialog(this);
-    dialog->setOptions(QColorDialog::DontUseNativeDialog);
+    // Measured with its alpha row, which the cells ask for: the panel is
+    // sized once, and a later row would push the buttons out of it.
+    dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::ShowAlphaChannel);
     dialog->setCurrentColor(NSColorQt::qColor(m_color));
     m_impl->dialog = dialog;
     QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [this](const QColor& picked) {
@@ -60,6 +62,7 @@ NSColorPanel::NSColorPanel()
                                                        CGFloat(picked.blueF()), CGFloat(picked.alphaF())));
     });
     AppKitDetail::embedDialog(this, dialog);
+    dialog->setOption(QColorDialog::ShowAlphaChannel, m_showsAlpha);
     AppKitDetail::placeWhereLast(this, "NSColorPanel"_ns);
 }
 
