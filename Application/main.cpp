@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/SessionInstance.h"
+#include "Platform/AppKit/UserNotificationPresenter.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 
@@ -59,6 +60,8 @@ int main(int argc, char** argv)
     auto* pool = new NSAutoreleasePool;
     // The widgets application first: the modules load images and fonts.
     NSApplication* application = NSApplication::sharedApplication();
+    // Alerts and questions on the screen, from the first one the modules ask.
+    AppKitDetail::installUserNotificationPresenter();
     ModuleStartup::Initialize();
     if (!NSBundleNibLoading::loadNibNamed(nullptr, "MainMenu"_ns, application) || !TAppController::sharedController()) {
         std::printf("The main interface file could not be loaded.\n");

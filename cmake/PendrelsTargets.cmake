@@ -215,6 +215,25 @@ function(pendrels_x11_tests name folders)
   set_tests_properties(${name} PROPERTIES TIMEOUT 600 LABELS x11)
 endfunction()
 
+# The program tests: the real pendrels, each case on a desktop of its own
+# (tests/Program/ProgramDriver.h), so the cases run in parallel like the unit
+# tests; the binary links no layer of the program.
+function(pendrels_program_tests name folder)
+  _pendrels_sources(srcs "${folder}")
+  if(NOT srcs)
+    return()
+  endif()
+  add_executable(${name} ${srcs})
+  set_target_properties(${name} PROPERTIES POSITION_INDEPENDENT_CODE OFF)
+  target_link_libraries(${name} PRIVATE test_support Qt6::Gui PkgConfig::XCB ${ARGN})
+  target_compile_definitions(${name} PRIVATE
+    PENDRELS_SOURCE_DIR="${CMAKE_SOURCE_DIR}" PENDRELS_BINARY_DIR="${CMAKE_BINARY_DIR}")
+  add_dependencies(${name} pendrels_layers programs)
+  _pendrels_register(${name} "${folder}" ${ARGN})
+  gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT 240 LABELS "${name};program")
+endfunction()
+
 function(pendrels_bench name folder)
   _pendrels_sources(srcs "${folder}")
   if(NOT srcs)
