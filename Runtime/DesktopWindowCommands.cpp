@@ -153,8 +153,9 @@ bool TDesktopWindowController::closedByItsButton(SEL opener)
 
 void TDesktopWindowController::popoverDidCloseNotification(NSNotification* notification)
 {
+    // Only a close while the mouse button is down can be the press on its button.
     if (notification && m_popover && notification->object() == m_popover)
-        m_popoverClosedAt = CFAbsoluteTimeGetCurrent();
+        m_popoverClosedAt = (NSEvent::pressedMouseButtons() & 1) ? CFAbsoluteTimeGetCurrent() : 0;
 }
 
 bool TDesktopWindowController::closePopover()

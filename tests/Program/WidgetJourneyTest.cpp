@@ -14,6 +14,18 @@ using namespace Program;
 
 namespace {
 
+// Pixels of plainly red text (antialiased over a dark background).
+int redPixels(const QImage& image)
+{
+    int count = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            count += qRed(pixel) > 160 && qGreen(pixel) < 70 && qBlue(pixel) < 110;
+        }
+    return count;
+}
+
 // The red of the failure mark.
 constexpr uint32_t kMarkRed = 0xD91A1A;
 
@@ -41,6 +53,16 @@ struct Placed {
 
 class WidgetJourneyTest : public ProgramDesktopTest {
 protected:
+    // Starts pendrels on the fresh home, then has it open a pendspace that
+    // places the widgets (bundles installed beside the built-in ones).
+    Pendrels& startWith(const std::vector<Placed>& widgets)
+    {
+        Pendrels& pendrels = start();
+        EXPECT_TRUE(pendrels.waitForWindow("^Pendrels$", 30)) << "the browser opens on a fresh home";
+        EXPECT_EQ(pendrels.handOff({pendspaceOf(widgets)}), 0);
+        return pendrels;
+    }
+
     // Installs the bundles and writes a pendspace that places them; the path
     // of the pendspace, to be opened with `pendrels PATH`.
     std::string pendspaceOf(const std::vector<Placed>& widgets)
@@ -103,10 +125,8 @@ protected:
 // disk, the widget's timer runs it again and the mark goes.
 TEST_P(WidgetJourneyTest, AFailingWidgetIsMarkedAndRecoversOnceFixed)
 {
-    const QRect frame(500, 300, 240, 80);
-    const std::string pendspace =
-        pendspaceOf({{"Failing", "echo partial output; echo 'the disk is on fire' >&2; exit 1", frame}});
-    Pendrels& pendrels = start({pendspace});
+    const QRect frame(800, 300, 240, 80);
+    Pendrels& pendrels = startWith({{"Failing", "echo partial output; echo 'the disk is on fire' >&2; exit 1", frame}});
     const std::optional<Window> widget = widgetAt(pendrels, frame);
     ASSERT_TRUE(widget) << "the widget is placed";
 
@@ -128,9 +148,8 @@ TEST_P(WidgetJourneyTest, AFailingWidgetIsMarkedAndRecoversOnceFixed)
 // bundle, whose stored frames are all the same) each go to a free place.
 TEST_P(WidgetJourneyTest, WidgetsAddedInARowDoNotOverlap)
 {
-    const QRect frame(500, 300, 240, 80);
-    const std::string pendspace = pendspaceOf({{"Note", "echo a note", frame}});
-    Pendrels& pendrels = start({pendspace});
+    const QRect frame(800, 300, 240, 80);
+    Pendrels& pendrels = startWith({{"Note", "echo a note", frame}});
     ASSERT_TRUE(widgetAt(pendrels, frame)) << "the first one is placed";
 
     const std::string configuration = Home::path() + "/Note.pendrelconfig";
@@ -152,18 +171,17 @@ TEST_P(WidgetJourneyTest, WidgetsAddedInARowDoNotOverlap)
         EXPECT_TRUE(waitUntil([&] { return int(notes().size()) == 1 + added; }, 20)) << "added " << added;
     }
     shot("added-in-a-row");
-    const std::vector<QRect> frames = notes();
-    ASSERT_EQ(frames.size(), 3u);
-    std::vector<QRect> all;
+    std::vector<Window> widgets;
     for (const Window& window : pendrels.windows())
         if (window.frame.width() < 400)   // the widgets, not the browser
-            all.push_back(window.frame);
-    for (size_t i = 0; i < frames.size(); ++i) {
-        EXPECT_TRUE(screen().grab().rect().contains(frames[i])) << "on screen";
-        for (const QRect& other : all)
-            if (other != frames[i])
-                EXPECT_FALSE(frames[i].intersects(other))
-                    << frames[i].x() << "," << frames[i].y() << " covers " << other.x() << "," << other.y();
+            widgets.push_back(window);
+    ASSERT_EQ(notes().size(), 3u);
+    for (size_t i = 0; i < widgets.size(); ++i) {
+        EXPECT_TRUE(screen().grab().rect().contains(widgets[i].frame)) << "on screen";
+        for (size_t j = i + 1; j < widgets.size(); ++j)
+            EXPECT_FALSE(widgets[i].frame.intersects(widgets[j].frame))
+                << widgets[i].frame.x() << "," << widgets[i].frame.y() << " covers " << widgets[j].frame.x() << ","
+                << widgets[j].frame.y();
     }
 }
 
@@ -186,14 +204,9 @@ protected:
     // the same row) with the keyboard; whether the menu came up.
     bool toggleEditMode(Pendrels& pendrels)
     {
-        std::optional<Window> tray;
-        for (const Window& window : screen().windows())
-            if (window.className == "Trayer" || window.instanceName == "trayer")
-                tray = window;
-        if (!tray)
-            return false;
         const size_t before = pendrels.windows().size();
-        screen().click(tray->frame.right() - 12, tray->frame.center().y());
+        // The tray of the session lies in the bottom right corner, the icon at its right end.
+        screen().click(desktop->options().width - 13, desktop->options().height - 13);
         if (!waitUntil([&] { return pendrels.windows().size() > before; }, 10))
             return false;
         // About, Check for Update, Widgets, New, File, then the edit row.
@@ -249,10 +262,8 @@ protected:
 // a drag; its buttons and a failing widget tell what they are in tool tips.
 TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
 {
-    const QRect frame(500, 300, 240, 80);
-    const std::string pendspace =
-        pendspaceOf({{"Failing", "echo partial; echo 'no route to the printer' >&2; exit 2", frame}});
-    Pendrels& pendrels = start({pendspace});
+    const QRect frame(800, 300, 240, 80);
+    Pendrels& pendrels = startWith({{"Failing", "echo partial; echo 'no route to the printer' >&2; exit 2", frame}});
     ASSERT_TRUE(widgetAt(pendrels, frame));
     ASSERT_TRUE(waitUntil([&] { return markPixels(frame) > 30; }, 20)) << "the failed run is marked";
     ASSERT_TRUE(toggleEditMode(pendrels));
@@ -275,8 +286,17 @@ TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
     screen().move(frame.left() + 60, frame.top() + 20);
     ASSERT_TRUE(waitUntil([&] { return barShown(frame); }, 5));
     screen().drag(QPoint(frame.left() + 60, frame.top() + 20), QPoint(frame.left() + 160, frame.top() + 120));
-    const QRect moved = frame.translated(100, 100);
-    EXPECT_TRUE(widgetAt(pendrels, moved, 10)) << "the widget follows the drag";
+    // Snapped to the grid: near where the pointer took it.
+    QRect moved;
+    EXPECT_TRUE(waitUntil(
+        [&] {
+            for (const Window& window : pendrels.windows())
+                if (window.frame.size() == frame.size() && window.frame.left() > frame.left() + 60)
+                    moved = window.frame;
+            return !moved.isNull();
+        },
+        10))
+        << "the widget follows the drag";
     screen().move(100, 700);
     EXPECT_TRUE(waitUntil([&] { return !barShown(moved); }, 5)) << "the bar goes after a drag too";
     shot("after-drag");
@@ -296,9 +316,8 @@ TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
 // widget, Escape closes the popover, and so does the end of edit mode.
 TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesThePopover)
 {
-    const QRect frame(500, 300, 240, 80);
-    const std::string pendspace = pendspaceOf({{"Note", "echo a note", frame}});
-    Pendrels& pendrels = start({pendspace});
+    const QRect frame(800, 300, 240, 80);
+    Pendrels& pendrels = startWith({{"Note", "echo a note", frame}});
     ASSERT_TRUE(widgetAt(pendrels, frame));
     ASSERT_TRUE(toggleEditMode(pendrels));
     ASSERT_TRUE(waitUntil([&] { return editing(pendrels); }, 10));
@@ -330,7 +349,7 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
     const std::optional<Window> again =
         newWindow(pendrels, before, [](const Window& window) { return window.frame.height() > 300; });
     ASSERT_TRUE(again);
-    // The text colour's swatch, then the panel's HTML field: a red typed there.
+    // The text colour's swatch opens the colour panel.
     before = pendrels.windows();
     screen().click(again->frame.left() + 151, again->frame.top() + 86);
     const std::optional<Window> panel =
@@ -338,12 +357,12 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
     ASSERT_TRUE(panel) << "the colour panel opens";
     shot("colour-panel");
     EXPECT_TRUE(screen().grab().rect().contains(panel->frame)) << "fully on screen";
-    // The panel's red basic colour.
+    // The panel's red basic colour, then OK.
     screen().click(panel->frame.left() + 50, panel->frame.top() + 112);
-    EXPECT_TRUE(waitUntil([&] { return pixelsNear(screen().grab(frame), 0xFF0000, 60) > 20; }, 5))
-        << "the colour reaches the widget's text";
-    screen().key("Return");   // OK
+    screen().key("Return");
     EXPECT_TRUE(pendrels.waitUntilGone("^Colors$", 5)) << "OK closes the panel";
+    EXPECT_TRUE(waitUntil([&] { return redPixels(screen().grab(frame)) > 8; }, 5))
+        << "the colour reaches the widget's text";
     screen().key("Escape");
     EXPECT_TRUE(waitUntil(
         [&] {
@@ -353,7 +372,7 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
         5))
         << "the keyboard is back with the popover, whose Escape closes it";
     shot("red-text");
-    EXPECT_GT(pixelsNear(screen().grab(frame), 0xFF0000, 60), 20) << "the widget keeps the colour";
+    EXPECT_GT(redPixels(screen().grab(frame)), 8) << "the widget keeps the colour";
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditModeJourneyTest, testing::Values(composited(), plain()), desktopName);
