@@ -6,6 +6,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGWindowLevel.h"
 #include "Runtime/EditingView.h"
+#include "Runtime/FailureMarkView.h"
 #include "Runtime/ScriptBackgroundView.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 
@@ -214,6 +215,30 @@ TEST(DesktopWindowControllerTest, OutputIsNotPlacedWhileEditing)
     EXPECT_EQ(later->superview(), controller->backgroundView());
     NSArray* layers = placed.window()->contentView()->subviews();
     EXPECT_EQ(layers->lastObject(), controller->editingView()) << "the editing view stays on top";
+}
+
+// A failed run shows a mark in the top right corner, over the output, and
+// says why in the tool tips of the mark and of the whole widget; a good run
+// takes both away.
+TEST(DesktopWindowControllerTest, AFailedRunIsMarkedUntilARunGoesWell)
+{
+    ScopedPreferences preferences;
+    DesktopInstance placed(makeScriptBundle("Marked", "echo out; echo 'cannot reach it' >&2; exit 4"));
+    ASSERT_TRUE(placed.waitIdle());
+    TDesktopWindowController* controller = placed.controller;
+    TFailureMarkView* mark = controller->failureMark();
+    ASSERT_NE(mark, nullptr) << "the failed run is marked";
+    const NSRect content = placed.window()->contentView()->bounds();
+    EXPECT_EQ(NSMaxX(mark->frame()), NSMaxX(content) - TFailureMarkView::kInset);
+    EXPECT_EQ(NSMaxY(mark->frame()), NSMaxY(content) - TFailureMarkView::kInset);
+    EXPECT_EQ(str(mark->toolTip()), "The script ended with status 4.\ncannot reach it");
+    EXPECT_EQ(str(controller->editingView()->toolTip()), str(mark->toolTip()));
+    NSArray* layers = placed.window()->contentView()->subviews();
+    EXPECT_GT(layers->indexOfObject(mark), layers->indexOfObject(controller->backgroundView())) << "over the output";
+
+    controller->scriptInstanceFailureChanged(nullptr);
+    EXPECT_EQ(controller->failureMark(), nullptr);
+    EXPECT_EQ(controller->editingView()->toolTip(), nullptr);
 }
 
 // Hiding fades over "activationFadingDuration" (at once without it); the
