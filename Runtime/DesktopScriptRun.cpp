@@ -14,6 +14,7 @@
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSPathUtilities.h"
+#include "Platform/WebKit/WebView.h"
 #include "Units/Cocoa/CocoaDebugPrinting.h"
 #include "Units/Cocoa/NSParagraphStyleUtilities.h"
 #include "Units/Cocoa/NSStringShortStringUtilities.h"
@@ -39,6 +40,15 @@ NSMutableArray* writtenSheets()
     static auto* sheets = new NSMutableArray;
     return sheets;
 }
+
+// A widget's page reads the files of its own bundle and, of the others, only
+// the standard styles sheets this process wrote.
+bool isWrittenSheet(const NSString* path)
+{
+    return path && writtenSheets()->containsObject(path);
+}
+
+const bool g_sheetsReadable = (WebView::setSharedFileTest(isWrittenSheet), true);
 
 // The models whose auxiliary command runs. Not retained: the command's task
 // holds its model as its delegate until the model clears it from here.

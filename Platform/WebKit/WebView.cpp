@@ -12,6 +12,7 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/Foundation/NSError.h"
+#include "Platform/WebKit/LocalContent.h"
 #include "Platform/WebKit/Qt/WebEngineLoader.h"
 
 #include <QWidget>
@@ -106,6 +107,13 @@ public:
 private:
     WebView* m_view;
 };
+
+bool (*g_sharedFileTest)(const NSString* path) = nullptr;
+
+bool sharedFile(const QString& path)
+{
+    return g_sharedFileTest && g_sharedFileTest(NSString::stringWithQString(path));
+}
 
 struct OwnedPage {
     WebEngineModule::Page* page;
@@ -284,6 +292,17 @@ void WebView::close()
     }
     delete static_cast<OwnedPage*>(m_pageOwner);
     m_pageOwner = nullptr;
+}
+
+long WebView::rendererProcessIdentifier() const
+{
+    return m_page ? long(m_page->rendererProcessId()) : 0;
+}
+
+void WebView::setSharedFileTest(bool (*test)(const NSString* path))
+{
+    g_sharedFileTest = test;
+    LocalContent::setSharedFileTest(test ? sharedFile : nullptr);
 }
 
 void WebView::evaluateJavaScript(const NSString* script)

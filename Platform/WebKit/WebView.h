@@ -6,8 +6,17 @@
 // - The engine is Qt WebEngine, in a module of its own (WebEngineModule.h)
 //   loaded when the first web view is made: a program that never makes one
 //   never maps the engine.
-// - Pages from strings and local files share one renderer process; the
-//   engine's own cache is off; backgrounds are clear when drawsBackground is NO.
+// - A page from a string with a file: base URL reads the files below the
+//   base's folder and no other file (but those the shared file test admits);
+//   each such folder is an origin of its own. A file: URL loaded by request,
+//   and any other document that is not from the web, shows as passive
+//   content: no script runs in it, and it reads no other file. The
+//   delegates still see the file: URLs (LocalContent.h says how).
+// - Those local pages share one renderer process; pages from http: and
+//   https: have a renderer of their own, never one of the local pages'. A
+//   local page's main frame going to the web goes on in the web's renderer.
+// - The engine's own cache is off; backgrounds are clear when
+//   drawsBackground is NO.
 // - There are no subframe objects: every callback names the main frame.
 // - The policy delegate must decide before it returns (the engine asks
 //   synchronously); a navigation left undecided is ignored.
@@ -252,6 +261,11 @@ public:
     void evaluateJavaScript(const NSString* script);
     // Not a platform call: the engine's page, made when the first page loads.
     WebEngineModule::Page* enginePage() const { return m_page; }
+    // Not a platform call: the process id of the renderer showing the page; 0 when none.
+    long rendererProcessIdentifier() const;
+    // Not a platform call: the files every local page may read besides its
+    // own folder's (the widgets' standard styles sheets); asked with a path.
+    static void setSharedFileTest(bool (*test)(const NSString* path));
 
     void setFrame(NSRect frame) override;
     void viewDidMoveToWindow() override;

@@ -1,5 +1,6 @@
 #include "Platform/WebKit/Qt/WebEngineLoader.h"
 
+#include "Platform/WebKit/LocalContent.h"
 #include "Platform/WebKit/WebEngineLoader.h"
 
 #include <QCoreApplication>
@@ -15,6 +16,19 @@ QPluginLoader* g_loader = nullptr;   // kept for the life of the process: the en
 WebEngineModule::Engine* g_engine = nullptr;
 bool g_tried = false;
 bool g_disabled = false;
+
+// The engine asks, LocalContent decides.
+class LocalFiles final : public WebEngineModule::LocalFiles {
+public:
+    QUrl pageBase(const QUrl& fileBase) override { return LocalContent::pageBase(fileBase); }
+    QUrl fileDocument(const QUrl& fileURL) override { return LocalContent::fileDocument(fileURL); }
+    QUrl fileURL(const QUrl& engineURL) override { return LocalContent::fileURL(engineURL); }
+    QString fileForRequest(const QUrl& url, const QUrl& initiator) override
+    {
+        return LocalContent::fileForRequest(url, initiator);
+    }
+    bool mayLoadFileURL(const QUrl& url) override { return LocalContent::mayLoadFileURL(url); }
+};
 
 }   // namespace
 
@@ -60,7 +74,10 @@ WebEngineModule::Engine* engine()
     g_loader->setLoadHints(QLibrary::PreventUnloadHint);
     QObject* root = g_loader->instance();
     g_engine = root ? qobject_cast<WebEngineModule::Engine*>(root) : nullptr;
-    if (!g_engine) {
+    if (g_engine) {
+        static LocalFiles files;
+        g_engine->setLocalFiles(&files);
+    } else {
         std::printf("Warning: the web engine module %s could not be loaded: %s\n", qPrintable(path),
                     qPrintable(g_loader->errorString()));
         std::fflush(stdout);

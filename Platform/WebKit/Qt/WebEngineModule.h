@@ -14,6 +14,9 @@ class QWidget;
 
 namespace WebEngineModule {
 
+// The scheme under which the engine sees local pages and files (LocalContent.h).
+inline constexpr const char* kLocalScheme = "pendrels-local";
+
 // What a page tells its view, on the main thread.
 class PageClient {
 public:
@@ -53,6 +56,8 @@ public:
     // Asks for the page's serialisation (answered by sourceReady).
     virtual void requestSource() = 0;
     virtual QSizeF contentsSize() const = 0;
+    // The renderer process that shows the page now; 0 before it has one.
+    virtual qint64 rendererProcessId() const = 0;
     // Stops the load, detaches the client (no callback after this returns)
     // and frees the page and its widget once control is back in the loop.
     virtual void close() = 0;
@@ -61,14 +66,34 @@ protected:
     ~Page() = default;
 };
 
+// What local pages may read, decided outside the engine (LocalContent.h).
+class LocalFiles {
+public:
+    // The engine's base for a page from a string with a file: base URL.
+    virtual QUrl pageBase(const QUrl& fileBase) = 0;
+    // The engine's URL for a file: URL shown by itself.
+    virtual QUrl fileDocument(const QUrl& fileURL) = 0;
+    // The file: URL that an engine URL of ours stands for (others unchanged).
+    virtual QUrl fileURL(const QUrl& engineURL) = 0;
+    // The file answering a request for an engine URL of ours; empty: refused.
+    virtual QString fileForRequest(const QUrl& url, const QUrl& initiator) = 0;
+    // Whether a local page may load this file: URL.
+    virtual bool mayLoadFileURL(const QUrl& url) = 0;
+
+protected:
+    ~LocalFiles() = default;
+};
+
 // The module's root object.
 class Engine {
 public:
     virtual ~Engine() = default;
+    // Before the first page; lives as long as the process.
+    virtual void setLocalFiles(LocalFiles* files) = 0;
     virtual Page* createPage(QWidget* parent, PageClient* client) = 0;
 };
 
 }   // namespace WebEngineModule
 
-#define PendrelsWebEngineModule_iid "org.pendrels.WebEngineModule/1"
+#define PendrelsWebEngineModule_iid "org.pendrels.WebEngineModule/2"
 Q_DECLARE_INTERFACE(WebEngineModule::Engine, PendrelsWebEngineModule_iid)

@@ -2,18 +2,20 @@
 // transparent window) against as many plain QWebEngineViews with the
 // engine's defaults. Each side runs in a child process of its own (the
 // engine's process model and flags are per process), the two sides taking
-// turns over the rounds; the parent prints each round and the ratios.
+// turns over the rounds, on an X server of the benchmark's own with a window
+// manager; the parent prints each round and the ratios.
 //
 // - Memory: the proportional set size of the process and of every engine
-//   process below it, with 1, 10 and 30 widgets showing the same small page.
-//   Goal: each widget past the first at most 4 MiB, and at most 1/4 of a
-//   default view's.
+//   process below it, before the first widget and with 1, 10 and 30 widgets
+//   showing the same small page. Goals: the first widget costs no more than
+//   the first view; each further one at most 2 MiB, and at most 1/4 of a
+//   further default view's. Our side then shows a page from the web and
+//   checks that it has a renderer of its own.
 // - Time: from new HTML to the widget's first repaint after the load, over
 //   20 loads into one widget, against setHtml on a bare view (median).
 //   Goal: at most 1.2x.
 //
-// Usage: bench_runtime_web [--rounds=N] (3 by default). Runs on Qt's offscreen
-// platform unless QT_QPA_PLATFORM says otherwise.
+// Usage: bench_runtime_web [--rounds=N] (3 by default).
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -22,6 +24,8 @@
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Runtime/ScriptOutputController.h"
 #include "bench/ChildRun.h"
+#include "bench/Runtime/Web/BenchX11Session.h"
+#include "tests/LocalHttpServer.h"
 
 #include <QApplication>
 #include <QDir>
@@ -44,7 +48,8 @@
 
 namespace {
 
-constexpr int kCounts[] = {1, 10, 30};
+constexpr int kCounts[] = {0, 1, 10, 30};
+constexpr int kSteps = 4;
 constexpr int kLoads = 20;
 constexpr int kWidth = 240;
 constexpr int kHeight = 120;
@@ -148,11 +153,15 @@ struct Side {
     std::function<void(int index)> make;
     std::function<void(int index, const QString& html)> load;
     std::function<int()> loads;   // finished loads so far
+    // Our side: whether a page from the web gets a renderer that is not the
+    // widgets' (1), shares theirs (0), or could not be shown (-1).
+    std::function<int()> remoteApart;
 };
 
 struct Figures {
-    long kilobytes[3] = {};
+    long kilobytes[kSteps] = {};
     double medianMilliseconds = 0;
+    int remoteApart = -1;
     bool ok = true;
 };
 
@@ -193,6 +202,20 @@ Side ourSide()
         controllers[size_t(index)]->setHTML(NSString::stringWithQString(html), NSURL::fileURLWithPath("/tmp/"_ns));
     };
     side.loads = [] { return counter->count; };
+    side.remoteApart = [] {
+        TestEnvironment::LocalHttpServer server({{"/page.html", {"text/html", page(0).toStdString()}}});
+        if (!server.started() || controllers.empty() || !controllers.front()->HTMLView())
+            return -1;
+        auto* remote = new TScriptOutputController;
+        remote->setDelegate(counter);
+        const int before = counter->count;
+        remote->setURL(NSURL::URLWithString(NSString::stringWithUTF8String(server.url("/page.html").c_str())));
+        if (!spinUntil([&] { return counter->count > before; }, 60000))
+            return -1;
+        const long web = remote->HTMLView()->rendererProcessIdentifier();
+        const long local = controllers.front()->HTMLView()->rendererProcessIdentifier();
+        return web > 0 && local > 0 ? int(web != local) : -1;
+    };
     return side;
 }
 
@@ -224,7 +247,8 @@ Figures measure(Side side)
     PaintCounter paints;
     qApp->installEventFilter(&paints);
     int made = 0;
-    for (int i = 0; i < 3; ++i) {
+    spin(1500);   // the application up, nothing shown yet
+    for (int i = 0; i < kSteps; ++i) {
         while (made < kCounts[i])
             side.make(made++);
         figures.ok = spinUntil([&] { return side.loads() >= made; }, 120000) && figures.ok;
@@ -245,13 +269,13 @@ Figures measure(Side side)
     }
     std::sort(times.begin(), times.end());
     figures.medianMilliseconds = times[times.size() / 2];
+    if (side.remoteApart)
+        figures.remoteApart = side.remoteApart();
     return figures;
 }
 
 Figures child(const char* side, int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     if (geteuid() == 0)
         qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");   // the engine's defaults otherwise
     // Never torn down: the child ends with _exit once its figures are sent,
@@ -266,9 +290,30 @@ bool runSide(const char* side, int argc, char** argv, Figures& figures)
     return ChildRun::run(figures, [&] { return child(side, argc, argv); }) && figures.ok;
 }
 
+double mebibytes(long kilobytes)
+{
+    return double(kilobytes) / 1024.0;
+}
+
+// What the first widget adds to the program, in MiB.
+double firstCost(const Figures& figures)
+{
+    return mebibytes(figures.kilobytes[1] - figures.kilobytes[0]);
+}
+
 double perFurther(const Figures& figures)
 {
-    return double(figures.kilobytes[2] - figures.kilobytes[0]) / (kCounts[2] - kCounts[0]) / 1024.0;
+    return mebibytes(figures.kilobytes[3] - figures.kilobytes[1]) / (kCounts[3] - kCounts[1]);
+}
+
+std::string spread(std::vector<double> values, const char* format)
+{
+    std::sort(values.begin(), values.end());
+    char text[128];
+    std::snprintf(text, sizeof text, "min %s, median %s, max %s", format, format, format);
+    char line[256];
+    std::snprintf(line, sizeof line, text, values.front(), values[values.size() / 2], values.back());
+    return line;
 }
 
 }   // namespace
@@ -279,7 +324,16 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i)
         if (std::strncmp(argv[i], "--rounds=", 9) == 0)
             rounds = std::max(1, std::atoi(argv[i] + 9));
-    std::vector<double> memoryRatios, timeRatios, ourFurther;
+    BenchX11Session session(1600, 1000);
+    if (!session.failure().empty()) {
+        std::printf("HTML widgets: no X session (%s)\n", session.failure().c_str());
+        return 1;
+    }
+    // Both sides draw on that server, as on a desktop.
+    setenv("DISPLAY", session.display().c_str(), 1);
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+    std::vector<double> firstRatios, furtherRatios, ourFirst, ourFurther, timeRatios;
+    bool remoteApart = true;
     for (int round = 0; round < rounds; ++round) {
         Figures ours, baseline;
         // Turns: neither side always runs on a machine the other just warmed.
@@ -290,25 +344,31 @@ int main(int argc, char** argv)
             return 1;
         }
         std::printf("round %d\n", round + 1);
-        std::printf(
-            "  QWebEngineView:  %ld / %ld / %ld MiB for 1 / 10 / 30, %.2f MiB per further view, load+paint %.1f ms\n",
-            baseline.kilobytes[0] / 1024, baseline.kilobytes[1] / 1024, baseline.kilobytes[2] / 1024,
-            perFurther(baseline), baseline.medianMilliseconds);
-        std::printf(
-            "  HTML widget:     %ld / %ld / %ld MiB for 1 / 10 / 30, %.2f MiB per further widget, load+paint %.1f ms\n",
-            ours.kilobytes[0] / 1024, ours.kilobytes[1] / 1024, ours.kilobytes[2] / 1024, perFurther(ours),
-            ours.medianMilliseconds);
+        std::printf("  QWebEngineView:  %.1f MiB before, %.1f / %.1f / %.1f MiB for 1 / 10 / 30; the first view "
+                    "%.1f MiB, each further %.2f MiB; load+paint %.1f ms\n",
+                    mebibytes(baseline.kilobytes[0]), mebibytes(baseline.kilobytes[1]),
+                    mebibytes(baseline.kilobytes[2]), mebibytes(baseline.kilobytes[3]), firstCost(baseline),
+                    perFurther(baseline), baseline.medianMilliseconds);
+        std::printf("  HTML widget:     %.1f MiB before, %.1f / %.1f / %.1f MiB for 1 / 10 / 30; the first widget "
+                    "%.1f MiB, each further %.2f MiB; load+paint %.1f ms; a web page's renderer %s\n",
+                    mebibytes(ours.kilobytes[0]), mebibytes(ours.kilobytes[1]), mebibytes(ours.kilobytes[2]),
+                    mebibytes(ours.kilobytes[3]), firstCost(ours), perFurther(ours), ours.medianMilliseconds,
+                    ours.remoteApart == 1       ? "apart"
+                        : ours.remoteApart == 0 ? "SHARED"
+                                                : "not seen");
+        remoteApart = remoteApart && ours.remoteApart == 1;
+        ourFirst.push_back(firstCost(ours));
         ourFurther.push_back(perFurther(ours));
-        memoryRatios.push_back(perFurther(ours) / std::max(0.01, perFurther(baseline)));
+        firstRatios.push_back(firstCost(ours) / std::max(0.01, firstCost(baseline)));
+        furtherRatios.push_back(perFurther(ours) / std::max(0.01, perFurther(baseline)));
         timeRatios.push_back(ours.medianMilliseconds / std::max(0.01, baseline.medianMilliseconds));
     }
-    auto median = [](std::vector<double> values) {
-        std::sort(values.begin(), values.end());
-        return values[values.size() / 2];
-    };
-    std::printf(
-        "median of %d rounds: %.2f MiB per further widget (goal <= 4), %.3f of a default view's (goal <= 0.25), "
-        "time ratio %.3f (goal <= 1.2)\n",
-        rounds, median(ourFurther), median(memoryRatios), median(timeRatios));
+    std::printf("over %d rounds:\n", rounds);
+    std::printf("  the first widget: %s MiB; %s of the first view's (goal <= 1)\n", spread(ourFirst, "%.1f").c_str(),
+                spread(firstRatios, "%.3f").c_str());
+    std::printf("  each further widget: %s MiB (goal <= 2); %s of a further view's (goal <= 0.25)\n",
+                spread(ourFurther, "%.2f").c_str(), spread(furtherRatios, "%.3f").c_str());
+    std::printf("  load+paint time ratio: %s (goal <= 1.2)\n", spread(timeRatios, "%.3f").c_str());
+    std::printf("  pages from the web in a renderer of their own: %s\n", remoteApart ? "yes" : "NO");
     return 0;
 }
