@@ -15,6 +15,8 @@
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/NSDate.h"
+#include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/EditingView.h"
 #include "Runtime/FavoritesManager.h"
@@ -24,6 +26,7 @@
 #include "Runtime/ScriptInstanceParametersController.h"
 #include "Runtime/ScriptStyle.h"
 #include "Runtime/Workspace.h"
+#include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/Controls/UPopoverController.h"
 
@@ -113,17 +116,58 @@ void TDesktopWindowController::reloadItemBar()
 
 // --- Popovers
 
-void TDesktopWindowController::showPopover(NSViewController* content, id sender, id delegate)
+NSPopover* TDesktopWindowController::showPopover(NSViewController* content, id sender, id delegate)
 {
     auto* view = dynamic_cast<NSView*>(sender);
     if (!content || !view)
-        return;
-    auto* popover = new NSPopoverController(content);
+        return nullptr;
+    auto* controller = new NSPopoverController(content);
     if (delegate)
-        popover->setDelegate(delegate);
+        controller->setDelegate(delegate);
     // Above the button; a shown popover keeps itself alive.
-    popover->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
-    popover->release();
+    controller->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    NSPopover* shown = controller->isShown() ? controller->popover() : nullptr;
+    controller->release();
+    return shown;
+}
+
+void TDesktopWindowController::rememberPopover(NSPopover* popover, SEL opener)
+{
+    NSRetain(popover);
+    NSRelease(m_popover);
+    m_popover = popover;
+    m_popoverOpener = opener;
+}
+
+bool TDesktopWindowController::closedByItsButton(SEL opener)
+{
+    // The press on the button takes the key from the popover's window, which
+    // closes it just before the button's action comes.
+    constexpr double kSameClick = 0.5;
+    const bool same = m_popover && m_popoverOpener == opener;
+    const bool justClosed =
+        same && !m_popover->isShown() && CFAbsoluteTimeGetCurrent() - m_popoverClosedAt < kSameClick;
+    const bool wasShown = closePopover();
+    return same && (wasShown || justClosed);
+}
+
+void TDesktopWindowController::popoverDidCloseNotification(NSNotification* notification)
+{
+    // Only a close while the mouse button is down can be the press on its button.
+    if (notification && m_popover && notification->object() == m_popover)
+        m_popoverClosedAt = (NSEvent::pressedMouseButtons() & 1) ? CFAbsoluteTimeGetCurrent() : 0;
+}
+
+bool TDesktopWindowController::closePopover()
+{
+    NSPopover* shown = m_popover;
+    m_popover = nullptr;
+    m_popoverOpener = nullptr;
+    const bool wasShown = shown && shown->isShown();
+    if (wasShown)
+        shown->close();
+    NSRelease(shown);
+    return wasShown;
 }
 
 void TDesktopWindowController::edit(id sender)
@@ -133,11 +177,12 @@ void TDesktopWindowController::edit(id sender)
         sender = m_itemBar->itemAtIndex(0);
     window()->orderFront(nullptr);
     auto* view = dynamic_cast<NSView*>(sender);
-    if (!m_instance || !view)
+    if (!m_instance || !view || closedByItsButton(sel_registerName("edit:")))
         return;
     // The popover refreshes the instance when it has closed.
     auto* arguments = new TScriptInstanceParametersController(m_instance);
     arguments->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    rememberPopover(arguments->isShown() ? arguments->popover() : nullptr, sel_registerName("edit:"));
     arguments->release();
 }
 
@@ -145,18 +190,22 @@ void TDesktopWindowController::style(id sender)
 {
     // No delegate: the edits go straight into the instance's model, and the
     // instance refreshes when the popover closes (popoverControllerDidClose:).
-    if (TDesktopScript* model = script())
-        showPopover(NSAutorelease(new TScriptStyleController(model)), sender, this);
+    TDesktopScript* model = script();
+    if (!model || closedByItsButton(sel_registerName("style:")))
+        return;
+    rememberPopover(showPopover(NSAutorelease(new TScriptStyleController(model)), sender, this),
+                    sel_registerName("style:"));
 }
 
 void TDesktopWindowController::help(id sender)
 {
     auto* view = dynamic_cast<NSView*>(sender);
     TDesktopScript* model = script();
-    if (!model || !view)
+    if (!model || !view || closedByItsButton(sel_registerName("help:")))
         return;
     auto* help = new TScriptHelpViewController(model);
     help->showRelativeToRect(view->bounds(), view, NSMaxYEdge);
+    rememberPopover(help->isShown() ? help->popover() : nullptr, sel_registerName("help:"));
     help->release();
 }
 

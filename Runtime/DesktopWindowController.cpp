@@ -11,10 +11,12 @@
 #include "Platform/QuartzCore/CAAnimation.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/EditingView.h"
+#include "Runtime/FailureMarkView.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptBackgroundView.h"
 #include "Runtime/Workspace.h"
 #include "Units/Cocoa/Application.h"
+#include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/NSTransparentWindow.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/Controls/UPopoverController.h"
@@ -23,6 +25,7 @@
 #include "Units/Cocoa/NSWindowUtilities.h"
 #include "Units/TUserNotificationUnit.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 
@@ -39,6 +42,7 @@ NS_DEFINE_CLASS(
     NS_METHOD(TDesktopWindowController, "scriptInstanceInactivityChanged:", scriptInstanceInactivityChanged),
     NS_METHOD(TDesktopWindowController,
               "scriptInstanceNetworkReachabilityChanged:", scriptInstanceNetworkReachabilityChanged),
+    NS_METHOD(TDesktopWindowController, "scriptInstanceFailureChanged:", scriptInstanceFailureChanged),
     NS_METHOD(TDesktopWindowController, "windowDidResize:", windowDidResize),
     NS_METHOD(TDesktopWindowController, "windowDidMove:", windowDidMove),
     NS_METHOD(TDesktopWindowController, "windowWillClose:", windowWillClose),
@@ -58,7 +62,8 @@ NS_DEFINE_CLASS(
     NS_METHOD(TDesktopWindowController, "addFavorite:", addFavorite),
     NS_METHOD(TDesktopWindowController, "requestClose:", requestClose),
     NS_METHOD(TDesktopWindowController, "popoverControllerShouldClose:", popoverControllerShouldClose),
-    NS_METHOD(TDesktopWindowController, "popoverControllerDidClose:", popoverControllerDidClose))
+    NS_METHOD(TDesktopWindowController, "popoverControllerDidClose:", popoverControllerDidClose),
+    NS_METHOD(TDesktopWindowController, "popoverDidCloseNotification:", popoverDidCloseNotification))
 
 // --- Geometry
 
@@ -120,6 +125,45 @@ NSRect ScreenFrameFor(NSRect frame)
     if (!best)
         best = NSScreen::mainScreen();
     return best ? best->frame() : frame;
+}
+
+NSRect FreeFrame(NSSize size, NSRect area, const std::vector<NSRect>& taken, bool* found)
+{
+    if (found)
+        *found = true;
+    constexpr CGFloat kGap = 10;
+    constexpr CGFloat kStep = 10;
+    const NSRect inner = CGRectInset(area, kGap, kGap);
+    const auto isFree = [&taken](NSRect candidate) {
+        const NSRect padded = CGRectInset(candidate, -kGap + 1, -kGap + 1);
+        for (const NSRect& other : taken)
+            if (CGRectIntersectsRect(padded, other))
+                return false;
+        return true;
+    };
+    if (size.width <= inner.size.width && size.height <= inner.size.height) {
+        for (CGFloat top = NSMaxY(inner); top - size.height >= NSMinY(inner); top -= kStep)
+            for (CGFloat left = NSMinX(inner); left + size.width <= NSMaxX(inner); left += kStep) {
+                const NSRect candidate = NSMakeRect(left, top - size.height, size.width, size.height);
+                if (isFree(candidate))
+                    return candidate;
+            }
+    }
+    // Full: a cascade from the middle, so that it is still seen as new.
+    if (found)
+        *found = false;
+    NSRect frame = NSMakeRect(NSMidX(area) - size.width / 2, NSMidY(area) - size.height / 2, size.width, size.height);
+    for (int step = 0; step < 64; ++step) {
+        const bool same = std::any_of(taken.begin(), taken.end(), [&frame](const NSRect& other) {
+            return std::fabs(double(other.origin.x - frame.origin.x)) < 4 &&
+                std::fabs(double(NSMaxY(other) - NSMaxY(frame))) < 4;
+        });
+        if (!same)
+            break;
+        frame.origin.x += 24;
+        frame.origin.y -= 24;
+    }
+    return KeepOnScreen(frame, area);
 }
 
 }   // namespace DesktopWindowGeometry
@@ -206,6 +250,7 @@ TDesktopWindowController::TDesktopWindowController(NSWindow*) : NSWindowControll
                         NSApplicationDidBecomeActiveNotification, nullptr);
     center->addObserver(this, sel_registerName("applicationDidResignActiveNotification:"),
                         NSApplicationDidResignActiveNotification, nullptr);
+    center->addObserver(this, sel_registerName("popoverDidCloseNotification:"), NSPopoverDidCloseNotification, nullptr);
 }
 
 TDesktopWindowController::TDesktopWindowController(TScriptInstanceProtocol* instance)
@@ -226,9 +271,13 @@ TDesktopWindowController::~TDesktopWindowController()
         if (shown->isVisible())
             shown->orderOut(nullptr);
     }
-    if (m_editingView)
+    if (m_editingView) {
+        // Its pointer timer holds it while the bar is shown.
+        m_editingView->setEditing(NO);
         m_editingView->setController(nullptr);
+    }
     NSRelease(m_editingView);
+    NSRelease(m_popover);
 }
 
 void TDesktopWindowController::placeForInstance()
@@ -279,8 +328,11 @@ void TDesktopWindowController::setDesktopMode(BOOL desktop)
     shown->setBackgroundColor(NSColor::clearColor());
     shown->setOpaque(NO);
     shown->setHasShadow(NO);
-    if (desktop)
+    if (desktop) {
+        // What the bar opened belongs to edit mode.
+        closePopover();
         m_editingView->setEditing(NO);
+    }
     shown->display();
 }
 
@@ -412,6 +464,31 @@ void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
         m_editingView->release();
     }
     m_outputLoaded = YES;
+}
+
+void TDesktopWindowController::scriptInstanceFailureChanged(NSString* failure)
+{
+    NSWindow* shown = window();
+    if (!shown || !m_editingView || !m_backgroundView)
+        return;
+    // On the editing view, which covers the window and takes the pointer in
+    // edit mode, so hovering anywhere on the widget tells why.
+    m_editingView->setToolTip(failure);
+    if (!failure) {
+        if (m_failureMark) {
+            m_failureMark->removeFromSuperview();
+            m_failureMark = nullptr;
+        }
+        return;
+    }
+    NSView* content = shown->contentView();
+    if (!m_failureMark) {
+        m_failureMark = new TFailureMarkView(TFailureMarkView::frameInBounds(content->bounds()));
+        // Over the output (the editing view goes back on top with the next output).
+        content->addSubview(m_failureMark, NSWindowAbove, m_backgroundView);
+        m_failureMark->release();
+    }
+    m_failureMark->setToolTip(failure);
 }
 
 void TDesktopWindowController::scriptInstanceDidSave(id)

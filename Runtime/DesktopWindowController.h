@@ -29,14 +29,18 @@
 #include "Platform/AppKit/NSWindowController.h"
 #include "Runtime/ScriptInstanceProtocol.h"
 
+#include <vector>
+
 class NSBarItem;
 class NSItemBar;
 class NSNotification;
 class NSNumber;
+class NSPopover;
 class NSPopoverController;
 class NSViewController;
 class TDesktopScript;
 class TEditingView;
+class TFailureMarkView;
 class TScriptBackgroundView;
 
 // "DesktopWindowEditModeChangedNotification".
@@ -70,6 +74,12 @@ NSRect KeepOnScreen(NSRect frame, NSRect screen);
 // The frame of the screen that holds the largest part of the frame; the
 // main screen's when none does.
 NSRect ScreenFrameFor(NSRect frame);
+// Where a new window of the frame's size goes in the area (a screen's
+// visible frame) so that it covers none of the taken frames, with a gap
+// around each: the first free place row by row from the top left. With no
+// free place, the middle of the area, stepped down and right past the
+// windows already there, and *found (may be nullptr) false.
+NSRect FreeFrame(NSSize size, NSRect area, const std::vector<NSRect>& taken, bool* found = nullptr);
 
 }   // namespace DesktopWindowGeometry
 
@@ -122,6 +132,10 @@ public:
     void scriptInstanceDidSave(id);
     void scriptInstanceInactivityChanged(NSNumber* hide);
     void scriptInstanceNetworkReachabilityChanged(NSNumber* reachable);
+    // The widget's last run failed (why, shown as a mark and a tool tip) or
+    // ran well again (nil).
+    void scriptInstanceFailureChanged(NSString* failure);
+    TFailureMarkView* failureMark() const { return m_failureMark; }
 
     // --- Window delegate and notifications
     NSSize windowWillResizeToSize(NSWindow* sender, NSSize frameSize) override;
@@ -153,14 +167,31 @@ protected:
 
 private:
     void placeForInstance();
-    void showPopover(NSViewController* content, id sender, id delegate);
+    // Shows the popover content; answers the popover shown, nil when none.
+    NSPopover* showPopover(NSViewController* content, id sender, id delegate);
+    // Keeps the popover shown from the bar, so that the end of edit mode and
+    // a second click on its button can close it.
+    void rememberPopover(NSPopover* popover, SEL opener);
+    // Closes the popover of the bar, if one is shown; whether one was.
+    bool closePopover();
+    // A click on the button of the popover shown (or closed a moment ago by
+    // that very click) closes it: true, and the command shows nothing.
+    bool closedByItsButton(SEL opener);
 
+public:
+    void popoverDidCloseNotification(NSNotification* notification);
+
+private:
     TScriptInstanceProtocol* m_instance = nullptr;   // not retained
     NSItemBar* m_itemBar = nullptr;   // kept by its superview
     NSBarItem* m_refreshButton = nullptr;   // kept by the bar
     TScriptBackgroundView* m_backgroundView = nullptr;   // kept by its superview
     TEditingView* m_editingView = nullptr;   // retained
+    TFailureMarkView* m_failureMark = nullptr;   // kept by its superview while shown; nil otherwise
     BOOL m_outputLoaded = NO;
     BOOL m_itemBarLoaded = NO;
     BOOL m_scriptRunning = NO;
+    NSPopover* m_popover = nullptr;   // retained: the last popover of the bar
+    SEL m_popoverOpener = nullptr;   // the command that showed it
+    double m_popoverClosedAt = 0;   // when it closed, on the absolute clock
 };

@@ -9,6 +9,7 @@
 #include "Platform/CoreGraphics/CGContext.h"
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
+#include "Platform/Foundation/NSTimer.h"
 #include "Runtime/DesktopWindowController.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
@@ -16,6 +17,13 @@
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/NSObjectUtilities.h"
 #include "Units/Cocoa/NSViewUtilities.h"
+
+namespace {
+
+// How often a shown bar looks whether the pointer is still over its window.
+constexpr double kPointerCheckInterval = 0.25;
+
+}   // namespace
 
 NSImage* ScriptInstanceEditImage = nullptr;
 NSImage* ScriptInstanceArgumentsImage = nullptr;
@@ -54,7 +62,8 @@ void EditingViewUnit::LoadButtonImages()
 }
 
 NS_DEFINE_CLASS(TEditingView, NSView, NS_METHOD(TEditingView, "popoverWillShow:", popoverWillShow),
-                NS_METHOD(TEditingView, "popoverDidClose:", popoverDidClose))
+                NS_METHOD(TEditingView, "popoverDidClose:", popoverDidClose),
+                NS_METHOD(TEditingView, "checkPointer:", checkPointer))
 NS_DEFINE_CLASS(TEditingCanvasView, NSView)
 
 TEditingView::TEditingView(NSRect frame) : NSView(frame)
@@ -66,6 +75,10 @@ TEditingView::TEditingView(NSRect frame) : NSView(frame)
 
 TEditingView::~TEditingView()
 {
+    if (NSTimer* timer = m_pointerTimer) {
+        m_pointerTimer = nullptr;
+        timer->invalidate();
+    }
     NSObjectUtilities::stopObservingNotifications(this);
     NSRelease(m_trackingArea);
 }
@@ -82,6 +95,14 @@ void TEditingView::setEditing(BOOL editing)
     if (editing == m_editing)
         return;
     m_editing = editing;
+    if (editing && !m_pointerTimer) {
+        m_pointerTimer = NSTimer::scheduledTimerWithTimeInterval(kPointerCheckInterval, this,
+                                                                 sel_registerName("checkPointer:"), nullptr, YES);
+    } else if (!editing && m_pointerTimer) {
+        NSTimer* timer = m_pointerTimer;
+        m_pointerTimer = nullptr;
+        timer->invalidate();
+    }
     if (m_controller) {
         if (editing)
             m_controller->loadItemBar();
@@ -183,7 +204,23 @@ void TEditingView::mouseDragged(NSEvent*)
 
 void TEditingView::mouseUp(NSEvent*)
 {
+    const bool dragged = dragging();
     m_dragOrigin = NSMakePoint(0, 0);
+    // Leaving during the drag changed nothing: see where the pointer is now.
+    if (dragged && m_editing && hoverMayChange() && !pointerInside())
+        setEditing(NO);
+}
+
+bool TEditingView::pointerInside() const
+{
+    NSWindow* shown = window();
+    return shown && NSPointInRect(NSEvent::mouseLocation(), shown->frame());
+}
+
+void TEditingView::checkPointer(NSTimer*)
+{
+    if (m_editing && hoverMayChange() && !pointerInside())
+        setEditing(NO);
 }
 
 void TEditingView::updateTrackingAreas()

@@ -14,6 +14,7 @@
 class NSImage;
 class NSNotification;
 class NSTrackingArea;
+class NSTimer;
 class TDesktopWindowController;
 
 // The bar's images, loaded once at start-up (LoadButtonImages), each a
@@ -72,6 +73,12 @@ public:
 
     void popoverWillShow(NSNotification* notification);
     void popoverDidClose(NSNotification* notification);
+    // While in the edit state: leaves it when the pointer is no longer over
+    // the window, for the leave the window system does not tell (after a
+    // drag moved the window under the pointer, or a pointer that left fast).
+    void checkPointer(NSTimer* timer);
+    // Whether the pointer lies inside the view now.
+    bool pointerInside() const;
 
 protected:
     ~TEditingView() override;
@@ -85,6 +92,7 @@ private:
     BOOL m_editing = NO;
     NSPoint m_dragOrigin = {0, 0};
     BOOL m_editingLocked = NO;
+    NSTimer* m_pointerTimer = nullptr;   // the run loop holds it; nil outside the edit state
 };
 
 // The edit canvas's content: draws nothing.

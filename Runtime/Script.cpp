@@ -156,6 +156,9 @@ void TScript::Initialize()
 
 void TScript::Deallocate()
 {
+    releaseSlot(m_lastRun.errors);
+    releaseSlot(m_lastRun.launchFailure);
+    releaseSlot(m_loadError);
     releaseSlot(m_properties);
     ClearCaches();
     releaseSlot(m_bundle);
@@ -185,6 +188,7 @@ void TScript::CopyInstanceVariables(TObject* source)
     assignCopied(m_scriptPath, other->m_scriptPath);
     assignCopied(m_name, other->m_name);
     assignAdopted(m_bundleContents, other->m_bundleContents ? other->m_bundleContents->copy() : nullptr);
+    assignCopied(m_loadError, other->m_loadError);
     m_propertiesModified = other->m_propertiesModified;
 }
 
@@ -318,10 +322,8 @@ void TScript::SetCommand(NSString* command)
 void TScript::SetBundle(NSString* path)
 {
     // What was cached came from the old folder: after a save-as a stale
-    // script path would run the old bundle's script. The new folder's
-    // script is another file, whose mode this object has not set yet.
+    // script path would run the old bundle's script.
     ClearCaches();
-    m_executableBitSet = false;
     assignCopied(m_bundle, path);
 }
 
@@ -501,14 +503,32 @@ NSData* TScript::SerializeData(CFErrorRef* error)
 void TScript::LoadBundle()
 {
     NSMutableDictionary* loaded = nullptr;
+    NSString* failure = nullptr;
+    bool malformed = false;
     if (m_bundle) {
         if (NSData* data = NSData::dataWithContentsOfFile(GetResourcePath("info.plist"))) {
+            CFErrorRef error = nullptr;
             id list = NSPropertyListSerialization::propertyListWithData(data, NSPropertyListMutableContainers, nullptr,
-                                                                        nullptr);
-            if (auto* dictionary = dynamic_cast<NSDictionary*>(list))
+                                                                        &error);
+            if (auto* dictionary = dynamic_cast<NSDictionary*>(list)) {
                 loaded = dictionary->mutableCopy();
+            } else {
+                malformed = true;
+                failure = error ? NSAutorelease(const_cast<NSString*>(CFErrorCopyDescription(error)))
+                                : "it holds no dictionary"_ns;
+            }
+        } else {
+            failure = NSStringPathUtilities::doesFileExist(GetResourcePath("info.plist")) ? "it cannot be read"_ns
+                                                                                          : "it is missing"_ns;
         }
     }
+    // A broken file is said once per load; the widget shows it too.
+    if (malformed) {
+        std::printf("Warning: the info.plist of %s cannot be read: %s\n", shortUTF8String(m_bundle).str().c_str(),
+                    shortUTF8String(failure).str().c_str());
+        std::fflush(stdout);
+    }
+    assignCopied(m_loadError, failure);
     assignAdopted(m_properties, loaded);
     m_propertiesModified = false;
 }
@@ -579,14 +599,16 @@ bool TScript::Run(NSString* input)
         arguments->addObjectsFromArray(fixed);
 
     // Only the bundle's own script: a script named by an absolute path is
-    // someone else's file and runs as it is.
-    if (!m_executableBitSet && m_isText && m_bundle && liesInside(path, m_bundle)) {
+    // someone else's file and runs as it is. Looked at before every run: an
+    // editor that saves by writing a new file drops the mode set before.
+    if (m_isText && m_bundle) {
         // The owner must be able to read and run the script; what the group
         // and others may do is the user's choice and stays as it is.
         struct stat info {};
-        if (::stat(path->fileSystemRepresentation(), &info) == 0)
-            ::chmod(path->fileSystemRepresentation(), (info.st_mode & 07777) | S_IRUSR | S_IXUSR);
-        m_executableBitSet = true;
+        const char* file = path->fileSystemRepresentation();
+        if (::stat(file, &info) == 0 && (info.st_mode & (S_IRUSR | S_IXUSR)) != (S_IRUSR | S_IXUSR) &&
+            liesInside(path, m_bundle))
+            ::chmod(file, (info.st_mode & 07777) | S_IRUSR | S_IXUSR);
     }
 
     HandleWillRun(arguments);
@@ -625,6 +647,11 @@ void TScript::HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSStri
 {
     if (!task || task != m_task)
         return;
+    m_lastRun.status = status;
+    m_lastRun.endedBySignal = task->endedBySignal();
+    m_lastRun.timedOut = task->timeoutCausedTermination();
+    assignCopied(m_lastRun.errors, task->standardErrorTail());
+    assignCopied(m_lastRun.launchFailure, task->launchFailureReason());
     if (TObject* owner = ObjectDelegate())
         if (auto* receiver = owner->QueryInterface<IScriptDelegate>())
             receiver->HandleScriptTerminated(this, output, status);

@@ -159,6 +159,21 @@ public:
     // The run in progress, not owned; nil when idle.
     NSBackgroundTask* GetTask() const { return m_task; }
 
+    // What the last run that ended left behind, for the view that shows the
+    // widget; set before the owner hears of the end and kept until the next
+    // run ends. A signal that ended the run makes the status its number.
+    struct RunReport {
+        SInt32 status = 0;
+        bool endedBySignal = false;
+        bool timedOut = false;
+        NSString* errors = nullptr;   // the last lines of standard error; nil when none
+        NSString* launchFailure = nullptr;   // why the process could not start; nil when it did
+    };
+    const RunReport& GetLastRunReport() const { return m_lastRun; }
+    // Why the bundle's "info.plist" could not be read at the last load; nil
+    // when it was, or when there is no bundle.
+    NSString* GetBundleLoadError() const { return m_loadError; }
+
 protected:
     // Create(bundle): keeps the path, Initialize, then LoadBundle.
     void Construct(NSString* bundle);
@@ -178,13 +193,14 @@ private:
     NSArray* m_bundleContents = nullptr;
     NSBackgroundTask* m_task = nullptr;
     NSString* m_name = nullptr;
-    bool m_executableBitSet = false;
     // The last resolution refused a script name that leads out of the bundle.
     bool m_scriptRefused = false;
     // The path whose type was last worked out, and that type.
     NSString* m_typedPath = nullptr;
     bool m_isAppleScript = false;
     bool m_isText = false;
+    RunReport m_lastRun;   // its strings retained
+    NSString* m_loadError = nullptr;
 };
 
 namespace ScriptUnit {

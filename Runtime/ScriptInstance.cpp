@@ -33,7 +33,11 @@
 #include "Units/UPathMonitor.h"
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <string>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -51,6 +55,42 @@ bool pathExists(const NSString* path, bool& isFolder)
         return false;
     isFolder = S_ISDIR(info.st_mode);
     return true;
+}
+
+// Lines of standard error a failure shows, and characters of each.
+constexpr NSUInteger kFailureLines = 8;
+constexpr NSUInteger kFailureLineLength = 160;
+
+// The last lines of the text, each cut to a readable length; nil when blank.
+NSString* lastLines(NSString* text)
+{
+    if (!text)
+        return nullptr;
+    NSArray* lines = text->componentsSeparatedByString("\n"_ns);
+    auto* kept = NSMutableArray::array();
+    for (NSUInteger i = lines->count(); i > 0 && kept->count() < kFailureLines; --i) {
+        NSString* line = static_cast<NSString*>(lines->objectAtIndex(i - 1))->stringByTrimmingWhitespace();
+        if (line->length() == 0)
+            continue;
+        if (line->length() > kFailureLineLength)
+            line = line->substringToIndex(kFailureLineLength)->stringByAppendingString("…"_ns);
+        kept->insertObject(line, 0);
+    }
+    return kept->count() ? kept->componentsJoinedByString("\n"_ns) : nullptr;
+}
+
+// The program a "#!" line names, empty when the file has none.
+std::string interpreterOf(const NSString* path)
+{
+    std::ifstream file(path->fileSystemRepresentation(), std::ios::binary);
+    std::string line;
+    if (!file || !std::getline(file, line) || line.rfind("#!", 0) != 0)
+        return {};
+    const size_t start = line.find_first_not_of(" \t", 2);
+    if (start == std::string::npos)
+        return {};
+    const size_t end = line.find_first_of(" \t\r", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
 }
 
 template <class T>
@@ -86,6 +126,8 @@ void TScriptInstance::Deallocate()
     m_lastTextAttributes = nullptr;
     NSRelease(m_lastHTML);
     m_lastHTML = nullptr;
+    NSRelease(m_failure);
+    m_failure = nullptr;
     StopTimersAndNotifications();
     inherited::Deallocate();
 }
@@ -205,6 +247,71 @@ void TScriptInstance::SetDelegate(id delegate)
     // until the next run.
     if (m_delegate && m_outputShown && m_outputController)
         OutputChanged();
+    if (m_delegate && m_failure)
+        ScriptInstanceDelegate::Send(m_delegate, ScriptInstanceDelegate::kFailureChanged, m_failure);
+}
+
+void TScriptInstance::SetFailure(NSString* failure)
+{
+    if (failure == m_failure || (failure && m_failure && failure->isEqualToString(m_failure)))
+        return;
+    NSString* kept = failure ? failure->copy() : nullptr;
+    NSRelease(m_failure);
+    m_failure = kept;
+    ScriptInstanceDelegate::Send(m_delegate, ScriptInstanceDelegate::kFailureChanged, m_failure);
+}
+
+NSString* TScriptInstance::DescribeLaunchFailure(NSString* scriptPath, NSString* reason)
+{
+    if (scriptPath) {
+        const std::string interpreter = interpreterOf(scriptPath);
+        if (!interpreter.empty() && ::access(interpreter.c_str(), X_OK) != 0)
+            return NSString::stringWithFormat(
+                "The script could not be started: its #! line names %s, which %s.", interpreter.c_str(),
+                ::access(interpreter.c_str(), F_OK) == 0 ? "cannot be run" : "does not exist");
+        if (::access(scriptPath->fileSystemRepresentation(), X_OK) != 0)
+            return "The script could not be started: it may not be run (its mode or its folder forbids it)."_ns;
+        if (interpreter.empty() && NSStringFileObjectUtilities::conformsToUTIdentifier(scriptPath, kUTTypeText))
+            return "The script could not be started: it is text without a #! line naming the program that runs it."_ns;
+    }
+    if (reason)
+        return NSString::stringWithFormat("The script could not be started (%@).", reason);
+    return "The script could not be started."_ns;
+}
+
+NSString* TScriptInstance::DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout)
+{
+    NSString* what = nullptr;
+    if (report.launchFailure)
+        what = DescribeLaunchFailure(scriptPath, report.launchFailure);
+    else if (report.timedOut)
+        what = NSString::stringWithFormat("The script was ended after its time-out of %g seconds.", timeout);
+    else if (report.endedBySignal)
+        what = NSString::stringWithFormat("The script was ended by signal %d (%s).", int(report.status),
+                                          ::strsignal(report.status));
+    else if (report.status != 0)
+        what = NSString::stringWithFormat("The script ended with status %d.", int(report.status));
+    if (!what)
+        return nullptr;
+    if (NSString* errors = lastLines(report.errors))
+        return NSString::stringWithFormat("%@\n%@", what, errors);
+    return what;
+}
+
+NSString* TScriptInstance::LoadFailure()
+{
+    NSString* load = m_script ? m_script->GetBundleLoadError() : nullptr;
+    return load ? NSString::stringWithFormat("The bundle's info.plist cannot be read: %@.", load) : nullptr;
+}
+
+NSString* TScriptInstance::NotRunReason()
+{
+    if (NSString* load = LoadFailure())
+        return load;
+    NSString* stored = m_script->GetScriptPath(false);
+    if (!stored || stored->length() == 0)
+        return "The bundle names no script to run."_ns;
+    return NSString::stringWithFormat("The script %@ is missing.", stored);
 }
 
 void TScriptInstance::Save()
@@ -307,6 +414,7 @@ void TScriptInstance::Refresh()
         ScriptInstanceDelegate::Send(m_delegate, ScriptInstanceDelegate::kWillRun, nullptr);
     } else if (!m_script->IsRunning()) {
         ShowLaunchFailure();
+        SetFailure(NotRunReason());
     }
     if (m_script) {
         if (m_hiddenForInactivity) {
@@ -497,10 +605,11 @@ void TScriptInstance::HandleScriptTerminated(TScript* script, NSString* output, 
     // A host's handler may unload the instance and drop its last reference.
     Retain();
     const SInt32 kind = m_script->GetOutput();
+    const TScript::RunReport& report = m_script->GetLastRunReport();
     if (!output || output->length() == 0) {
         std::printf("error: %d\n", int(status));
         std::fflush(stdout);
-        if (status == NSBackgroundTask::kLaunchFailedStatus && !output)
+        if (report.launchFailure && !output)
             ShowLaunchFailure();
     } else if (kind == TDesktopScript::kHTMLOutput) {
         NSString* html = output;
@@ -531,6 +640,11 @@ void TScriptInstance::HandleScriptTerminated(TScript* script, NSString* output, 
             NSRelease(m_lastTextAttributes);
             m_lastTextAttributes = attributes;
         }
+    }
+    if (m_script) {
+        NSString* failure = DescribeRun(report, m_script->GetScriptPath(true), m_script->GetTimeoutDelay());
+        // A bundle whose settings could not be read runs on defaults: still wrong.
+        SetFailure(failure ? failure : LoadFailure());
     }
     ScriptInstanceDelegate::Send(m_delegate, ScriptInstanceDelegate::kTerminated, nullptr);
     if (m_script)

@@ -16,7 +16,13 @@
 //   of this save, not of the one before.
 // - A run that could not be started (no script, or the launch failed) shows
 //   "Script failed to launch!" instead of keeping the old view silently; a
-//   run that printed nothing keeps the view, as before.
+//   run that printed nothing keeps the view, as before. A failed launch is
+//   told by the runner's reason, not by the status 127, which a script may
+//   exit with itself.
+// - A run that failed (a status other than 0, a signal, the time-out, no
+//   start, an unreadable info.plist) is described for the host
+//   (GetFailure, scriptInstanceFailureChanged:), which marks the widget and
+//   says why in its tool tip; the next good run clears it.
 // - A new host that replaces the desktop window made by Load is handed the
 //   output already shown, and the replaced window goes without unloading.
 #pragma once
@@ -99,6 +105,14 @@ public:
 
     // The text a run that could not be started shows.
     static constexpr const char* kLaunchFailedText = "Script failed to launch!";
+    // Why the last run failed, for a mark and a tool tip: what happened, then
+    // the last lines the script wrote to standard error; nil when it went well.
+    NSString* GetFailure() const { return m_failure; }
+    // The text of a failure from a run's report (nil for a good run).
+    static NSString* DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout);
+    // Why a script could not be started: the reason the runner gave, made
+    // plain where the script's "#!" line or its mode explains it.
+    static NSString* DescribeLaunchFailure(NSString* scriptPath, NSString* reason);
 
 private:
     void StopTimersAndNotifications();
@@ -108,6 +122,11 @@ private:
     void UpdateTimerTrigger();
     void UpdateNotificationTrigger();
     void SetOutputAlpha();
+    void SetFailure(NSString* failure);
+    // Why Run could not start the script (no script, no readable bundle).
+    NSString* NotRunReason();
+    // The unreadable info.plist, said for the user; nil when it was read.
+    NSString* LoadFailure();
     // Tells the delegate that the view shows new output.
     void OutputChanged();
     void SetEnvironment();
@@ -129,6 +148,7 @@ private:
     bool m_outputShown = false;
     // The desktop window controller made by Load while it is the delegate.
     id m_loadHost = nullptr;
+    NSString* m_failure = nullptr;
 };
 
 namespace ScriptInstanceUnit {

@@ -60,6 +60,9 @@ inline constexpr const char* kDidSave = "scriptInstanceDidSave";
 inline constexpr const char* kWillRun = "scriptInstanceWillRun";
 inline constexpr const char* kNetworkReachabilityChanged = "scriptInstanceNetworkReachabilityChanged:";
 inline constexpr const char* kInactivityChanged = "scriptInstanceInactivityChanged:";
+// Not one of the contract's messages: the last run failed, or runs well again
+// (an NSString saying why, for the host's mark and tool tip; nil when well).
+inline constexpr const char* kFailureChanged = "scriptInstanceFailureChanged:";
 
 // scriptInstanceShouldRefresh sent directly; NO for a nil delegate (as a
 // message to nil answers) and for one that does not adopt the protocol.

@@ -1,11 +1,13 @@
 #include "Runtime/ScriptStyle.h"
 
 #include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSFontManager.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSScrollView.h"
 #include "Platform/CoreFoundation/NSArray.h"
+#include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSIndexSet.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/ParameterTable.h"
@@ -15,6 +17,7 @@
 #include "Units/TArrayUnit.h"
 
 #include <array>
+#include <utility>
 
 namespace {
 
@@ -201,6 +204,13 @@ id TScriptStyleController::tableViewObjectValueForTableColumnRow(NSTableView*, N
     if (m_script)
         if (id current = m_script->GetProperty(parameter->GetKey()))
             parameter->SetValue(current);
+    // A number the model lacks reads as 0 where it is drawn: the row says so
+    // rather than showing an empty field.
+    id value = parameter->GetValue();
+    auto* text = dynamic_cast<NSString*>(value);
+    if (!value || (text && text->length() == 0))
+        if (auto* number = dynamic_cast<TScriptTextParameter*>(parameter); number && number->GetFormat() > 0)
+            return NSNumber::numberWithInt(0);
     return parameter->GetValue();
 }
 
@@ -212,8 +222,39 @@ void TScriptStyleController::tableViewSetObjectValueForTableColumnRow(NSTableVie
         return;
     parameter->SetValue(value);
     storeRow(parameter);
+    giveColorTo(parameter);
     if (auto* listener = dynamic_cast<TScriptStyleControllerDelegate*>(m_delegate); listener && m_script)
         listener->scriptStyleChanged(m_script);
+}
+
+void TScriptStyleController::giveColorTo(TScriptParameter* parameter)
+{
+    // A missing colour reads as clear: a border or a shadow given a size
+    // with no colour stored would draw nothing. It takes the colour a new
+    // widget's defaults give it, black.
+    static const std::pair<const char*, const char*> kColorOf[] = {
+        {"borderWidth", "borderColor"},
+        {"textShadowBlur", "textShadowColor"},
+        {"backgroundShadowBlur", "backgroundShadowColor"},
+        {"backgroundInnerShadowBlur", "backgroundInnerShadowColor"},
+    };
+    if (!m_script)
+        return;
+    for (const auto& [sizeKey, colorKey] : kColorOf) {
+        if (!(parameter->GetKey() == ShortString(sizeKey)) || m_script->GetIntegerProperty(sizeKey) <= 0 ||
+            m_script->IsPropertyDefined(colorKey))
+            continue;
+        for (NSInteger row = 0; row < numberOfRows(); ++row) {
+            TScriptParameter* color = dataForRow(row);
+            if (!color || !(color->GetKey() == ShortString(colorKey)))
+                continue;
+            color->SetValue(NSColor::blackColor());
+            storeRow(color);
+            if (m_tableView)
+                m_tableView->reloadDataForRowIndexes(NSIndexSet::indexSetWithIndex(NSUInteger(row)),
+                                                     NSIndexSet::indexSetWithIndex(1));
+        }
+    }
 }
 
 void TScriptStyleController::storeRow(TScriptParameter* parameter)

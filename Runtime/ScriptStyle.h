@@ -90,6 +90,8 @@ protected:
 private:
     // The row's value into the model, recorded as a custom property.
     void storeRow(TScriptParameter* parameter);
+    // A size row set above 0 whose colour the model lacks gets black.
+    void giveColorTo(TScriptParameter* parameter);
 
     TDesktopScript* m_script = nullptr;   // retained
     TObjectArray* m_data = nullptr;   // owned

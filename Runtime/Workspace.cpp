@@ -1,7 +1,9 @@
 #include "Runtime/Workspace.h"
 
 #include "Platform/AppKit/NSAlert.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/AppKit/NSScreen.h"
@@ -238,7 +240,9 @@ TWorkspace* TWorkspace::Load(NSString* path)
     const bool granted = path && SandboxUtilities::StartAccessingBookmark(folder, true);
     TWorkspace* workspace = granted ? Create(path) : Create();
     const bool loaded = workspace->Load();
-    workspace->Autorelease();
+    // Load keeps it to the end of the loop pass already (autoreleased once):
+    // a second autorelease would only say so on the terminal.
+    workspace->Release();
     return loaded ? workspace : nullptr;
 }
 
@@ -423,7 +427,9 @@ void TWorkspace::StartPending(SInt32 count)
         model->Retain();
         m_pendingModels->RemoveFirst();
         m_pendingDetails->removeObjectAtIndex(0);
+        m_restoring = true;
         Instantiate(model);
+        m_restoring = false;
         model->Release();
     }
 }
@@ -700,7 +706,52 @@ TScriptInstanceProtocol* TWorkspace::Instantiate(TDesktopScript* script)
     instance->Load(script);
     m_instances->AppendValue(instance);
     instance->Release();
+    if (!m_restoring)
+        PlaceNewInstance(instance);
     return instance;
+}
+
+void TWorkspace::PlaceNewInstance(TScriptInstanceProtocol* instance)
+{
+    NSWindow* placed = instance->GetWindow();
+    if (!placed)
+        return;
+    std::vector<NSRect> widgets;
+    for (SInt32 i = 0; i < m_instances->Count(); ++i) {
+        auto* other = static_cast<TScriptInstanceProtocol*>(static_cast<TObject*>(m_instances->GetValue(i)));
+        if (NSWindow* shown = other && other != instance ? other->GetWindow() : nullptr)
+            if (shown != placed && shown->isVisible())
+                widgets.push_back(shown->frame());
+    }
+    // The program's own windows over the desktop (the browser the widget
+    // came from) would hide it: widgets lie below every normal window.
+    std::vector<NSRect> taken = widgets;
+    if (NSApp)
+        for (NSUInteger i = 0, n = NSApp->windows()->count(); i < n; ++i) {
+            auto* shown = static_cast<NSWindow*>(NSApp->windows()->objectAtIndex(i));
+            if (shown && shown != placed && shown->isVisible() && shown->level() >= NSNormalWindowLevel &&
+                !dynamic_cast<TDesktopWindow*>(shown))
+                taken.push_back(shown->frame());
+        }
+    NSScreen* screen = nullptr;
+    const NSPoint pointer = NSEvent::mouseLocation();
+    for (NSUInteger i = 0, n = NSScreen::screens()->count(); i < n && !screen; ++i) {
+        auto* candidate = static_cast<NSScreen*>(NSScreen::screens()->objectAtIndex(i));
+        if (NSPointInRect(pointer, candidate->frame()))
+            screen = candidate;
+    }
+    if (!screen)
+        screen = NSScreen::mainScreen();
+    if (!screen)
+        return;
+    const NSRect area = screen->visibleFrame();
+    const NSSize size = placed->frame().size;
+    bool found = false;
+    NSRect frame = DesktopWindowGeometry::FreeFrame(size, area, taken, &found);
+    // Where the program's windows leave no room, widgets alone count.
+    if (!found && taken.size() != widgets.size())
+        frame = DesktopWindowGeometry::FreeFrame(size, area, widgets);
+    placed->setFrame(frame, YES);
 }
 
 void TWorkspace::Unload(TScriptInstanceProtocol* instance)

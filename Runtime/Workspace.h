@@ -106,7 +106,9 @@ public:
     // The model of the details, then Instantiate(model); nil without one.
     TScriptInstanceProtocol* Instantiate(NSDictionary* details);
     // A new placed instance of the model, on top; nil when it cannot run.
-    // The pendspace owns it.
+    // The pendspace owns it. One the user adds (not one a load restores) is
+    // moved where it covers no other widget nor a window of the program, on
+    // the screen the pointer is on, so that it is seen.
     TScriptInstanceProtocol* Instantiate(TDesktopScript* script);
     TScriptInstanceProtocol* Instantiate(NSString* path);
     // Unloads the instance and removes it (which releases it).
@@ -147,6 +149,7 @@ private:
     void SetAsideUnreadableInfo();
     void StartPending(SInt32 count);
     void StopLoading();
+    void PlaceNewInstance(TScriptInstanceProtocol* instance);
     SInt32 RunningCount() const;
     void ChangeDesktopPicture();
 
@@ -164,6 +167,8 @@ private:
     NSMutableArray* m_pendingDetails = nullptr;
     TTimer* m_loadTimer = nullptr;
     int m_stalledPasses = 0;
+    // While a load starts its instances, which keep their stored frames.
+    bool m_restoring = false;
 };
 
 namespace WorkspaceUnit {

@@ -7,6 +7,7 @@
 #include "Platform/Foundation/NSTask.h"
 #include "Platform/Foundation/NSThread.h"
 #include "Platform/Foundation/NSTimer.h"
+#include "Units/RunErrorTail.h"
 #include "Units/TObjectUnit.h"
 
 #include <algorithm>
@@ -114,6 +115,10 @@ void NSBackgroundTask::launch()
         return;
     m_launched = true;
     liveRuns().push_back(this);
+    // Without a pipe of its own the run shares our standard error, as before.
+    m_errorTail = RunErrorTail::start();
+    if (m_errorTail)
+        m_task->setStandardError(m_errorTail->pipe());
     retain();   // the launch reference, given back by the worker when it ends
     try {
         performSelectorInBackground(selector("launchInBackground"), nullptr);
@@ -121,6 +126,7 @@ void NSBackgroundTask::launch()
         // Out of threads: the run still ends with a report, on the next pass.
         std::printf("Warning: cannot start a thread for %s: %s\n", launchPathText(m_task), error.what());
         m_status = kLaunchFailedStatus;
+        m_launchFailure = error.what();
         performSelectorOnMainThread(selector("terminateOnMainThread:"), nullptr, NO);
         release();
         return;
@@ -192,6 +198,7 @@ void NSBackgroundTask::launchInBackground()
         // Nothing may escape the thread, and the run must still be reported.
         std::printf("Warning: running %s failed: %s\n", launchPathText(m_task), error.what());
         m_status = kLaunchFailedStatus;
+        m_launchFailure = error.what();
         output = nullptr;
     }
     // Waits: the output lives in this thread's pool until the delegate is done with it.
@@ -205,6 +212,7 @@ SInt32 NSBackgroundTask::runProcess(NSString** output)
     NSPipe* pipe = NSPipe::pipe();
     if (!pipe) {
         std::printf("NSPipe returned nil, probably out of file descriptors.\n");
+        m_launchFailure = "out of file descriptors";
         return kLaunchFailedStatus;
     }
     // A child left on our standard input would compete for the terminal, and
@@ -212,6 +220,7 @@ SInt32 NSBackgroundTask::runProcess(NSString** output)
     NSFileHandle* input = NSFileHandle::fileHandleWithNullDevice();
     if (!input) {
         std::printf("Warning: cannot open /dev/null, probably out of file descriptors.\n");
+        m_launchFailure = "out of file descriptors";
         return kLaunchFailedStatus;
     }
     m_task->setStandardInput(input);
@@ -227,6 +236,7 @@ SInt32 NSBackgroundTask::runProcess(NSString** output)
         m_task->launch();
     } catch (const std::exception& error) {
         std::printf("Warning: cannot launch %s: %s\n", launchPathText(m_task), error.what());
+        m_launchFailure = error.what();
         input->closeFile();
         pipe->fileHandleForWriting()->closeFile();
         return kLaunchFailedStatus;
@@ -251,6 +261,7 @@ SInt32 NSBackgroundTask::runProcess(NSString** output)
     // The autorelease pool is the worker's own.
     *output = NSAutorelease(text);
     m_task->waitUntilExit();
+    m_endedBySignal = m_task->terminationReason() == NSTaskTerminationReasonUncaughtSignal;
     return m_task->terminationStatus();
 }
 
@@ -280,6 +291,10 @@ void NSBackgroundTask::terminateOnMainThread(NSString* output)
     // Pending timers hold the runner; the run is over, so let it go now
     // rather than when the time-out would have fired.
     invalidateTimers();
+    if (m_errorTail) {
+        m_standardErrorTail = NSRetain(m_errorTail->finish());
+        m_errorTail.reset();
+    }
     TObject* delegate = m_delegate;
     auto* receiver = delegate ? delegate->QueryInterface<IBackgroundTaskDelegate>() : nullptr;
     if (!receiver)
@@ -311,6 +326,13 @@ void NSBackgroundTask::terminationGraceExpired(NSTimer*)
         reading->cancelReads();
 }
 
+NSString* NSBackgroundTask::launchFailureReason() const
+{
+    if (m_status != kLaunchFailedStatus || m_launchFailure.empty())
+        return nullptr;
+    return NSString::stringWithUTF8String(m_launchFailure.c_str());
+}
+
 void NSBackgroundTask::invalidateTimers()
 {
     if (NSTimer* timer = m_timeoutTimer) {
@@ -339,6 +361,8 @@ void NSBackgroundTask::finishDealloc()
 {
     forgetRun(this);
     invalidateTimers();
+    m_errorTail.reset();
+    NSRelease(m_standardErrorTail);
     TObjectUnit::ReleaseObject(m_delegate);
     m_task->release();
     NSObject::dealloc();

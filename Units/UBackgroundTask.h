@@ -42,11 +42,14 @@
 
 #include <atomic>
 #include <cstddef>
+#include <memory>
+#include <string>
 
 class NSBackgroundTask;
 class NSFileHandle;
 class NSTask;
 class NSTimer;
+class RunErrorTail;
 class TObject;
 
 // Implemented by a runner's delegate; looked up on it with dynamic_cast.
@@ -115,6 +118,14 @@ public:
     BOOL isRunning() const;
     // Set when the time-out ended the run.
     BOOL timeoutCausedTermination() const { return m_timeoutCausedTermination; }
+    // Once the end is reported (from HandleTaskTerminated on): the last few
+    // lines the run wrote to standard error (nil when none, or when they
+    // could not be caught), whether a signal ended the process (the status
+    // is then its number), and why the process could not be started (nil
+    // when it was).
+    NSString* standardErrorTail() const { return m_standardErrorTail; }
+    BOOL endedBySignal() const { return m_endedBySignal; }
+    NSString* launchFailureReason() const;
 
     // Performed by name by the runner itself.
     void launchInBackground();   // the worker's body
@@ -149,4 +160,10 @@ private:
     std::atomic<bool> m_terminateRequested{false};
     std::atomic<NSFileHandle*> m_output{nullptr};   // reading end, published before the spawn
     SInt32 m_status = 0;   // written by the worker before the report
+    bool m_endedBySignal = false;   // likewise
+    std::string m_launchFailure;   // likewise
+
+    // Main thread only.
+    std::shared_ptr<RunErrorTail> m_errorTail;
+    NSString* m_standardErrorTail = nullptr;   // retained, from the report on
 };

@@ -6,7 +6,12 @@
 // sends its action to its target at once (through NSApp's sendAction, so a
 // nil target means the responder chain); a panel that is not continuous
 // sends the action once, when it closes after a change. setColor changes
-// what it shows and sends nothing. Main thread only.
+// what it shows and sends nothing.
+//
+// Knowingly different: the panel has OK and Cancel buttons. OK closes it;
+// Cancel puts back the colour it was given while hidden (sending the action
+// again, so a continuous target takes it back) and closes it. It opens
+// centred, then where its user left it. Main thread only.
 #pragma once
 
 #include "Platform/AppKit/NSPanel.h"
@@ -35,6 +40,9 @@ public:
 
     // Not a platform call: what the panel does when its user picks a colour.
     void userChoseColor(NSColor* color);
+    // Not platform calls: its OK and Cancel buttons.
+    void confirm();
+    void cancel();
 
     struct Impl;
 
@@ -46,6 +54,7 @@ private:
     void sendAction();
 
     NSColor* m_color;   // retained
+    NSColor* m_colorAtOpen = nullptr;   // retained: what Cancel puts back
     id m_target = nullptr;
     SEL m_action = nullptr;
     BOOL m_continuous = YES;

@@ -6,6 +6,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGWindowLevel.h"
 #include "Runtime/EditingView.h"
+#include "Runtime/FailureMarkView.h"
 #include "Runtime/ScriptBackgroundView.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 
@@ -70,6 +71,44 @@ TEST(DesktopWindowGeometryTest, KeepOnScreen)
         SCOPED_TRACE(c.what);
         EXPECT_EQ(rect(KeepOnScreen(c.frame, c.screen)), c.kept);
     }
+}
+
+// A new window goes where it covers nothing, from the top left of the
+// area, with a gap; where nothing is free it steps past the windows already
+// in the middle, so that it never lands exactly on another.
+TEST(DesktopWindowGeometryTest, FreeFrame)
+{
+    const NSRect area = NSMakeRect(0, 0, 1000, 700);
+    const NSSize size = NSMakeSize(200, 100);
+    bool found = false;
+    EXPECT_EQ(rect(FreeFrame(size, area, {}, &found)), "10,590 200x100");
+    EXPECT_TRUE(found);
+
+    // Beside the first, then below once the row is full.
+    std::vector<NSRect> taken = {NSMakeRect(10, 590, 200, 100)};
+    EXPECT_EQ(rect(FreeFrame(size, area, taken)), "220,590 200x100");
+    taken = {NSMakeRect(0, 540, 1000, 160)};
+    EXPECT_EQ(rect(FreeFrame(size, area, taken)), "10,430 200x100");
+
+    // Each new frame, added to the taken ones, overlaps none before it.
+    taken.clear();
+    for (int i = 0; i < 12; ++i) {
+        const NSRect next = FreeFrame(size, area, taken, &found);
+        ASSERT_TRUE(found) << i;
+        for (const NSRect& other : taken)
+            EXPECT_FALSE(CGRectIntersectsRect(next, other)) << rect(next) << " on " << rect(other);
+        EXPECT_TRUE(CGRectContainsRect(area, next)) << rect(next);
+        taken.push_back(next);
+    }
+
+    // Full: the middle, then a step down and right past a window there.
+    const std::vector<NSRect> full = {area};
+    EXPECT_EQ(rect(FreeFrame(size, area, full, &found)), "400,300 200x100");
+    EXPECT_FALSE(found);
+    const std::vector<NSRect> middle = {area, NSMakeRect(400, 300, 200, 100)};
+    EXPECT_EQ(rect(FreeFrame(size, area, middle)), "424,276 200x100");
+    // Larger than the area: kept on it.
+    EXPECT_EQ(rect(FreeFrame(NSMakeSize(1200, 100), area, {})), "0,300 1000x100");
 }
 
 // In a child with two offscreen screens: a window on the second screen is
@@ -176,6 +215,30 @@ TEST(DesktopWindowControllerTest, OutputIsNotPlacedWhileEditing)
     EXPECT_EQ(later->superview(), controller->backgroundView());
     NSArray* layers = placed.window()->contentView()->subviews();
     EXPECT_EQ(layers->lastObject(), controller->editingView()) << "the editing view stays on top";
+}
+
+// A failed run shows a mark in the top right corner, over the output, and
+// says why in the tool tips of the mark and of the whole widget; a good run
+// takes both away.
+TEST(DesktopWindowControllerTest, AFailedRunIsMarkedUntilARunGoesWell)
+{
+    ScopedPreferences preferences;
+    DesktopInstance placed(makeScriptBundle("Marked", "echo out; echo 'cannot reach it' >&2; exit 4"));
+    ASSERT_TRUE(placed.waitIdle());
+    TDesktopWindowController* controller = placed.controller;
+    TFailureMarkView* mark = controller->failureMark();
+    ASSERT_NE(mark, nullptr) << "the failed run is marked";
+    const NSRect content = placed.window()->contentView()->bounds();
+    EXPECT_EQ(NSMaxX(mark->frame()), NSMaxX(content) - TFailureMarkView::kInset);
+    EXPECT_EQ(NSMaxY(mark->frame()), NSMaxY(content) - TFailureMarkView::kInset);
+    EXPECT_EQ(str(mark->toolTip()), "The script ended with status 4.\ncannot reach it");
+    EXPECT_EQ(str(controller->editingView()->toolTip()), str(mark->toolTip()));
+    NSArray* layers = placed.window()->contentView()->subviews();
+    EXPECT_GT(layers->indexOfObject(mark), layers->indexOfObject(controller->backgroundView())) << "over the output";
+
+    controller->scriptInstanceFailureChanged(nullptr);
+    EXPECT_EQ(controller->failureMark(), nullptr);
+    EXPECT_EQ(controller->editingView()->toolTip(), nullptr);
 }
 
 // Hiding fades over "activationFadingDuration" (at once without it); the

@@ -14,7 +14,10 @@
 #include "Units/UPathMonitor.h"
 #include "VirtualClock.h"
 
+#include <cstring>
+#include <fstream>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace RuntimeTest;
 
@@ -235,8 +238,8 @@ TEST(ScriptInstanceTest, EndOfRun)
                                 "textColor");
          },
          "two", 0, true, "two"},
-        {"failed launch", [] {}, nullptr, NSBackgroundTask::kLaunchFailedStatus, true,
-         TScriptInstance::kLaunchFailedText},
+        // Only the runner's reason tells a failed launch; a script may exit 127 itself.
+        {"status 127 of the script's own", [] {}, nullptr, NSBackgroundTask::kLaunchFailedStatus, false, "two"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -252,6 +255,84 @@ TEST(ScriptInstanceTest, EndOfRun)
         const bool empty = !row.output || !*row.output;
         EXPECT_EQ(printed, empty ? "error: " + std::to_string(row.status) + "\n" : "");
     }
+}
+
+namespace {
+
+std::string failureOf(TScriptInstance* instance)
+{
+    return instance->GetFailure() ? str(instance->GetFailure()) : std::string();
+}
+
+void writeScript(const std::string& bundle, const std::string& text)
+{
+    // As an editor saves: a new file in its place, without the execute bit.
+    const std::string path = bundle + "/script.sh";
+    const std::string fresh = path + ".new";
+    std::ofstream(fresh) << text;
+    ::chmod(fresh.c_str(), 0644);
+    ::rename(fresh.c_str(), path.c_str());
+}
+
+}   // namespace
+
+// A run that fails says why (what ended it, then the last lines of its
+// standard error), and a later refresh runs again once the script is fixed,
+// even when the fixed file lost its execute bit; a good run clears it.
+TEST(ScriptInstanceTest, FailedRunsSayWhyAndTheWidgetRecovers)
+{
+    const std::string bundle = makeScriptBundle("Fails", "echo partial; echo 'no such disk' >&2; exit 3",
+                                                "<key>timeout</key><real>0.5</real>");
+    PlacedInstance placed(bundle);
+    TScriptInstance* instance = placed.instance;
+    EXPECT_EQ(textShown(instance), "partial\n") << "what it printed is still shown";
+    EXPECT_EQ(failureOf(instance), "The script ended with status 3.\nno such disk");
+
+    struct Step {
+        const char* what;
+        const char* script;
+        const char* text;   // what the view shows afterwards
+        const char* failure;   // the failure begins with this; "" none
+    };
+    const Step steps[] = {
+        {"fixed", "#!/bin/sh\necho fine\n", "fine\n", ""},
+        {"a #! line naming nothing", "#!/nonexistent/sh\necho never\n", TScriptInstance::kLaunchFailedText,
+         "The script could not be started: its #! line names /nonexistent/sh, which does not exist."},
+        {"ended at its time-out", "#!/bin/sh\necho started\nexec sleep 30\n", "started\n",
+         "The script was ended after its time-out of 0.5 seconds."},
+        {"killed", "#!/bin/sh\necho 'out of memory' >&2\nkill -KILL $$\n", "started\n",
+         "The script was ended by signal 9"},
+        {"fixed again", "#!/bin/sh\necho fine\n", "fine\n", ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        writeScript(bundle, step.script);
+        testing::internal::CaptureStdout();
+        instance->Refresh();
+        ASSERT_TRUE(placed.waitIdle());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(textShown(instance), step.text);
+        const std::string failure = failureOf(instance);
+        EXPECT_EQ(failure.substr(0, std::strlen(step.failure)), step.failure) << failure;
+        if (!*step.failure)
+            EXPECT_EQ(failure, "");
+    }
+    EXPECT_EQ(failureOf(instance).find("out of memory"), std::string::npos);
+}
+
+// A bundle whose info.plist cannot be read says so, and where.
+TEST(ScriptInstanceTest, UnreadableInfoPlistIsNamed)
+{
+    const std::string bundle = makeScriptBundle("Broken", "echo hello");
+    std::ofstream(bundle + "/info.plist") << "<?xml version=\"1.0\"?>\n<plist version=\"1.0\">\n<dict>\n"
+                                             "<key>name</key><string>Broken</strin>\n</dict></plist>\n";
+    testing::internal::CaptureStdout();
+    PlacedInstance placed(bundle);
+    const std::string printed = testing::internal::GetCapturedStdout();
+    const std::string failure = failureOf(placed.instance);
+    EXPECT_EQ(failure.rfind("The bundle's info.plist cannot be read: ", 0), 0u) << failure;
+    EXPECT_NE(failure.find("line 4"), std::string::npos) << failure;
+    EXPECT_NE(printed.find("Warning: the info.plist of " + bundle + " cannot be read"), std::string::npos) << printed;
 }
 
 // HTML output: unchanged pages are not loaded again, the template wraps the

@@ -62,6 +62,9 @@ constexpr NSInteger kTextShadowColorRow = 5;
 constexpr NSInteger kOuterShadowXRow = 18;
 constexpr NSInteger kTransparencyRow = 26;
 constexpr NSInteger kPaddingRow = 27;
+constexpr NSInteger kBorderWidthRow = 13;
+constexpr NSInteger kBorderColorRow = 14;
+constexpr NSInteger kInnerShadowBlurRow = 22;
 
 // The editor of a bundle's model, its view in a window.
 class StyleEditor : public testing::Test {
@@ -251,6 +254,38 @@ TEST_F(StyleEditor, TheValuesShowTheModelAndAMissingPropertyTheLastValue)
     EXPECT_EQ(static_cast<NSNumber*>(value(kPaddingRow))->intValue(), 7);
     model->SetProperty(nullptr, "padding");
     EXPECT_EQ(static_cast<NSNumber*>(value(kPaddingRow))->intValue(), 7) << "the row keeps what it showed";
+}
+
+// A number the model lacks reads as 0 where it is drawn, and says 0; a
+// border given a width with no colour stored would draw nothing, so it gets
+// black (a colour already stored stays).
+TEST_F(StyleEditor, MissingNumbersShowZeroAndASizedBorderGetsAColour)
+{
+    ASSERT_FALSE(model->IsPropertyDefined("borderWidth"));
+    auto* zero = dynamic_cast<NSNumber*>(value(kBorderWidthRow));
+    ASSERT_NE(zero, nullptr) << "not an empty field";
+    EXPECT_EQ(zero->intValue(), 0);
+
+    ScopedEnvironment locale{{"LC_ALL", "en_US.UTF-8"}};
+    ASSERT_FALSE(model->IsPropertyDefined("borderColor"));
+    PopoverTest::typeInto(table, 1, kBorderWidthRow, "2");
+    EXPECT_EQ(number("borderWidth"), 2);
+    auto* color = dynamic_cast<NSArray*>(model->GetProperty("borderColor"));
+    ASSERT_NE(color, nullptr) << "the border has a colour to be drawn in";
+    EXPECT_TRUE(
+        ColorUtilities::compareByRGBComponents(ColorUtilities::colorWithComponents(color), NSColor::blackColor()));
+    EXPECT_TRUE(recorded("borderColor"));
+    auto* shown = dynamic_cast<NSColor*>(value(kBorderColorRow));
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(ColorUtilities::compareByRGBComponents(shown, NSColor::blackColor())) << "and its row shows it";
+
+    model->SetProperty(ColorUtilities::components(NSColor::colorWithCalibratedRed(0, 1, 0, 1)),
+                       "backgroundInnerShadowColor");
+    PopoverTest::typeInto(table, 1, kInnerShadowBlurRow, "4");
+    EXPECT_TRUE(ColorUtilities::compareByRGBComponents(
+        ColorUtilities::colorWithComponents(dynamic_cast<NSArray*>(model->GetProperty("backgroundInnerShadowColor"))),
+        NSColor::colorWithCalibratedRed(0, 1, 0, 1)))
+        << "a colour of its own is kept";
 }
 
 TEST_F(StyleEditor, AnEditGoesIntoTheModelAsACustomPropertyAndTellsTheDelegate)

@@ -422,7 +422,10 @@ TEST(ScriptTest, AnAppleScriptReportsThatItCouldNotStart)
     EXPECT_EQ(owned.owner->output, std::nullopt);
 }
 
-TEST(ScriptTest, TextScriptsGainTheOwnersExecuteBitOncePerObject)
+// The bundle's own text script gets the owner's execute bit whenever a run
+// finds it without (an editor that saves a new file drops it), so a widget
+// never stays unable to run; the group's and others' bits stay as they are.
+TEST(ScriptTest, TextScriptsGainTheOwnersExecuteBitWheneverTheyLackIt)
 {
     const std::string folder = makeBundle("Mode", kScriptKey, {{"script.sh", "#!/bin/sh\necho ran\n"}});
     const std::string path = folder + "/script.sh";
@@ -430,20 +433,20 @@ TEST(ScriptTest, TextScriptsGainTheOwnersExecuteBitOncePerObject)
     Owned<TScript> owned(folder);
     ASSERT_TRUE(owned.run());
     EXPECT_EQ(owned.owner->output, "ran\n");
-    // The group's and others' bits stay as the user left them.
     EXPECT_EQ(fileMode(path), 0744);
 
     ::chmod(path.c_str(), 0640);
     ASSERT_TRUE(owned.script->Run());
     ASSERT_TRUE(waitForReport(owned.script, owned.owner, 2));
-    EXPECT_EQ(fileMode(path), 0640) << "set once per object";
-    EXPECT_EQ(owned.owner->status, NSBackgroundTask::kLaunchFailedStatus);
+    EXPECT_EQ(fileMode(path), 0740) << "set again by the same object";
+    EXPECT_EQ(owned.owner->output, "ran\n");
 
     auto* copy = static_cast<TScript*>(owned.script->Copy());
     copy->SetDelegate(owned.owner, false);
+    ::chmod(path.c_str(), 0600);
     ASSERT_TRUE(copy->Run());
     ASSERT_TRUE(waitForReport(copy, owned.owner, 3));
-    EXPECT_EQ(fileMode(path), 0740) << "a copy sets it on its own first run";
+    EXPECT_EQ(fileMode(path), 0700) << "and by a copy";
     EXPECT_EQ(owned.owner->output, "ran\n");
     copy->RemoveDelegate();
     copy->Release();

@@ -3,6 +3,7 @@
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/Foundation/NSThread.h"
 #include "TestEnvironment.h"
+#include "Units/RunErrorTail.h"
 #include "Units/TObjectUnit.h"
 #include "VirtualClock.h"
 
@@ -10,11 +11,13 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <fstream>
 #include <functional>
 #include <gtest/gtest.h>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <sys/resource.h>
@@ -631,4 +634,78 @@ TEST(UBackgroundTaskTest, OutputAtTheLimit)
             EXPECT_EQ(delegate->status, 0);
         }
     }
+}
+
+// Standard error goes on to ours as it comes (a terminal still sees every
+// line) and its last lines stay with the report, also when a run writes far
+// more to it than a pipe holds while writing nothing else; what ended the
+// run is told apart.
+TEST(UBackgroundTaskTest, StandardErrorIsPassedOnAndItsTailKept)
+{
+    struct Case {
+        const char* script;
+        const char* tail;   // the kept text ends with this; nullptr: none kept
+        bool bySignal;
+    };
+    const Case cases[] = {
+        {"echo out; echo 'first problem' >&2; echo 'last problem' >&2; exit 1", "first problem\nlast problem\n", false},
+        {"echo quiet", nullptr, false},
+        {"yes 'a line of complaint' | head -c 1000000 >&2; echo done >&2", "a line of complaint\ndone\n", false},
+        {"echo dying >&2; kill -KILL $$", "dying\n", true},
+    };
+    const std::string passedOn = TestEnvironment::makeTemporaryFolder("stderr") + "/stderr";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.script);
+        const int saved = ::dup(STDERR_FILENO);
+        const int file = ::open(passedOn.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ASSERT_GE(file, 0);
+        ::dup2(file, STDERR_FILENO);
+        ::close(file);
+        DelegateRef delegate;
+        std::optional<std::string> tail;
+        bool bySignal = false;
+        delegate->onReport = [&](NSBackgroundTask* task) {
+            if (NSString* text = task->standardErrorTail())
+                tail = text->UTF8String();
+            bySignal = task->endedBySignal();
+        };
+        runToEnd(shellTask(c.script, delegate.delegate), delegate.delegate);
+        ::dup2(saved, STDERR_FILENO);
+        ::close(saved);
+        if (!c.tail) {
+            EXPECT_EQ(tail, std::nullopt);
+        } else {
+            ASSERT_TRUE(tail.has_value());
+            EXPECT_LE(tail->size(), RunErrorTail::kKeptBytes);
+            EXPECT_EQ(tail->substr(tail->size() - std::min(tail->size(), std::strlen(c.tail))), c.tail);
+            EXPECT_EQ(tail->find("out\n"), std::string::npos) << "standard output is not standard error";
+            std::ifstream in(passedOn);
+            const std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            EXPECT_GE(seen.size(), tail->size());
+            EXPECT_EQ(seen.substr(seen.size() - std::strlen(c.tail)), c.tail) << "passed on to our standard error";
+        }
+        EXPECT_EQ(bySignal, c.bySignal);
+    }
+}
+
+TEST(UBackgroundTaskTest, ReasonOfAFailedLaunchIsKept)
+{
+    DelegateRef delegate;
+    NSString* reason = nullptr;
+    delegate->onReport = [&](NSBackgroundTask* task) { reason = NSRetain(task->launchFailureReason()); };
+    auto* task = new NSBackgroundTask;
+    task->setLaunchPath("/nonexistent/program"_ns);
+    task->setDelegate(delegate.delegate);
+    testing::internal::CaptureStdout();
+    runToEnd(task, delegate.delegate);
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(reason, nullptr);
+    EXPECT_NE(std::string(reason->UTF8String()).find("not accessible"), std::string::npos) << reason->UTF8String();
+    NSRelease(reason);
+
+    DelegateRef ran;
+    NSString* none = "unset"_ns;
+    ran->onReport = [&](NSBackgroundTask* finished) { none = finished->launchFailureReason(); };
+    runToEnd(shellTask("exit 127", ran.delegate), ran.delegate);
+    EXPECT_EQ(none, nullptr) << "a script's own status 127 is no failed launch";
 }

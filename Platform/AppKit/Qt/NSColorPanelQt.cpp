@@ -20,6 +20,23 @@ namespace {
 
 NSColorPanel* g_shared = nullptr;
 
+// The dialog inside the panel: its OK and Cancel are the panel's, and it
+// never hides itself (the panel closes instead).
+class PanelColorDialog final : public QColorDialog {
+public:
+    explicit PanelColorDialog(NSColorPanel* panel) : m_panel(panel) {}
+    void done(int result) override
+    {
+        if (result == QDialog::Accepted)
+            m_panel->confirm();
+        else
+            m_panel->cancel();
+    }
+
+private:
+    NSColorPanel* m_panel;
+};
+
 }   // namespace
 
 NSColorPanel::NSColorPanel()
@@ -32,8 +49,10 @@ NSColorPanel::NSColorPanel()
     setTitle("Colors"_ns);
     setFloatingPanel(YES);
     setContentView(NSView::view());
-    auto* dialog = new QColorDialog;
-    dialog->setOptions(QColorDialog::NoButtons | QColorDialog::DontUseNativeDialog);
+    auto* dialog = new PanelColorDialog(this);
+    // Measured with its alpha row, which the cells ask for: the panel is
+    // sized once, and a later row would push the buttons out of it.
+    dialog->setOptions(QColorDialog::DontUseNativeDialog | QColorDialog::ShowAlphaChannel);
     dialog->setCurrentColor(NSColorQt::qColor(m_color));
     m_impl->dialog = dialog;
     QObject::connect(dialog, &QColorDialog::currentColorChanged, dialog, [this](const QColor& picked) {
@@ -43,11 +62,29 @@ NSColorPanel::NSColorPanel()
                                                        CGFloat(picked.blueF()), CGFloat(picked.alphaF())));
     });
     AppKitDetail::embedDialog(this, dialog);
+    dialog->setOption(QColorDialog::ShowAlphaChannel, m_showsAlpha);
+    AppKitDetail::placeWhereLast(this, "NSColorPanel"_ns);
 }
 
 NSColorPanel::~NSColorPanel()
 {
     NSRelease(m_color);
+    NSRelease(m_colorAtOpen);
+}
+
+void NSColorPanel::confirm()
+{
+    close();
+}
+
+void NSColorPanel::cancel()
+{
+    if (m_colorAtOpen && !m_colorAtOpen->isEqual(m_color)) {
+        setColor(m_colorAtOpen);
+        sendAction();
+    }
+    m_changedSinceAction = false;
+    NSPanel::close();
 }
 
 NSColorPanel* NSColorPanel::sharedColorPanel()
@@ -66,6 +103,12 @@ void NSColorPanel::setColor(NSColor* color)
 {
     if (!color)
         return;
+    // Given while hidden: what the user starts from, and Cancel goes back to.
+    if (!isVisible()) {
+        NSRetain(color);
+        NSRelease(m_colorAtOpen);
+        m_colorAtOpen = color;
+    }
     NSRetain(color);
     NSRelease(m_color);
     m_color = color;

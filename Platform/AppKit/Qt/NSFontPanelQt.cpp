@@ -41,6 +41,7 @@ NSFontPanel::NSFontPanel()
             userChoseFont(font);
     });
     AppKitDetail::embedDialog(this, dialog);
+    AppKitDetail::placeWhereLast(this, "NSFontPanel"_ns);
 }
 
 NSFontPanel::~NSFontPanel()

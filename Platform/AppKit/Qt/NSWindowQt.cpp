@@ -872,6 +872,9 @@ WindowWidget::WindowWidget(NSWindow* window) : m_window(window)
     setAttribute(Qt::WA_TranslucentBackground);
     // Ordering a window front does not make it key.
     setAttribute(Qt::WA_ShowWithoutActivating);
+    // Tool tips also where the window is not the active one, as the desktop
+    // widgets in edit mode never are.
+    setAttribute(Qt::WA_AlwaysShowToolTips);
     setAttribute(Qt::WA_DeleteOnClose, false);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

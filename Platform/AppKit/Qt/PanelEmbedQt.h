@@ -1,13 +1,22 @@
-// The shared colour and font panels hold one of Qt's dialogs, without its
-// buttons, as a plain widget filling the panel's content view.
+// The shared colour and font panels hold one of Qt's dialogs as a plain
+// widget filling the panel. It is a child of the window's own widget, not of
+// the content view's: view widgets let the mouse through to the window,
+// which hands it to the views, so a dialog below one would see no click and
+// never take the keyboard.
 #pragma once
 
 #include "Platform/AppKit/NSPanel.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
+#include "Platform/AppKit/Qt/NSWindowQt.h"
+
+#include "Platform/AppKit/ArrayOf.h"
+#include "Platform/AppKit/NSScreen.h"
 
 #include <QDialog>
 #include <QEvent>
+#include <QLayout>
 #include <QObject>
+#include <algorithm>
 
 namespace AppKitDetail {
 
@@ -26,18 +35,43 @@ private:
     QWidget* m_child;
 };
 
-// Puts the dialog into the panel's content view and sizes the panel to it.
+// Puts the dialog over the panel's content and sizes the panel to it, so
+// that all of it, its buttons too, is seen.
 inline void embedDialog(NSPanel* panel, QDialog* dialog)
 {
-    NSView* content = panel->contentView();
-    QWidget* host = content->impl()->widget;
+    QWidget* host = panel->impl()->widget;
     dialog->setParent(host, Qt::Widget);
     new FillParent(dialog, host);
-    const QSize size = dialog->sizeHint();
+    // Measured once shown and laid out: before that the button row is not counted.
+    dialog->show();
+    dialog->raise();
+    if (QLayout* layout = dialog->layout())
+        layout->activate();
+    const QSize size = dialog->sizeHint().expandedTo(dialog->minimumSizeHint());
     NSRect frame = panel->frame();
     panel->setFrame(NSMakeRect(frame.origin.x, frame.origin.y, size.width(), size.height()), NO);
     dialog->setGeometry(host->rect());
-    dialog->show();
+}
+
+// Opens the panel centred the first time and where its user left it after
+// that, at least as large as its dialog needs and fully on the screen.
+inline void placeWhereLast(NSPanel* panel, const NSString* name)
+{
+    const NSSize needed = panel->frame().size;
+    panel->center();
+    panel->setFrameAutosaveName(name);
+    NSRect frame = panel->frame();
+    frame.size.width = std::max(frame.size.width, needed.width);
+    frame.size.height = std::max(frame.size.height, needed.height);
+    NSRect screen = NSMakeRect(0, 0, 0, 0);
+    for (NSScreen* candidate : arrayOf<NSScreen>(NSScreen::screens()))
+        if (NSIntersectsRect(candidate->frame(), frame) || NSIsEmptyRect(screen))
+            screen = candidate->visibleFrame();
+    if (!NSIsEmptyRect(screen)) {
+        frame.origin.x = std::max(NSMinX(screen), std::min(frame.origin.x, NSMaxX(screen) - frame.size.width));
+        frame.origin.y = std::max(NSMinY(screen), std::min(frame.origin.y, NSMaxY(screen) - frame.size.height));
+    }
+    panel->setFrame(frame, NO);
 }
 
 }   // namespace AppKitDetail

@@ -1,4 +1,4 @@
 #!/bin/sh
 # The time, then the date.
 date '+%H:%M:%S'
-date '+%A %-d %B %Y'
+date '+%a %-d %b %Y'

@@ -1,6 +1,8 @@
 #include "Units/Cocoa/Controls/NSPopover.h"
 
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSPanel.h"
 #include "Platform/AppKit/NSView.h"
 #include "Platform/AppKit/NSViewController.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -25,6 +27,7 @@ public:
                             window());
         center->addObserver(this, sel_registerName("popoverApplicationWillResignActive:"),
                             NSApplicationWillResignActiveNotification, nullptr);
+        center->addObserver(this, sel_registerName("popoverPanelWillClose:"), NSWindowWillCloseNotification, nullptr);
     }
     void forgetPopover() { m_popover = nullptr; }
 
@@ -33,10 +36,32 @@ public:
         if (m_popover && window()->isVisible() && !isClosing())
             m_popover->closeFromOutside(false);
     }
+    // A panel opened from the popover (colours, fonts) that closes gives the
+    // keyboard back to the popover, so that Escape and a click outside close it.
+    void popoverPanelWillClose(NSNotification* notification)
+    {
+        auto* panel = notification ? dynamic_cast<NSPanel*>(notification->object()) : nullptr;
+        if (m_popover && panel && window()->isVisible() && !isClosing())
+            performSelector(sel_registerName("popoverTakeKey:"), nullptr, 0.0);
+    }
+    void popoverTakeKey(id)
+    {
+        if (m_popover && window()->isVisible() && !isClosing())
+            window()->makeKeyWindow();
+    }
     void popoverApplicationWillResignActive(NSNotification*)
     {
         if (m_popover && window()->isVisible() && !isClosing())
             m_popover->closeFromOutside(true);
+    }
+    // Escape closes the popover, as the platform's do (asking the delegate).
+    void keyDown(NSEvent* event) override
+    {
+        if (m_popover && event && event->keyCode() == kEscapeKeyCode) {
+            m_popover->performClose(nullptr);
+            return;
+        }
+        NSPopupWindow::keyDown(event);
     }
     void windowWillClose(NSNotification* notification) override
     {
@@ -54,13 +79,16 @@ protected:
     ~NSPopoverWindow() override = default;
 
 private:
+    static constexpr unsigned short kEscapeKeyCode = 0x35;
     NSPopover* m_popover;   // not retained: the popover forgets this window first
     BOOL m_didClose = NO;
 };
 
 NS_DEFINE_CLASS(NSPopoverWindow, NSPopupWindow,
                 NS_METHOD(NSPopoverWindow, "popoverWindowDidResignKey:", popoverWindowDidResignKey),
-                NS_METHOD(NSPopoverWindow, "popoverApplicationWillResignActive:", popoverApplicationWillResignActive))
+                NS_METHOD(NSPopoverWindow, "popoverApplicationWillResignActive:", popoverApplicationWillResignActive),
+                NS_METHOD(NSPopoverWindow, "popoverPanelWillClose:", popoverPanelWillClose),
+                NS_METHOD(NSPopoverWindow, "popoverTakeKey:", popoverTakeKey))
 
 NS_DEFINE_CLASS(NSPopover, NSResponder)
 

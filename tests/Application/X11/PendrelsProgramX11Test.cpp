@@ -110,7 +110,7 @@ TEST_F(PendrelsProgramX11Test, AFreshHomeShowsTheBuiltInWidgetsAndASecondStartPu
 
     WidgetWindow clock{};
     ASSERT_TRUE(clockShows(&clock)) << "the clock shows its text; output:\n" << program->output();
-    EXPECT_TRUE(X11Test::settle([] { return widgetWindows(260, 80).size() == 2; }, 10))
+    EXPECT_TRUE(X11Test::settle([] { return widgetWindows(260, 50).size() == 2; }, 10))
         << "disk space and uptime are placed too";
     const QImage before = shown(clock);
     // Without a compositor (fluxbox here) a clear window's new text is not always on the

@@ -64,7 +64,7 @@ TEST(NSColorPanelTest, TheUsersColourGoesToTheTargetAtOnceWhenContinuous)
     auto* dialog = static_cast<QWidget*>(panel->backingWidget())->findChild<QColorDialog*>();
     ASSERT_NE(dialog, nullptr) << "the panel holds Qt's colour dialog";
     EXPECT_TRUE(dialog->testOption(QColorDialog::ShowAlphaChannel));
-    EXPECT_TRUE(dialog->testOption(QColorDialog::NoButtons));
+    EXPECT_FALSE(dialog->testOption(QColorDialog::NoButtons)) << "its OK and Cancel are the panel's";
     EXPECT_NEAR(dialog->currentColor().redF(), 0.2, 0.01);
 
     // The user picks in the dialog.
@@ -90,7 +90,24 @@ TEST(NSColorPanelTest, TheUsersColourGoesToTheTargetAtOnceWhenContinuous)
     panel->close();
     EXPECT_EQ(target->log.size(), sent + 1) << "no change since";
 
+    // Cancel puts back the colour the panel was given while hidden, and the
+    // target, which took the picks as they came, takes it back; OK keeps the pick.
     panel->setContinuous(YES);
+    panel->setColor(NSColor::colorWithCalibratedRed(0, 0, 1, 1));
+    panel->makeKeyAndOrderFront(nullptr);
+    dialog->setCurrentColor(QColor::fromRgbF(1, 0, 0, 1));
+    EXPECT_NEAR(red(panel->color()), 1, 0.01);
+    const size_t picked = target->log.size();
+    panel->cancel();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_NEAR(red(panel->color()), 0, 0.01);
+    EXPECT_EQ(target->log.size(), picked + 1) << "the target is told of the colour put back";
+    panel->makeKeyAndOrderFront(nullptr);
+    dialog->setCurrentColor(QColor::fromRgbF(1, 0, 0, 1));
+    panel->confirm();
+    EXPECT_FALSE(panel->isVisible());
+    EXPECT_NEAR(red(panel->color()), 1, 0.01);
+
     panel->setTarget(nullptr);
     panel->setAction(nullptr);
     target->release();
