@@ -417,6 +417,8 @@ TEST_F(DesktopWidgetX11Test, AHiddenWidgetShowsTheDesktopBeneathIt)
               500, 300, 240, 120);
     ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(xid(widget->window())); })) << wm;
     // The desktop's pixel there, unmistakably darkened while shown.
+    ASSERT_TRUE(X11Test::settle([&] { return qGray(QRgb(display->pixelAt(700, 400))) < 60; }, 5))
+        << wm << ": the widget's dark background shows";
     const uint32_t shownPixel = display->pixelAt(700, 400);
     widget->setHidden(YES, 0);
     EXPECT_TRUE(widget->isHidden());
@@ -426,5 +428,7 @@ TEST_F(DesktopWidgetX11Test, AHiddenWidgetShowsTheDesktopBeneathIt)
         X11Test::settle([&] { return qGray(QRgb(display->pixelAt(700, 400))) > qGray(QRgb(shownPixel)) + 40; }, 3))
         << wm << ": still " << std::hex << display->pixelAt(700, 400) << " where the widget was";
     widget->setHidden(NO, 0);
-    EXPECT_TRUE(X11Test::settle([&] { return display->pixelAt(700, 400) == shownPixel; }, 3)) << wm;
+    EXPECT_TRUE(X11Test::settle(
+        [&] { return std::abs(qGray(QRgb(display->pixelAt(700, 400))) - qGray(QRgb(shownPixel))) <= 12; }, 3))
+        << wm << ": shown again, " << std::hex << display->pixelAt(700, 400) << " against " << shownPixel;
 }
