@@ -314,8 +314,9 @@ TEST(ScriptInstanceTest, FailedRunsSayWhyAndTheWidgetRecovers)
         EXPECT_EQ(textShown(instance), step.text);
         const std::string failure = failureOf(instance);
         EXPECT_EQ(failure.substr(0, std::strlen(step.failure)), step.failure) << failure;
-        if (!*step.failure)
+        if (!*step.failure) {
             EXPECT_EQ(failure, "");
+        }
     }
     EXPECT_EQ(failureOf(instance).find("out of memory"), std::string::npos);
 }
