@@ -362,8 +362,14 @@ TEST(ScriptBarControllerTest, AnOpenArgumentPopoverKeepsTheBarOutAndHandsTheFocu
     EXPECT_FALSE(made.bar->slideWindowShouldClose(nullptr));
 
     testing::internal::CaptureStdout();
-    item->parametersController()->close();
-    const bool closed = MainLoopTest::runUntil([&] { return !item->isPopoverOpen(); }, kDeadline);
+    bool closed = false;
+    {
+        // The closed controller goes here, and the refresh it starts as it goes
+        // is waited for below, not left running past the end of the test.
+        NSAutoreleaseScope pool;
+        item->parametersController()->close();
+        closed = MainLoopTest::runUntil([&] { return !item->isPopoverOpen(); }, kDeadline);
+    }
     const std::string output = testing::internal::GetCapturedStdout();
     ASSERT_TRUE(closed);
     EXPECT_NE(output.find("barItemRelinquishedFocus\n"), std::string::npos);
