@@ -117,6 +117,8 @@ Class TAppController::classObject()
                 NS_METHOD(TAppController, "applicationDidFinishLaunching:", applicationDidFinishLaunching),
                 NS_METHOD(TAppController, "applicationWillTerminate:", applicationWillTerminate),
                 NS_METHOD(TAppController, "applicationShouldOpenUntitledFile:", applicationShouldOpenUntitledFile),
+                NS_METHOD(TAppController,
+                          "applicationShouldHandleReopen:hasVisibleWindows:", applicationShouldHandleReopen),
                 NS_METHOD(TAppController, "updateBrowserScripts", updateBrowserScripts),
                 NS_METHOD(TAppController, "updatePreferenceVersion", updatePreferenceVersion),
                 NS_METHOD(TAppController, "updateDefaultWorkspaces", updateDefaultWorkspaces),
@@ -308,6 +310,12 @@ void TAppController::loadRememberedWorkspace()
 
 BOOL TAppController::applicationShouldOpenUntitledFile(NSApplication*)
 {
+    return NO;
+}
+
+BOOL TAppController::applicationShouldHandleReopen(NSApplication*, id)
+{
+    TScriptBrowserWindowController::open();
     return NO;
 }
 

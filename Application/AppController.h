@@ -74,6 +74,9 @@ public:
     void applicationDidFinishLaunching(NSNotification* notification) override;
     void applicationWillTerminate(NSNotification* notification) override;
     BOOL applicationShouldOpenUntitledFile(NSApplication* application);
+    // A second start with no files: the browser comes forward, since on a
+    // desktop without a tray it is the only way in.
+    BOOL applicationShouldHandleReopen(NSApplication* application, id hasVisibleWindows);
     void updateBrowserScripts();
     void updatePreferenceVersion();
     void updateDefaultWorkspaces();

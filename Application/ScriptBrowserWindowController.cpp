@@ -1,5 +1,6 @@
 #include "Application/ScriptBrowserWindowController.h"
 
+#include "Application/AppController.h"
 #include "Application/KeyboardDeletableCollectionView.h"
 #include "Application/ScriptBundleCellViewController.h"
 #include "Application/WorkspaceCollectionViewItem.h"
@@ -359,6 +360,14 @@ void TScriptBrowserWindowController::awakeFromNib()
     menu->addItem(commandItem("Show In Finder"_ns, "revealWorkspace:"));
     menu->addItem(NSMenuItem::separatorItem());
     menu->addItem(commandItem("Toggle Help"_ns, "toggleHelpTab:"));
+    // What the status menu offers, for desktops that show no tray icon.
+    if (NSMenu* status =
+            TAppController::sharedController() ? TAppController::sharedController()->statusMenu() : nullptr) {
+        menu->addItem(NSMenuItem::separatorItem());
+        auto* application = NSAutorelease(new NSMenuItem(kApplicationName, nullptr, NSString::string()));
+        application->setSubmenu(status);
+        menu->addItem(application);
+    }
     if (m_newScriptButton)
         m_newScriptButton->setMenu(menu);
     menu->release();

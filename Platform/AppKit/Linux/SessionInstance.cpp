@@ -89,7 +89,13 @@ public:
             paths.push_back(path.toStdString());
         }
         connection.send(message.createReply());
-        CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopCommonModes, [paths] { deliver(paths); });
+        // No files at all is a start of its own too: the instance comes forward.
+        CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopCommonModes, [paths] {
+            if (paths.empty())
+                SessionInstanceDetail::receiveFiles(NSArray::array());
+            else
+                deliver(paths);
+        });
         CFRunLoopWakeUp(CFRunLoopGetMain());
         return true;
     }
@@ -223,15 +229,24 @@ BOOL handOffFiles(const std::vector<std::string>& absolutePaths)
 
 void receiveFiles(const NSArray* paths)
 {
-    if (!paths || paths->count() == 0)
-        return;
     if (!NSApp || !NSApp->isLaunched()) {
+        // Before the launch there is nothing to bring forward: the launch shows its windows.
+        if (!paths)
+            return;
         std::lock_guard guard(state().lock);
         for (NSString* path : arrayOf<NSString>(paths))
             state().pending.push_back(path->UTF8String());
         return;
     }
     id delegate = NSApp->delegate();
+    if (!paths || paths->count() == 0) {
+        // A start with no files: the user is looking for the program, as a
+        // click on a running application's launcher is.
+        static const SEL kReopen = sel_registerName("applicationShouldHandleReopen:hasVisibleWindows:");
+        if (delegate && delegate->respondsToSelector(kReopen))
+            delegate->performSelector(kReopen, NSApp, nullptr);
+        return;
+    }
     static const SEL kOpenFiles = sel_registerName("application:openFiles:");
     static const SEL kOpenFile = sel_registerName("application:openFile:");
     if (delegate && delegate->respondsToSelector(kOpenFiles))
