@@ -60,7 +60,7 @@ test: build-debug
 # first (large). `make test` runs the quick ones.
 test-desktops: build-debug
 	@scripts/install-deps --desktops
-	@PENDRELS_TEST_DESKTOPS=all scripts/run-tests $(DEBUG) $(JOBS) -R 'program_tests\.Sessions/'
+	@PENDRELS_TEST_DESKTOPS=all scripts/run-tests $(DEBUG) $(JOBS) -R 'program_tests\.(Sessions/|WaylandSessionTest)'
 
 # ThreadSanitizer wants some optimisation to run at a bearable speed. Warnings
 # fail the sanitizer build; at -O1 GCC adds false ones, so here they only print.

@@ -197,7 +197,7 @@ std::string Process::output() const
 
 std::string DesktopOptions::label() const
 {
-    std::string text = windowManager.empty() ? "no-wm" : windowManager;
+    std::string text = wayland ? "kwin_wayland" : windowManager.empty() ? "no-wm" : windowManager;
     if (!compositor.empty())
         text += "+" + compositor;
     if (!trayHost.empty())
@@ -659,8 +659,13 @@ Desktop::Desktop(const DesktopOptions& options) : m_options(options)
     }
     m_folder = folder;
     mkdir((m_folder + "/runtime").c_str(), 0700);
-    if (!startServer() || !startBus() || !startWindowManager())
+    if (m_options.wayland) {
+        // The compositor wants the bus as it starts, and is the window manager.
+        if (!startBus() || !startWaylandServer())
+            return;
+    } else if (!startServer() || !startBus() || !startWindowManager()) {
         return;
+    }
     if (!m_options.compositor.empty() && !startCompositor(m_options.compositor))
         return;
     startTray();
@@ -695,13 +700,21 @@ std::vector<std::string> Desktop::environment() const
         "DISPLAY=" + m_display,
         "DBUS_SESSION_BUS_ADDRESS=" + m_bus,
         "XDG_RUNTIME_DIR=" + m_folder + "/runtime",
-        "XDG_SESSION_TYPE=x11",
-        "WAYLAND_DISPLAY",
-        "QT_QPA_PLATFORM=xcb",
-        // Qt asks the accessibility bus of the session; there is none.
-        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
-        "NO_AT_BRIDGE=1",
     };
+    if (m_options.wayland) {
+        // As a Wayland session sets them: the program chooses X11 itself.
+        variables.insert(
+            variables.end(),
+            {"XDG_SESSION_TYPE=wayland", "WAYLAND_DISPLAY=" + m_folder + "/runtime/wayland-0", "QT_QPA_PLATFORM"});
+    } else {
+        variables.insert(variables.end(), {"XDG_SESSION_TYPE=x11", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM=xcb"});
+    }
+    variables.insert(variables.end(),
+                     {
+                         // Qt asks the accessibility bus of the session; there is none.
+                         "QT_LINUX_ACCESSIBILITY_ALWAYS_ON",
+                         "NO_AT_BRIDGE=1",
+                     });
     variables.push_back(m_options.currentDesktop.empty() ? "XDG_CURRENT_DESKTOP"
                                                          : "XDG_CURRENT_DESKTOP=" + m_options.currentDesktop);
     return variables;
@@ -736,6 +749,52 @@ bool Desktop::startServer()
     m_connection = std::make_unique<Display>(m_display);
     if (!m_connection->connected())
         return fail("no connection to " + m_display);
+    return true;
+}
+
+bool Desktop::startWaylandServer()
+{
+    const char* installed = "/usr/bin/kwin_wayland";
+    if (access(installed, X_OK) != 0 || !onPath("Xwayland"))
+        return fail("kwin_wayland or Xwayland is not installed (make test-desktops installs them)", true);
+    // A copy: the installed one carries file capabilities, which a sandbox
+    // that allows no new privileges refuses to run.
+    const std::string kwin = m_folder + "/kwin_wayland";
+    std::error_code copied;
+    std::filesystem::copy_file(installed, kwin, copied);
+    if (copied || chmod(kwin.c_str(), 0700) != 0)
+        return fail("cannot copy kwin_wayland: " + copied.message());
+    const std::string displayFile = m_folder + "/display";
+    // Its session program tells the display of its XWayland, then waits.
+    const std::string session = "sh -c 'echo $DISPLAY >" + displayFile + ".part && mv " + displayFile + ".part " +
+        displayFile + " && exec sleep infinity'";
+    m_processes.push_back(std::make_unique<Process>(
+        std::vector<std::string>{kwin, "--virtual", "--xwayland", "--no-lockscreen", "--no-global-shortcuts",
+                                 "--socket", m_folder + "/runtime/wayland-0", "--width",
+                                 std::to_string(m_options.width), "--height", std::to_string(m_options.height),
+                                 "--exit-with-session", session},
+        std::vector<std::string>{"XDG_RUNTIME_DIR=" + m_folder + "/runtime", "DBUS_SESSION_BUS_ADDRESS=" + m_bus,
+                                 "DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"},
+        m_folder + "/kwin.log"));
+    Process& server = *m_processes.back();
+    if (!waitUntil([&] { return !readAll(displayFile).empty() || !server.running(); }, 30))
+        return fail("kwin_wayland did not start: " + server.output());
+    std::string number = readAll(displayFile);
+    number.erase(std::remove(number.begin(), number.end(), '\n'), number.end());
+    if (number.empty())
+        return fail("kwin_wayland started no XWayland: " + server.output());
+    m_display = number;
+    m_connection = std::make_unique<Display>(m_display);
+    if (!m_connection->connected())
+        return fail("no connection to " + m_display);
+    // Its window manager for X11 clients announces itself as any does.
+    if (!waitUntil(
+            [&] {
+                return !m_connection->cardinals(m_connection->root(), "_NET_SUPPORTING_WM_CHECK", XCB_ATOM_WINDOW)
+                            .empty();
+            },
+            15))
+        return fail("kwin_wayland manages no X11 windows");
     return true;
 }
 

@@ -74,6 +74,10 @@ struct DesktopOptions {
     int height = 800;
     // XDG_CURRENT_DESKTOP for the programs of the session; unset when empty.
     std::string currentDesktop;
+    // A Wayland session in place of the X server: KWin's compositor on a
+    // virtual screen, with its XWayland as the display and as the window
+    // manager (windowManager is then not started).
+    bool wayland = false;
     // A label for test names and screenshot folders.
     std::string label() const;
 };
@@ -198,6 +202,7 @@ public:
 
 private:
     bool startServer();
+    bool startWaylandServer();
     bool startBus();
     bool startWindowManager();
     bool startTray();
