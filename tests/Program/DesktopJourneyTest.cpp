@@ -28,6 +28,13 @@ class DesktopJourneyTest : public ProgramTest, public testing::WithParamInterfac
 protected:
     DesktopOptions desktopOptions() const override { return GetParam().options(); }
 
+    void SetUp() override
+    {
+        if (!sessionSelected(GetParam()))
+            GTEST_SKIP() << GetParam().label() << " runs with make test-desktops";
+        ProgramTest::SetUp();
+    }
+
     // The session, up; why not when it is not.
     std::string startTheSession(bool& missing) { return startSession(*desktop, GetParam(), missing); }
 

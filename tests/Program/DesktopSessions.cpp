@@ -124,12 +124,17 @@ DesktopOptions Session::options() const
 
 std::vector<Session> sessionsToTest()
 {
+    return {{"xfce", true}, {"xfce", false}, {"lxde", false},  {"lxqt", true}, {"lxqt", false},
+            {"mate", true}, {"mate", false}, {"plasma", true}, {"gnome", true}};
+}
+
+bool sessionSelected(const Session& session)
+{
     const char* which = std::getenv("PENDRELS_TEST_DESKTOPS");
     if (which && std::string(which) == "all")
-        return {{"xfce", true}, {"xfce", false}, {"lxde", false},  {"lxqt", true}, {"lxqt", false},
-                {"mate", true}, {"mate", false}, {"plasma", true}, {"gnome", true}};
+        return true;
     // Quick to start, and between them both halves: a compositor and none.
-    return {{"xfce", true}, {"lxqt", false}};
+    return (session.name == "xfce" && session.compositing) || (session.name == "lxqt" && !session.compositing);
 }
 
 std::string sessionName(const testing::TestParamInfo<Session>& info)

@@ -34,9 +34,12 @@ struct Session {
     DesktopOptions options() const;
 };
 
-// The sessions `make test-desktops` runs, and the few that fit CI's time
-// (PENDRELS_TEST_DESKTOPS=all selects every one; unset, the quick ones).
+// Every session the tests know. Each run of the tests lists them all (ctest
+// keeps the list it read once); those not selected skip: `make test-desktops`
+// selects every one (PENDRELS_TEST_DESKTOPS=all), `make test` the few that
+// fit CI's time.
 std::vector<Session> sessionsToTest();
+bool sessionSelected(const Session& session);
 std::string sessionName(const testing::TestParamInfo<Session>& info);
 
 // Starts the session on the desktop and waits until it is up: its window
