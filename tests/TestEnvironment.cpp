@@ -76,12 +76,11 @@ std::string selfPath()
     return length > 0 ? std::string(self, static_cast<size_t>(length)) : std::string();
 }
 
-ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
-                           const std::string& logPath)
-    : m_logPath(logPath)
+pid_t spawnChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& logPath, const SpawnOptions& options)
 {
     if (arguments.empty())
-        return;
+        return -1;
     std::vector<std::string> variables;
     for (char** entry = environ; *entry; ++entry)
         variables.emplace_back(*entry);
@@ -102,12 +101,38 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std:
 
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (options.nullInput)
+        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(),
+                                     O_WRONLY | O_CREAT | (options.appendToLog ? O_APPEND : O_TRUNC), 0600);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0)
-        m_pid = child;
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    short flags = 0;
+    if (options.ownGroup) {
+        posix_spawnattr_setpgroup(&attributes, 0);
+        flags |= POSIX_SPAWN_SETPGROUP;
+    }
+    if (options.clearSignalMask) {
+        sigset_t none;
+        sigemptyset(&none);
+        posix_spawnattr_setsigmask(&attributes, &none);
+        flags |= POSIX_SPAWN_SETSIGMASK;
+    }
+    posix_spawnattr_setflags(&attributes, flags);
+    pid_t child = -1;
+    if (posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0)
+        child = -1;
+    posix_spawnattr_destroy(&attributes);
     posix_spawn_file_actions_destroy(&actions);
+    return child;
+}
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                           const std::string& logPath)
+    : m_pid(spawnChild(arguments, environment, logPath)),
+      m_logPath(logPath)
+{
 }
 
 ChildProcess::~ChildProcess()

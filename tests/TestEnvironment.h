@@ -29,6 +29,19 @@ void writeFile(const std::string& path, const std::string& contents);
 // The source tree's tests/fixtures folder.
 std::string fixturePath(const std::string& name);
 
+// How spawnChild starts a child beside the arguments and the environment.
+struct SpawnOptions {
+    bool appendToLog = false;   // else the log starts empty
+    bool nullInput = false;   // standard input from /dev/null, else ours
+    bool ownGroup = false;   // a process group of its own
+    bool clearSignalMask = false;   // no signal blocked, whatever ours blocks
+};
+// posix_spawnp of arguments[0] with this process's environment changed by
+// `environment` ("NAME=value" sets, "NAME" unsets), its standard output and
+// error going to the log; the child's pid, or -1.
+pid_t spawnChild(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
+                 const std::string& logPath, const SpawnOptions& options = {});
+
 // A child process started with posix_spawn (not QProcess, whose fork is
 // one ThreadSanitizer cannot follow), its standard output and error going to
 // a file. A child still running when the object goes is killed and reaped.

@@ -85,46 +85,12 @@ void sleepFor(double seconds)
 
 Process::Process(const std::vector<std::string>& arguments, const std::vector<std::string>& environment,
                  const std::string& logPath)
-    : m_logPath(logPath)
+    : m_pid(TestEnvironment::spawnChild(
+          arguments, environment, logPath,
+          // The test binary may run with signals blocked; its children should not.
+          {.appendToLog = true, .nullInput = true, .ownGroup = true, .clearSignalMask = true})),
+      m_logPath(logPath)
 {
-    if (arguments.empty())
-        return;
-    std::vector<std::string> variables;
-    for (char** entry = environ; *entry; ++entry)
-        variables.emplace_back(*entry);
-    for (const std::string& change : environment) {
-        const std::string name = change.substr(0, change.find('='));
-        std::erase_if(variables, [&](const std::string& v) { return v.compare(0, name.size() + 1, name + "=") == 0; });
-        if (change.find('=') != std::string::npos)
-            variables.push_back(change);
-    }
-    std::vector<char*> argv;
-    for (const std::string& argument : arguments)
-        argv.push_back(const_cast<char*>(argument.c_str()));
-    argv.push_back(nullptr);
-    std::vector<char*> envp;
-    for (std::string& variable : variables)
-        envp.push_back(variable.data());
-    envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, logPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
-    posix_spawn_file_actions_adddup2(&actions, 1, 2);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    // The test binary may run with signals blocked; its children should not.
-    sigset_t none;
-    sigemptyset(&none);
-    posix_spawnattr_setsigmask(&attributes, &none);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGMASK);
-    pid_t child = 0;
-    if (posix_spawnp(&child, argv[0], &actions, &attributes, argv.data(), envp.data()) == 0)
-        m_pid = child;
-    posix_spawnattr_destroy(&attributes);
-    posix_spawn_file_actions_destroy(&actions);
 }
 
 Process::~Process()
