@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptParameters.h"
@@ -225,6 +226,7 @@ void TAppController::addFileScript(id)
 {
     NSOpenPanel* panel = NSOpenPanel::openPanel();
     panel->setTitle("Add Files"_ns);
+    panel->setDirectoryURL(NSURL::fileURLWithPath(NSHomeDirectory()));
     panel->setCanChooseFiles(YES);
     panel->setCanChooseDirectories(NO);
     panel->setAllowsMultipleSelection(YES);
@@ -279,6 +281,8 @@ void TAppController::import(id)
 {
     NSOpenPanel* panel = NSOpenPanel::openPanel();
     panel->setTitle("Import"_ns);
+    // What users import comes from elsewhere: their home, not the program's folder.
+    panel->setDirectoryURL(NSURL::fileURLWithPath(NSHomeDirectory()));
     panel->setCanChooseFiles(YES);
     panel->setCanChooseDirectories(NO);
     panel->setAllowsMultipleSelection(YES);
