@@ -190,8 +190,8 @@ TEST_F(BundleJourneyTest, EachTemplateMakesABundleInBundlesUnderItsName)
     EXPECT_GT(pixelsNear(rows, 0x000000, 90), 150) << "the new bundles' rows";
 }
 
-// A bundle saved outside Bundles is installed on Yes; its editor then shows
-// the installed folder's files on its Resources page.
+// A bundle saved outside Bundles is installed on Yes; its editor then works
+// on the installed folder: its Resources page lists it and adds files to it.
 TEST_F(BundleJourneyTest, ABundleSavedElsewhereIsInstalledAndItsEditorFollows)
 {
     Pendrels& pendrels = start();
@@ -221,6 +221,20 @@ TEST_F(BundleJourneyTest, ABundleSavedElsewhereIsInstalledAndItsEditorFollows)
     const QImage page = screen().grab(QRect(editor->frame.x() + 20, editor->frame.y() + 50, 300, 60));
     saveShot(screen().grab(editor->frame), "resources-after-install");
     EXPECT_GT(pixelsNear(page, 0x000000, 90), 30) << "the files are listed";
+
+    // Add Files... puts a file into the installed folder, not the one that is gone.
+    const std::string notes = Home::path() + "/notes.txt";
+    TestEnvironment::writeFile(notes, "notes\n");
+    before = pendrels.windows();
+    screen().click(editor->frame.x() + 67, editor->frame.bottom() - 25);
+    dialog = waitForDialog(pendrels, before);
+    ASSERT_TRUE(dialog) << "the Add Files dialog";
+    answerFileDialog(*dialog, notes, "add-files");
+    EXPECT_TRUE(waitUntil([&] { return exists(installed + "/notes.txt"); }, 10))
+        << "the file joins the installed bundle";
+    EXPECT_FALSE(exists(elsewhere + ".pendrel")) << "and no folder comes back at the old place";
+    sleepFor(1.5);
+    saveShot(screen().grab(editor->frame), "resources-with-the-added-file");
 }
 
 // File > Import... takes an exported widget and a Darerod file; a Darerod
