@@ -949,3 +949,27 @@ TEST(PopupTabBarItemTest, TheSelectedTabIsWiderAndKeepsItsMenu)
 }
 
 }   // namespace
+
+TEST_F(DocumentWindowControllerTest, TheBuiltInHTMLTemplatesAreOfferedAndReplaceTheTemplate)
+{
+    const std::string bundle = makeBundle(folder, "Weather", kWeather);
+    TScriptDocument* document = open(bundle);
+    TDocumentWindowController* editor = editorOf(document);
+    ASSERT_TRUE(editor && editor->actionsPopupButton());
+    NSMenuItem* insert = editor->actionsPopupButton()->menu()->itemWithTitle("Insert HTML Template"_ns);
+    ASSERT_TRUE(insert) << "the application brings its HTML templates";
+    NSMenu* templates = insert->submenu();
+    ASSERT_TRUE(templates);
+    std::vector<std::string> titles;
+    for (NSInteger i = 0; i < templates->numberOfItems(); ++i)
+        titles.push_back(str(templates->itemAtIndex(i)->title()));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Heading and Details", "Plain", "Preformatted"}));
+    for (NSInteger i = 0; i < templates->numberOfItems(); ++i) {
+        NSMenuItem* item = templates->itemAtIndex(i);
+        SCOPED_TRACE(str(item->title()));
+        editor->insertTemplate(item);
+        EXPECT_NE(str(editor->outputView()->string()).find("%@"), std::string::npos) << "each has the output's place";
+        EXPECT_EQ(str(document->templateText()), str(editor->outputView()->string())) << "as typing would";
+    }
+    EXPECT_TRUE(save(document)) << "and the bundle saves with it";
+}
