@@ -5,6 +5,7 @@
 #include "Application/PopupTabBarItem.h"
 #include "Application/ScriptDocument.h"
 #include "ApplicationTestSupport.h"
+#include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSButton.h"
@@ -578,6 +579,7 @@ TEST_F(DocumentWindowControllerTest, EachParameterPopoverEditsItsKind)
             ASSERT_TRUE(settings && settings->view());
             ASSERT_GE(settings->formatButton()->indexOfItemWithTitle(NSString::stringWithUTF8String(item.item)), 0);
             settings->formatButton()->selectItemWithTitle(NSString::stringWithUTF8String(item.item));
+            BrowserTest::keepImage(settings->view(), std::string("text-parameter-") + item.item + ".png");
             settings->popoverWillClose(nullptr);
             EXPECT_EQ(text->GetFormat(), item.format);
             auto* formatter = dynamic_cast<NSNumberFormatter*>(text->GetDataCell()->formatter());
