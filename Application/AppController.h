@@ -122,7 +122,12 @@ public:
     void addURLScript(id sender);
     void newFromTemplate(NSMenuItem* sender);
     void newDocument(id sender);
+    // Exported widgets (".pendrelconfig", placed as when opened) and
+    // Darerod files (".glet", new bundles).
     void import(id sender);
+    // A new bundle from the Darerod file, saved at once; the alert
+    // "ImportDarerodError" when the file holds none.
+    void importDarerod(NSString* path);
     void exportWorkspace(id sender);
     // saveDocument:didSave:contextInfo: (the flag as an NSNumber; the
     // platform's document passes no context).

@@ -13,6 +13,7 @@
 #include "Platform/Foundation/NSBundle.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSFileManager.h"
+#include "Platform/Foundation/NSPathUtilities.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptParameters.h"
@@ -152,6 +153,9 @@ void TAppController::applicationOpenFiles(NSApplication*, NSArray* filenames)
             }
         } else if (hasExtension(path, "pendspace")) {
             TWorkspace::Load(path);
+        } else if (hasExtension(path, "glet")) {
+            // The desktop entry claims these: they are imported as from File > Import.
+            importDarerod(path);
         } else if (hasExtension(path, "pendrel")) {
             NSString* bundle = path;
             requestInstall(&bundle);
@@ -206,6 +210,7 @@ void TAppController::newWorkspace(id)
     panel->setCanSelectHiddenExtension(NO);
     panel->setAllowedFileTypes(NSArray::arrayWithObject("pendspace"_ns));
     panel->setNameFieldStringValue("Untitled.pendspace"_ns);
+    panel->setDirectoryURL(NSURL::fileURLWithPath(TQuorvaneApplication::workspacesDirectory(NSApp)));
     if (panel->runModal() != NSModalResponseOK || !panel->URL())
         return;
     NSString* path = panel->URL()->path();
@@ -221,6 +226,7 @@ void TAppController::addFileScript(id)
 {
     NSOpenPanel* panel = NSOpenPanel::openPanel();
     panel->setTitle("Add Files"_ns);
+    panel->setDirectoryURL(NSURL::fileURLWithPath(NSHomeDirectory()));
     panel->setCanChooseFiles(YES);
     panel->setCanChooseDirectories(NO);
     panel->setAllowsMultipleSelection(YES);
@@ -275,31 +281,40 @@ void TAppController::import(id)
 {
     NSOpenPanel* panel = NSOpenPanel::openPanel();
     panel->setTitle("Import"_ns);
+    // What users import comes from elsewhere: their home, not the program's folder.
+    panel->setDirectoryURL(NSURL::fileURLWithPath(NSHomeDirectory()));
     panel->setCanChooseFiles(YES);
     panel->setCanChooseDirectories(NO);
     panel->setAllowsMultipleSelection(YES);
     panel->setCanCreateDirectories(NO);
-    panel->setAllowedFileTypes(NSArray::arrayWithObject("glet"_ns));
+    // What users have to import: exported widgets as well as Darerod files.
+    panel->setAllowedFileTypes(NSArray::arrayWithObjects({"pendrelconfig"_ns, "glet"_ns}));
     if (panel->runModal() != NSModalResponseOK)
         return;
     NSArray* urls = panel->URLs();
     for (NSUInteger i = 0; urls && i < urls->count(); ++i) {
         NSString* path = static_cast<NSURL*>(urls->objectAtIndex(i))->path();
-        if (!path->hasSuffix("glet"_ns))
-            continue;
-        NSDocument* document = openUntitled();
-        if (!document)
-            continue;
-        document->setDisplayName(path->lastPathComponent()->stringByDeletingPathExtension());
-        TDocumentWindowController* controller = lastWindowController(document);
-        if (controller && controller->loadDarerod(path)) {
-            document->saveDocumentWithDelegate(this, selector("saveDocument:didSave:contextInfo:"), nullptr);
-            continue;
-        }
-        if (controller)
-            controller->close();
-        TUserNotification::CreateWithLocalized(kStopLevel, "Error", "ImportDarerodError", {path->lastPathComponent()});
+        if (hasExtension(path, "pendrelconfig"))
+            applicationOpenFiles(NSApp, NSArray::arrayWithObject(path));
+        else if (path->hasSuffix("glet"_ns))
+            importDarerod(path);
     }
+}
+
+void TAppController::importDarerod(NSString* path)
+{
+    NSDocument* document = openUntitled();
+    if (!document)
+        return;
+    document->setDisplayName(path->lastPathComponent()->stringByDeletingPathExtension());
+    TDocumentWindowController* controller = lastWindowController(document);
+    if (controller && controller->loadDarerod(path)) {
+        document->saveDocumentWithDelegate(this, selector("saveDocument:didSave:contextInfo:"), nullptr);
+        return;
+    }
+    if (controller)
+        controller->close();
+    TUserNotification::CreateWithLocalized(kStopLevel, "Error", "ImportDarerodError", {path->lastPathComponent()});
 }
 
 void TAppController::exportWorkspace(id)
@@ -314,6 +329,7 @@ void TAppController::exportWorkspace(id)
     panel->setAllowedFileTypes(NSArray::arrayWithObject("pendspace"_ns));
     panel->setNameFieldStringValue(active->GetPath()->lastPathComponent());
     panel->setTitle("Export"_ns);
+    panel->setDirectoryURL(NSURL::fileURLWithPath(TQuorvaneApplication::workspacesDirectory(NSApp)));
     if (panel->runModal() == NSModalResponseOK && panel->URL())
         active->Export(panel->URL()->path());
 }
@@ -327,8 +343,18 @@ void TAppController::saveDocumentDidSave(NSDocument* document, NSNumber* didSave
         return;
     }
     NSString* path = document->fileURL() ? document->fileURL()->path() : nullptr;
-    if (path && requestInstall(&path)) {
+    if (!path)
+        return;
+    if (requestInstall(&path)) {
+        // The editor goes on with the bundle where it now is: its document,
+        // model and folder monitor would otherwise hold a folder that is gone.
+        document->setFileURL(NSURL::fileURLWithPath(path));
+        if (TDocumentWindowController* controller = lastWindowController(document))
+            controller->documentSaved(YES);
         std::printf("The new script was installed.\n");
         std::fflush(stdout);
+    } else {
+        // Saved into Bundles, or kept where it was: the browser lists it all the same.
+        TScriptBrowserWindowController::addBundle(path);
     }
 }

@@ -253,6 +253,22 @@ bool DocumentWindowUnit::IsPathInFolder(const NSString* path, const NSString* fo
     return true;
 }
 
+NSString* DocumentWindowUnit::PathRelativeToFolder(const NSString* path, const NSString* folder)
+{
+    if (!IsPathInFolder(path, folder))
+        return nullptr;
+    NSArray* inner = path->stringByStandardizingPath()->pathComponents();
+    NSArray* outer = folder->stringByStandardizingPath()->pathComponents();
+    NSUInteger skipped = outer->count();
+    while (skipped > 1 && static_cast<NSString*>(outer->objectAtIndex(skipped - 1))->isEqualToString("/"_ns))
+        --skipped;
+    auto* parts = NSMutableArray::array();
+    for (NSUInteger i = skipped; i < inner->count(); ++i)
+        if (auto* component = static_cast<NSString*>(inner->objectAtIndex(i)); !component->isEqualToString("/"_ns))
+            parts->addObject(component);
+    return parts->count() ? NSString::pathWithComponents(parts) : nullptr;
+}
+
 NSInteger DocumentWindowUnit::IntegerValueOfText(const NSString* text)
 {
     if (!text)
@@ -276,15 +292,28 @@ BOOL DocumentWindowUnit::EditInExternalEditorForMenuItem(NSURL* url, const NSStr
     if (!path || !item || !NSFileManager::defaultManager()->fileExistsAtPath(path))
         return NO;
     NSString* application = NSUserDefaults::standardUserDefaults()->stringForKey("ExternalEditor"_ns);
+    NSString* applicationName = nullptr;
     if (application && application->length() == 0)
         application = nullptr;
+    if (application) {
+        applicationName = NSStringPathUtilities::lastPathComponentWithoutExtension(application);
+    } else {
+        // The application the desktop opens this type with, by the name its menus show.
+        CFURLRef found = nullptr;
+        if (LSGetApplicationForURL(url, kLSRolesViewer | kLSRolesEditor, nullptr, &found) != noErr || !found)
+            return NO;
+        auto entry = CFRef<CFURLRef>::adopt(found);
+        application = entry->path();
+        CFStringRef name = nullptr;
+        if (LSCopyDisplayNameForURL(entry, &name) == noErr && name)
+            applicationName = NSAutorelease(const_cast<NSString*>(static_cast<const NSString*>(name)));
+        else
+            applicationName = NSStringPathUtilities::lastPathComponentWithoutExtension(application);
+    }
     auto* description = NSMutableDictionary::dictionary();
     description->setObject(path, "path"_ns);
-    if (application)
-        description->setObject(application, "preferredApplication"_ns);
+    description->setObject(application, "preferredApplication"_ns);
     item->setRepresentedObject(description);
-    NSString* applicationName =
-        application ? NSStringPathUtilities::lastPathComponentWithoutExtension(application) : "Default Application"_ns;
     if (title)
         item->setTitle(NSString::stringWithFormat("Edit %@ in %@", title, applicationName));
     else
@@ -300,6 +329,12 @@ BOOL DocumentWindowUnit::OpenFileWithApplication(const NSString* path, const NSS
         return NO;
     if (!application)
         return NSWorkspace::sharedWorkspace()->openFile(path);
+    if (application->hasSuffix(".desktop"_ns)) {
+        LSLaunchURLSpec spec{};
+        spec.itemURLs = NSArray::arrayWithObject(NSURL::fileURLWithPath(path));
+        spec.appURL = NSURL::fileURLWithPath(application);
+        return LSOpenFromURLSpec(&spec, nullptr) == noErr ? YES : NO;
+    }
     const std::string program = LaunchServicesDetail::findProgram(application->UTF8String());
     if (program.empty())
         return NO;
@@ -803,10 +838,11 @@ void TDocumentWindowController::chooseBundleFile(bool isScript)
     // Only what the panel let through is taken, whatever answered it.
     if (!panelValidateURL(panel, NSURL::fileURLWithPath(chosen), nullptr))
         return;
-    NSString* stored =
-        folder && NSStringPathUtilities::comparePaths(chosen->stringByDeletingLastPathComponent(), folder)
-        ? chosen->lastPathComponent()
-        : chosen;
+    // Relative to the bundle, also from a sub-folder: the bundle may move
+    // (installing does), and the runtime runs nothing outside it.
+    NSString* stored = folder ? DocumentWindowUnit::PathRelativeToFolder(chosen, folder) : nullptr;
+    if (!stored)
+        return;
     if (isScript) {
         model->SetScriptPath(stored);
         if (m_scriptPathField)

@@ -280,18 +280,23 @@ namespace DocumentWindowUnit {
 // Whether `path` lies inside `folder`, comparing whole path components of
 // both standardised paths; the folder itself counts as inside.
 bool IsPathInFolder(const NSString* path, const NSString* folder);
+// The path from inside the folder ("lib/run.sh"), autoreleased; nil when the
+// path is not inside it or is the folder itself.
+NSString* PathRelativeToFolder(const NSString* path, const NSString* folder);
 // The leading decimal integer of the text (a sign allowed), 0 without one.
 NSInteger IntegerValueOfText(const NSString* text);
 // Sets the menu item up to open the file with the user's chosen editor
 // (user default "ExternalEditor", an application's path) or, without one,
-// the desktop's default application: its represented object becomes
-// {"preferredApplication": path or absent, "path": the file}, its title
-// "Edit \"<file>\" in <application>" (with a title: "Edit <title> in
-// <application>"). NO, leaving the item, for no URL or a missing file.
+// the application the desktop opens the file's type with (its desktop
+// entry, LSGetApplicationForURL): its represented object becomes
+// {"preferredApplication": the program or the entry, "path": the file}, its
+// title "Edit \"<file>\" in <application>" (with a title: "Edit <title> in
+// <application>"), the application named as the desktop names it. NO,
+// leaving the item, for no URL, a missing file or no application for it.
 BOOL EditInExternalEditorForMenuItem(NSURL* url, const NSString* title, NSMenuItem* item);
-// Opens the file: with the application (its path as the one argument, no
-// shell) when given, else with the desktop's default. NO when nothing
-// could be started.
+// Opens the file: with the application (a program: its path as the one
+// argument, no shell; a desktop entry: its Exec line) when given, else with
+// the desktop's default. NO when nothing could be started.
 BOOL OpenFileWithApplication(const NSString* path, const NSString* application);
 
 }   // namespace DocumentWindowUnit

@@ -26,6 +26,7 @@ using NSDictionaryScriptDetailsHelpers::scriptUUID;
 NS_DEFINE_CLASS(TFavoriteCollectionViewItem, NSSelectableCollectionViewItem,
                 NS_METHOD(TFavoriteCollectionViewItem, "setPreviewImageView:", setPreviewImageView),
                 NS_METHOD(TFavoriteCollectionViewItem, "setNameField:", setNameField),
+                NS_METHOD(TFavoriteCollectionViewItem, "nameChanged:", nameChanged),
                 NS_METHOD(TFavoriteCollectionViewItem, "awakeFromNib", awakeFromNib))
 
 // The grid makes its tiles through the registry.
@@ -52,9 +53,30 @@ void TFavoriteCollectionViewItem::awakeFromNib()
         return;
     if (m_previewImageView)
         m_previewImageView->setImage(scriptPreviewImage(details));
-    if (m_nameField)
+    if (m_nameField) {
         m_nameField->setStringValue(scriptName(details) ? scriptName(details) : NSString::string());
+        // The user names a favourite here: the name is kept as it is typed.
+        m_nameField->setEditable(YES);
+        m_nameField->setSelectable(YES);
+        m_nameField->setTarget(this);
+        m_nameField->setAction(sel_registerName("nameChanged:"));
+        m_nameField->setSendsActionOnEndEditing(YES);
+    }
     placeSelectionView(m_previewImageView);
+}
+
+void TFavoriteCollectionViewItem::nameChanged(id)
+{
+    auto* details = dynamic_cast<NSDictionary*>(representedObject());
+    NSString* uuid = details ? scriptUUID(details) : nullptr;
+    if (!uuid || !m_nameField)
+        return;
+    NSString* name = m_nameField->stringValue();
+    if (name->length() == 0)
+        return;
+    TFavoritesManager::SharedManager()->SetProperty(uuid, "name", name);
+    if (auto* shown = dynamic_cast<NSMutableDictionary*>(details))
+        shown->setObject(name, "name"_ns);
 }
 
 // --- TFavoriteBrowserViewController

@@ -39,9 +39,11 @@ public:
     NSTextField* nameField() const { return m_nameField; }
     void setNameField(NSTextField* field) { m_nameField = field; }
 
-    // With details to show: their preview and name, and the highlight
-    // below the preview.
+    // With details to show: their preview and name (editable), and the
+    // highlight below the preview.
     void awakeFromNib();
+    // The name field's action: the favourite takes the typed name (an empty one is ignored).
+    void nameChanged(id sender);
 
 protected:
     ~TFavoriteCollectionViewItem() override = default;

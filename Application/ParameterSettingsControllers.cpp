@@ -175,8 +175,13 @@ void TTextParameterSettingsController::awakeFromNib()
         m_minimumValueField->setStringValue(decimal(m_parameter->GetMinimumValue()));
     if (m_maximumValueField)
         m_maximumValueField->setStringValue(decimal(m_parameter->GetMaximumValue()));
-    if (m_formatButton)
-        m_formatButton->selectItemWithTag(m_parameter->GetFormat());
+    if (m_formatButton) {
+        // Any format of 0 or less is plain text, the item tagged 0.
+        // A format the menu does not list shows no item.
+        if (!m_formatButton->selectItemWithTag(m_parameter->GetFormat() > 0 ? m_parameter->GetFormat() : 0))
+            m_formatButton->selectItemAtIndex(-1);
+        m_shownFormatTag = m_formatButton->selectedTag();
+    }
 }
 
 void TTextParameterSettingsController::popoverWillClose(NSNotification* notification)
@@ -185,7 +190,8 @@ void TTextParameterSettingsController::popoverWillClose(NSNotification* notifica
         m_parameter->SetDataCell(nullptr);
         m_parameter->SetMinimumValue(integerIn(m_minimumValueField));
         m_parameter->SetMaximumValue(integerIn(m_maximumValueField));
-        if (m_formatButton)
+        // Only the user's choice changes the format, so one the menu does not list survives.
+        if (m_formatButton && m_formatButton->selectedTag() != m_shownFormatTag)
             m_parameter->SetFormat(SInt32(m_formatButton->selectedTag()));
     }
     TScriptParameterSettingsController::popoverWillClose(notification);

@@ -91,6 +91,7 @@ private:
     NSTextField* m_minimumValueField = nullptr;
     NSTextField* m_maximumValueField = nullptr;
     NSPopUpButton* m_formatButton = nullptr;
+    NSInteger m_shownFormatTag = -1;   // the tag of the item shown on opening
 };
 
 class TSliderParameterSettingsController : public TScriptParameterSettingsController {

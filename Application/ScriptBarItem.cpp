@@ -2,6 +2,7 @@
 
 #include "Application/ScriptBarController.h"
 #include "Application/ScriptPopupWindow.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
@@ -15,7 +16,6 @@
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSTextView.h"
 #include "Platform/AppKit/NSWindow.h"
-#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreGraphics/CGColorSpace.h"
 #include "Platform/CoreGraphics/CGGradient.h"
@@ -32,6 +32,7 @@
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UGradientScroller.h"
+#include "Units/Cocoa/NSApplicationUtilities.h"
 #include "Units/Cocoa/NSEventUtilities.h"
 #include "Units/Cocoa/NSMenuItemUtilities.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
@@ -505,7 +506,7 @@ void NSScriptBarItem::openBundle(id)
 {
     if (TDesktopScript* model = script())
         if (NSString* bundle = model->GetBundle())
-            NSWorkspace::sharedWorkspace()->openFile(bundle);
+            NSApplicationUtilities::openFile(NSApp, bundle);   // in the bundle editor, not the file manager
 }
 
 void NSScriptBarItem::editArguments(id)

@@ -181,6 +181,8 @@ void TScriptBrowserWindowController::addBundle(NSString* path)
         return;
     NSUserDefaults* defaults = NSUserDefaults::standardUserDefaults();
     NSArray* stored = defaults->arrayForKey(kBrowserScriptsKey);
+    if (stored && stored->containsObject(path))
+        return;
     NSMutableArray* paths = stored ? stored->mutableCopy() : new NSMutableArray;
     paths->addObject(path);
     defaults->setObject(paths, kBrowserScriptsKey);

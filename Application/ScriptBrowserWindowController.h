@@ -56,7 +56,7 @@ public:
     // making the browser first when there is none.
     static void open();
     // Appends the path to the stored "browserScripts" and synchronises; an
-    // open browser rebuilds its rows.
+    // open browser rebuilds its rows. A path already stored is not added twice.
     static void addBundle(NSString* path);
     // The browser, nil when none is open; not a platform call.
     static TScriptBrowserWindowController* sharedBrowser();

@@ -1,16 +1,20 @@
 #include "Application/ScriptDocument.h"
 
 #include "Application/DocumentWindowController.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSDocumentController.h"
 #include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSSavePanel.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
+#include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/CoreFoundation/RetainedSlot.h"
 #include "Platform/Foundation/NSError.h"
 #include "Platform/Foundation/NSFileManager.h"
 #include "Platform/Foundation/NSFileWrapper.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
 #include "Units/Cocoa/CocoaDebugPrinting.h"
 #include "Units/Cocoa/CocoaLocalizedStrings.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
@@ -101,6 +105,20 @@ bool placeBundleFile(NSFileWrapper* folder, const NSString* name, NSData* data, 
     return true;
 }
 
+// A save that would leave an edited text unwritten is refused, so the user
+// hears of it rather than losing the text at the next open. nil.
+NSFileWrapper* unwritable(NSError** outError, const NSString* name, const char* what)
+{
+    if (outError) {
+        NSString* reason = CocoaUtilities::NSLocalizedString(
+            "BundleFileOutside"_ns,
+            {NSString::stringWithUTF8String(what), name && name->length() ? name : NSString::string()});
+        *outError = NSError::errorWithDomain(NSCocoaErrorDomain, NSFileWriteUnknownError,
+                                             NSDictionary::dictionaryWithObject(reason, NSLocalizedDescriptionKey));
+    }
+    return nullptr;
+}
+
 // An error of a folder that is not there (as opposed to one that cannot be read).
 bool isMissing(const NSError* error)
 {
@@ -152,6 +170,13 @@ void TScriptDocument::makeWindowControllers()
 {
     auto controller = CFRef<TDocumentWindowController*>::adopt(new TDocumentWindowController);
     addWindowController(controller);
+}
+
+BOOL TScriptDocument::prepareSavePanel(NSSavePanel* savePanel)
+{
+    if (!fileURL() && savePanel)
+        savePanel->setDirectoryURL(NSURL::fileURLWithPath(TQuorvaneApplication::scriptsDirectory(NSApp)));
+    return YES;
 }
 
 NSString* TScriptDocument::displayName()
@@ -269,6 +294,8 @@ NSFileWrapper* TScriptDocument::fileWrapperOfType(const NSString*, NSError** out
             std::fflush(stdout);
         } else {
             m_pending.script = placeBundleFile(folder, m_script->GetScriptPath(false), data, "script", bundlePath);
+            if (!m_pending.script)
+                return unwritable(outError, m_script->GetScriptPath(false), "script");
         }
     }
 
@@ -281,6 +308,8 @@ NSFileWrapper* TScriptDocument::fileWrapperOfType(const NSString*, NSError** out
         } else {
             m_pending.templateText =
                 placeBundleFile(folder, m_script->GetTemplatePath(false), data, "template", bundlePath);
+            if (!m_pending.templateText)
+                return unwritable(outError, m_script->GetTemplatePath(false), "HTML template");
         }
     }
 
@@ -294,6 +323,9 @@ NSFileWrapper* TScriptDocument::fileWrapperOfType(const NSString*, NSError** out
             std::fflush(stdout);
         } else {
             m_pending.about = placeBundleFile(folder, m_script->GetAboutPath(false), data, "help file", bundlePath);
+            // A help text edited after the help was turned off has no file to go to, and waits.
+            if (!m_pending.about && m_script->GetAboutPath(false))
+                return unwritable(outError, m_script->GetAboutPath(false), "help");
         }
     }
     return folder;
@@ -311,7 +343,17 @@ BOOL TScriptDocument::writeSafelyToURL(NSURL* url, const NSString* typeName, NSS
         return NO;
     }
     const bool hadBundle = m_script->IsBundle();
+    // A new bundle, or a copy under another name, is called what the user
+    // named its folder, not what its template or original was called.
+    const bool renames =
+        saveOperation != NSSaveToOperation && url && url->isFileURL() && (!fileURL() || !fileURL()->isEqual(url));
+    auto previousName =
+        CFRef<NSString*>::retain(renames ? dynamic_cast<NSString*>(m_script->GetProperty("name")) : nullptr);
+    if (renames)
+        m_script->SetName(NSStringPathUtilities::lastPathComponentWithoutExtension(url->path()));
     if (!NSDocument::writeSafelyToURL(url, typeName, saveOperation, outError)) {
+        if (renames)
+            m_script->SetName(previousName);
         // Nothing was written: every edit stays pending.
         m_pending = Pending();
         return NO;

@@ -43,6 +43,8 @@ public:
     BOOL readFromFileWrapper(NSFileWrapper* fileWrapper, const NSString* typeName, NSError** outError) override;
     // One TDocumentWindowController of the interface file "ScriptDocument".
     void makeWindowControllers() override;
+    // A bundle not saved yet is proposed in the bundles folder.
+    BOOL prepareSavePanel(NSSavePanel* savePanel) override;
     // The bundle folder's name without its extension; untitled: the
     // inherited name.
     NSString* displayName() override;
@@ -80,7 +82,8 @@ public:
     // then would drop what could not be read).
     NSFileWrapper* fileWrapperOfType(const NSString* typeName, NSError** outError) override;
     // Refuses an edited HTML template without "%@" for a widget whose
-    // template is in use (reason "InvalidTemplate"); otherwise the safe save,
+    // template is in use (reason "InvalidTemplate"); otherwise the safe save
+    // (a bundle saved into a new folder takes that folder's name),
     // then: for a save or save-as the document takes the URL, the flags of
     // what was written are cleared, and the window controller hears
     // documentSaved: (YES when the model had no bundle folder before).

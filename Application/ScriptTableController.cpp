@@ -2,6 +2,7 @@
 
 #include "Application/BundlePasteboard.h"
 #include "Application/ScriptPaneView.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
@@ -10,7 +11,6 @@
 #include "Platform/AppKit/NSOpenPanel.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSScrollView.h"
-#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/Foundation/NSNotification.h"
@@ -23,6 +23,7 @@
 #include "Units/Cocoa/Controls/ControlsNib.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UGradientScroller.h"
+#include "Units/Cocoa/NSApplicationUtilities.h"
 #include "Units/Cocoa/NSMenuItemUtilities.h"
 #include "Units/Cocoa/NSViewUtilities.h"
 
@@ -269,7 +270,7 @@ void TScriptTableController::openBundle(id sender)
     TScriptPaneView* pane = paneOfSender(sender);
     TDesktopScript* script = pane ? pane->script() : nullptr;
     if (NSString* bundle = script ? script->GetBundle() : nullptr)
-        NSWorkspace::sharedWorkspace()->openFile(bundle);
+        NSApplicationUtilities::openFile(NSApp, bundle);   // in the bundle editor, not the file manager
 }
 
 void TScriptTableController::showHelp(id sender)

@@ -13,7 +13,6 @@
 #include "Platform/AppKit/NSPopUpButton.h"
 #include "Platform/AppKit/NSSavePanel.h"
 #include "Platform/AppKit/NSViewController.h"
-#include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSDate.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
@@ -29,6 +28,8 @@
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
 #include "Units/Cocoa/Controls/UPopoverController.h"
+#include "Units/Cocoa/NSApplicationUtilities.h"
+#include "Units/TUserNotificationUnit.h"
 
 namespace {
 
@@ -260,7 +261,7 @@ void TDesktopWindowController::duplicate(id)
 void TDesktopWindowController::openBundle(id)
 {
     if (TDesktopScript* model = script())
-        NSWorkspace::sharedWorkspace()->openFile(model->GetBundle());
+        NSApplicationUtilities::openFile(NSApp, model->GetBundle());   // in the bundle editor, not the file manager
 }
 
 void TDesktopWindowController::moveForward(id)
@@ -303,5 +304,13 @@ void TDesktopWindowController::addFavorite(id)
     if (!details)
         return;
     details->removeObjectForKey("bundle"_ns);
+    // Named after the widget, so that the browser's tiles tell them apart.
+    NSString* name = script() ? script()->GetName() : nullptr;
+    if (name)
+        details->setObject(name, "name"_ns);
     TFavoritesManager::SharedManager()->AddFavorite(details);
+    // The favourite shows only in the browser: say where it went.
+    constexpr UInt32 kNoteLevel = 1;
+    TUserNotification::CreateWithLocalized(kNoteLevel, "FavoriteAddedHeader", "FavoriteAddedMessage",
+                                           {name ? name : NSString::string()});
 }

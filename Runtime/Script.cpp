@@ -292,6 +292,9 @@ NSFont* TScript::GetFontProperty(const ShortString& key) const
 void TScript::SetScriptPath(NSString* path)
 {
     SetProperty(path, "script");
+    // The next run takes the new file, not the one resolved before.
+    releaseSlot(m_scriptPath);
+    releaseSlot(m_commandString);
 }
 
 void TScript::SetTemplatePath(NSString* path)

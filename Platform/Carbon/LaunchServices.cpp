@@ -111,6 +111,13 @@ OSStatus LSCopyDisplayNameForRef(const FSRef* inRef, CFStringRef* outDisplayName
     Item item;
     if (OSErr status = resolve(inRef, item))
         return status;
+    // A desktop entry is shown by its name, as the desktop's menus show it.
+    const std::string& path = item.path;
+    if (path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0)
+        if (const std::string name = LaunchServicesDetail::desktopEntryValue(path, "Name"); !name.empty()) {
+            *outDisplayName = toString(LaunchServicesDetail::unescapeValue(name));
+            return noErr;
+        }
     *outDisplayName = toString(lastComponent(item.path));
     return noErr;
 }

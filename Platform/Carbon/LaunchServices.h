@@ -161,7 +161,37 @@ bool launchProgram(const std::string& program, const std::vector<std::string>& a
 // The program's path through $PATH (a name with a slash is taken as it
 // is); empty when no folder has it.
 std::string findProgram(const std::string& program);
+// A desktop entry's Exec line as the command that opens the files: the
+// program's full path first, %f %F %u %U replaced by the files (appended
+// when the line has none), the other field codes dropped; empty when the
+// program is not found.
+std::vector<std::string> commandOfExecLine(const std::string& exec, const std::vector<std::string>& files);
+// A key of a desktop entry file's "Desktop Entry" group, as written; empty
+// when absent.
+std::string desktopEntryValue(const std::string& path, const std::string& key);
 }   // namespace LaunchServicesDetail
+
+// --- The application the desktop opens an item with
+using LSRolesMask = OptionBits;
+enum : LSRolesMask {
+    kLSRolesNone = 0x00000001,
+    kLSRolesViewer = 0x00000002,
+    kLSRolesEditor = 0x00000004,
+    kLSRolesShell = 0x00000008,
+    kLSRolesAll = 0xFFFFFFFF,
+};
+
+// The desktop's default application for a file: the desktop entry (a
+// ".desktop" file) that the XDG MIME applications lists name for the file's
+// MIME type or the nearest type it is a kind of ($XDG_CONFIG_HOME,
+// $XDG_CONFIG_DIRS, then the applications folders of $XDG_DATA_HOME and
+// $XDG_DATA_DIRS, each folder's mimeapps.list before its mimeinfo.cache).
+// An entry that is hidden, is no application or whose program is missing
+// does not count. The roles are not consulted: a desktop names one default
+// per type. *outAppURL (+1) is the entry's file URL; outAppRef is not
+// filled (nil is fine). kLSApplicationNotFoundErr when there is none,
+// paramErr for nil or a URL that is no file URL.
+OSStatus LSGetApplicationForURL(CFURLRef inURL, LSRolesMask inRoleMask, FSRef* outAppRef, CFURLRef* outAppURL);
 
 // --- Opening items with an application
 using LSLaunchFlags = OptionBits;
@@ -187,7 +217,8 @@ constexpr EventParamType typeCFArrayRef = CarbonFourCC("cfar");
 // With this process's own bundle as the application, the items go to this
 // process as an open-documents event at the next pass of the main loop;
 // with an executable file, it is started with the items' paths as
-// arguments. kLSApplicationNotFoundErr for another application URL,
+// arguments; with a desktop entry (LSGetApplicationForURL), its Exec line
+// is run with them. kLSApplicationNotFoundErr for another application URL,
 // paramErr for a nil launch request or item list. outLaunchedURL (may be
 // nil) gets the application URL, +1.
 OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLaunchedURL);

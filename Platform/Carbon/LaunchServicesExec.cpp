@@ -183,6 +183,48 @@ std::string findProgram(const std::string& program)
     return findInPath(program);
 }
 
+std::vector<std::string> commandOfExecLine(const std::string& exec, const std::vector<std::string>& files)
+{
+    // The file field codes become a mark splitExec keeps, the others go.
+    constexpr char kMark = '\x01';
+    std::string marked;
+    const std::string raw = unescapeValue(exec);
+    bool placed = false;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] == '%' && i + 1 < raw.size() && std::string("fFuU").find(raw[i + 1]) != std::string::npos) {
+            marked += kMark;
+            placed = true;
+            ++i;
+        } else if (raw[i] == '%' && i + 1 < raw.size() && raw[i + 1] == '%') {
+            marked += "%%";
+            ++i;
+        } else {
+            marked += raw[i];
+        }
+    }
+    std::vector<std::string> command;
+    for (const std::string& argument : splitExec(marked)) {
+        if (argument == std::string(1, kMark)) {
+            command.insert(command.end(), files.begin(), files.end());
+        } else if (const size_t at = argument.find(kMark); at != std::string::npos) {
+            std::string one = argument;
+            one.replace(at, 1, files.empty() ? std::string() : files.front());
+            command.push_back(one);
+        } else {
+            command.push_back(argument);
+        }
+    }
+    if (!placed)
+        command.insert(command.end(), files.begin(), files.end());
+    if (!command.empty()) {
+        const std::string program = findInPath(command.front());
+        if (program.empty())
+            return {};
+        command.front() = program;
+    }
+    return command;
+}
+
 bool launchProgram(const std::string& program, const std::vector<std::string>& arguments)
 {
     auto* pool = new NSAutoreleasePool;

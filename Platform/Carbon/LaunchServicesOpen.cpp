@@ -65,6 +65,26 @@ bool launch(const std::string& program, CFArrayRef items)
     return LaunchServicesDetail::launchProgram(program, arguments);
 }
 
+bool isDesktopEntry(const std::string& path)
+{
+    return path.size() > 8 && path.compare(path.size() - 8, 8, ".desktop") == 0;
+}
+
+// An application given by its desktop entry: the entry's Exec line with the items.
+bool launchEntry(const std::string& entry, CFArrayRef items)
+{
+    std::vector<std::string> files;
+    for (CFIndex i = 0; i < CFArrayGetCount(items); ++i)
+        files.push_back(argumentOf(static_cast<CFURLRef>(CFArrayGetValueAtIndex(items, i))));
+    std::vector<std::string> command =
+        LaunchServicesDetail::commandOfExecLine(LaunchServicesDetail::desktopEntryValue(entry, "Exec"), files);
+    if (command.empty())
+        return false;
+    const std::string program = command.front();
+    command.erase(command.begin());
+    return LaunchServicesDetail::launchProgram(program, command);
+}
+
 }   // namespace
 
 OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLaunchedURL)
@@ -81,6 +101,9 @@ OSStatus LSOpenFromURLSpec(const LSLaunchURLSpec* inLaunchSpec, CFURLRef* outLau
             return paramErr;
     if (isOwnBundle(app)) {
         deliverToSelf(inLaunchSpec->itemURLs);
+    } else if (isDesktopEntry(pathOf(app))) {
+        if (!launchEntry(pathOf(app), inLaunchSpec->itemURLs))
+            return kLSApplicationNotFoundErr;
     } else {
         const std::string program = pathOf(app);
         struct stat info {};

@@ -2,11 +2,15 @@
 // and preferences, the autosave, the wake refresh, quitting with children
 // running, opening files and installing bundles.
 #include "Application/AppController.h"
+#include "Application/DocumentWindowController.h"
 #include "Application/ModuleStartup.h"
+#include "Application/ScriptDocument.h"
 #include "ApplicationTestSupport.h"
 #include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSDocumentController.h"
+#include "Platform/AppKit/NSSavePanel.h"
 #include "Platform/AppKit/NSWorkspace.h"
 #include "Platform/AppKit/PanelPresenter.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
@@ -19,6 +23,7 @@
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/UBackgroundTask.h"
+#include "Units/UPathMonitor.h"
 #include "VirtualClock.h"
 
 #include <algorithm>
@@ -26,6 +31,7 @@
 #include <fstream>
 #include <gtest/gtest.h>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -334,6 +340,61 @@ TEST_F(AppControllerTest, AMoveAcrossFileSystemsCopiesThenDeletes)
     EXPECT_TRUE(exists(str(path) + "/script.sh"));
     EXPECT_FALSE(exists(bundle));
     ::system(("rm -rf '" + std::string(pattern) + "' '" + str(path) + "'").c_str());
+}
+
+// A new bundle saved outside "Bundles" and installed on Yes: its editor goes
+// on with the installed folder (the document, the model, the folder monitor),
+// the browser lists it, and the next save changes the installed copy. One
+// saved into "Bundles" asks nothing and is listed too.
+TEST_F(AppControllerTest, ANewBundleGoesOnWhereItWasInstalled)
+{
+    struct Case {
+        const char* name;
+        bool intoBundles;
+    };
+    for (const Case& c : {Case{"Elsewhere", false}, Case{"Straight", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = c.intoBundles ? bundlesFolder() : TestEnvironment::makeRealTemporaryFolder("new");
+        std::string proposedFolder;
+        panels->setPanelResponder([&](NSSavePanel* panel) -> std::optional<NSModalResponse> {
+            proposedFolder = panel->directoryURL() ? str(panel->directoryURL()->path()) : "";
+            panel->setChosenURLs(NSArray::arrayWithObject(NSURL::fileURLWithPath(ns(folder + "/" + c.name))));
+            return NSModalResponseOK;
+        });
+        alerts.answer(kYes);
+        const size_t questions = alerts.shown().size();
+        BrowserTest::quietly([&] { controller->newDocument(nullptr); });
+        EXPECT_EQ(proposedFolder, bundlesFolder()) << "the save panel opens in Bundles";
+        EXPECT_EQ(alerts.shown().size() - questions, c.intoBundles ? 0u : 1u) << "asked to install only from elsewhere";
+
+        const std::string installed = bundlesFolder() + "/" + c.name + ".pendrel";
+        auto* document =
+            dynamic_cast<TScriptDocument*>(NSDocumentController::sharedDocumentController()->documents()->lastObject());
+        ASSERT_TRUE(document);
+        ASSERT_TRUE(document->fileURL());
+        EXPECT_EQ(str(document->fileURL()->path()), installed);
+        EXPECT_EQ(str(document->script()->GetBundle()), installed);
+        EXPECT_EQ(str(document->script()->GetName()), c.name);
+        auto* editor = dynamic_cast<TDocumentWindowController*>(document->windowControllers()->lastObject());
+        ASSERT_TRUE(editor && editor->bundleMonitor());
+        EXPECT_EQ(str(editor->bundleMonitor()->GetPath()), installed);
+        NSArray* listed = NSUserDefaults::standardUserDefaults()->arrayForKey("browserScripts"_ns);
+        EXPECT_TRUE(listed && listed->containsObject(ns(installed))) << "the browser lists it";
+
+        document->setScriptText("#!/bin/sh\necho again\n"_ns, NSUTF8StringEncoding);
+        document->updateChangeCount(NSChangeDone);
+        std::optional<bool> saved;
+        BrowserTest::quietly([&] { document->saveDocumentWithDelegate([&](BOOL didSave) { saved = didSave; }); });
+        EXPECT_TRUE(saved.value_or(false));
+        EXPECT_EQ(TestEnvironment::readFile(installed + "/" + str(document->script()->GetScriptPath(false))),
+                  "#!/bin/sh\necho again\n")
+            << "the installed copy changes";
+        if (!c.intoBundles) {
+            EXPECT_FALSE(exists(folder + "/" + c.name + ".pendrel")) << "nothing is written at the old place";
+        }
+        document->close();
+        ::system(("rm -rf '" + installed + "'").c_str());
+    }
 }
 
 // Files a user was sent: an exported instance and a pendspace that name a

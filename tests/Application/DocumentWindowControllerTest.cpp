@@ -5,9 +5,11 @@
 #include "Application/PopupTabBarItem.h"
 #include "Application/ScriptDocument.h"
 #include "ApplicationTestSupport.h"
+#include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSButton.h"
+#include "Platform/AppKit/NSCell.h"
 #include "Platform/AppKit/NSDocumentController.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSMenu.h"
@@ -24,9 +26,11 @@
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/Foundation/NSNotification.h"
+#include "Platform/Foundation/NSNumberFormatter.h"
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/ScriptParameters.h"
+#include "ScopedEnvironment.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Controls/TextEditorView.h"
 #include "Units/Cocoa/Controls/UKeyboardDeletableTableView.h"
@@ -38,6 +42,7 @@
 #include <QDir>
 #include <QWidget>
 #include <cstdlib>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <optional>
 #include <string>
@@ -379,14 +384,32 @@ TEST_F(DocumentWindowControllerTest, TheScriptPanelKeepsToTheBundle)
     editor->chooseScriptPath(nullptr);
     EXPECT_EQ(str(document->script()->GetScriptPath(false)), "script.sh");
     EXPECT_FALSE(document->isDocumentEdited());
-    // The top folder stores the bare name, a sub-folder the full path.
+    // The top folder stores the bare name, a sub-folder the path from the bundle.
     chosen = bundle + "/run.sh";
     editor->chooseScriptPath(nullptr);
     EXPECT_EQ(str(document->script()->GetScriptPath(false)), "run.sh");
     EXPECT_TRUE(document->isDocumentEdited());
     chosen = bundle + "/lib/run.sh";
     editor->chooseScriptPath(nullptr);
-    EXPECT_EQ(str(document->script()->GetScriptPath(false)), bundle + "/lib/run.sh");
+    EXPECT_EQ(str(document->script()->GetScriptPath(false)), "lib/run.sh");
+    EXPECT_EQ(str(editor->scriptPathField()->stringValue()), "lib/run.sh");
+    EXPECT_EQ(str(document->script()->GetScriptPath(true)), bundle + "/lib/run.sh");
+    // The edited script is saved there, and the bundle can move.
+    document->setScriptText("echo edited\n"_ns, NSUTF8StringEncoding);
+    ASSERT_TRUE(save(document));
+    EXPECT_EQ(TestEnvironment::readFile(bundle + "/lib/run.sh"), "echo edited\n");
+}
+
+TEST(DocumentWindowUnitTest, APathInsideTheBundleIsStoredFromTheBundle)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        {"/a/X.pendrel/f.sh", "f.sh"}, {"/a/X.pendrel/lib/f.sh", "lib/f.sh"}, {"/a/X.pendrel/./lib/../f.sh", "f.sh"},
+        {"/a/X.pendrel", nullptr},     {"/a/X.pendrel-old/f.sh", nullptr},    {"/b/f.sh", nullptr},
+    };
+    for (const auto& [path, stored] : cases) {
+        NSString* relative = DocumentWindowUnit::PathRelativeToFolder(ns(path), "/a/X.pendrel/"_ns);
+        EXPECT_EQ(relative ? str(relative) : "(nil)", stored ? stored : "(nil)") << path;
+    }
 }
 
 // --- Parameters
@@ -529,11 +552,55 @@ TEST_F(DocumentWindowControllerTest, EachParameterPopoverEditsItsKind)
         ASSERT_TRUE(settings->view());
         settings->minimumValueField()->setStringValue("2"_ns);
         settings->maximumValueField()->setStringValue("40x"_ns);
-        settings->formatButton()->selectItemWithTag(1);
+        settings->formatButton()->selectItemWithTitle("Integer"_ns);
         settings->popoverWillClose(nullptr);
         EXPECT_EQ(text->GetMinimumValue(), 2);
         EXPECT_EQ(text->GetMaximumValue(), 40);
-        EXPECT_EQ(text->GetFormat(), 1);
+        EXPECT_EQ(text->GetFormat(), 10);
+    }
+    // Text formats: each item gives the format the runtime styles by, and
+    // opening and closing without a choice keeps any format, listed or not.
+    {
+        const struct {
+            const char* item;
+            SInt32 format;
+            NSInteger style;   // the cell's formatter style; -1 for none
+        } items[] = {
+            {"Any Text", 0, -1},
+            {"Integer", 10, NSNumberFormatterNoStyle},
+            {"Decimal", 11, NSNumberFormatterDecimalStyle},
+            {"Percent", 12, NSNumberFormatterPercentStyle},
+        };
+        for (const auto& item : items) {
+            SCOPED_TRACE(item.item);
+            text->SetFormat(5);
+            auto* settings = dynamic_cast<TTextParameterSettingsController*>(
+                TScriptParameterSettingsController::controllerForParameter(text));
+            ASSERT_TRUE(settings && settings->view());
+            ASSERT_GE(settings->formatButton()->indexOfItemWithTitle(NSString::stringWithUTF8String(item.item)), 0);
+            settings->formatButton()->selectItemWithTitle(NSString::stringWithUTF8String(item.item));
+            BrowserTest::keepImage(settings->view(), std::string("text-parameter-") + item.item + ".png");
+            settings->popoverWillClose(nullptr);
+            EXPECT_EQ(text->GetFormat(), item.format);
+            auto* formatter = dynamic_cast<NSNumberFormatter*>(text->GetDataCell()->formatter());
+            EXPECT_EQ(formatter ? NSInteger(formatter->numberStyle()) : -1, item.style);
+
+            auto* again = dynamic_cast<TTextParameterSettingsController*>(
+                TScriptParameterSettingsController::controllerForParameter(text));
+            ASSERT_TRUE(again && again->view());
+            EXPECT_EQ(str(again->formatButton()->titleOfSelectedItem()), item.item);
+            again->popoverWillClose(nullptr);
+            EXPECT_EQ(text->GetFormat(), item.format) << "opened and closed";
+        }
+        for (const SInt32 unlisted : {-3, 7}) {
+            text->SetFormat(unlisted);
+            auto* settings = dynamic_cast<TTextParameterSettingsController*>(
+                TScriptParameterSettingsController::controllerForParameter(text));
+            ASSERT_TRUE(settings && settings->view());
+            settings->popoverWillClose(nullptr);
+            EXPECT_EQ(text->GetFormat(), unlisted);
+        }
+        text->SetFormat(10);
     }
     // Slider: range and tick marks (0 to 24).
     {
@@ -782,18 +849,37 @@ TEST_F(DocumentWindowControllerTest, AnExternalEditorGetsThePathAsOneArgument)
     ASSERT_TRUE(MainLoopTest::runUntil([&] { return access(record.c_str(), F_OK) == 0; }, kDeadline));
     EXPECT_EQ(TestEnvironment::readFile(record), "[" + file + "]");
 
-    // Without a chosen application the desktop's default opens it.
+    // Without a chosen application: the one the desktop opens the type
+    // with, by its desktop entry's name; none, and the item is not offered.
     NSUserDefaults::standardUserDefaults()->removeObjectForKey("ExternalEditor"_ns);
-    std::vector<std::string> opened;
-    NSWorkspaceDetail::setFileOpenerForTesting([&](const NSString* path) {
-        opened.push_back(str(path));
-        return YES;
-    });
-    ASSERT_TRUE(DocumentWindowUnit::EditInExternalEditorForMenuItem(url(file), "Script"_ns, item));
-    EXPECT_EQ(static_cast<NSDictionary*>(item->representedObject())->objectForKey("preferredApplication"_ns), nullptr);
-    EXPECT_TRUE(DocumentWindowUnit::OpenFileWithApplication(ns(file), nullptr));
-    NSWorkspaceDetail::setFileOpenerForTesting({});
-    EXPECT_EQ(opened, (std::vector<std::string>{file}));
+    const std::string config = tools + "/config", data = tools + "/data";
+    std::filesystem::create_directories(config);
+    std::filesystem::create_directories(data + "/applications");
+    TestEnvironment::writeFile(data + "/applications/pendrels-test-editor.desktop",
+                               "[Desktop Entry]\nType=Application\nName=Fancy Editor\nExec=" + editorProgram +
+                                   " --new-window %f\n");
+    TestEnvironment::writeFile(config + "/mimeapps.list",
+                               "[Default Applications]\napplication/x-shellscript=missing.desktop;"
+                               "pendrels-test-editor.desktop\n");
+    const std::string binary = tools + "/blob.pendrels-nothing";
+    TestEnvironment::writeFile(binary, std::string("\x01\x02\x03\x00\xff", 5));
+    {
+        ScopedEnvironment xdg{{"XDG_CONFIG_HOME", config.c_str()}, {"XDG_DATA_HOME", data.c_str()}};
+        ASSERT_TRUE(DocumentWindowUnit::EditInExternalEditorForMenuItem(url(file), "Script"_ns, item));
+        EXPECT_EQ(str(item->title()), "Edit Script in Fancy Editor");
+        NSString* entry = static_cast<NSString*>(
+            static_cast<NSDictionary*>(item->representedObject())->objectForKey("preferredApplication"_ns));
+        EXPECT_EQ(str(entry), data + "/applications/pendrels-test-editor.desktop");
+        ::unlink(record.c_str());
+        ASSERT_TRUE(DocumentWindowUnit::OpenFileWithApplication(ns(file), entry));
+        ASSERT_TRUE(MainLoopTest::runUntil([&] { return access(record.c_str(), F_OK) == 0; }, kDeadline));
+        EXPECT_EQ(TestEnvironment::readFile(record), "[--new-window][" + file + "]");
+
+        auto* none = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editWithApplication:"), ""_ns));
+        EXPECT_FALSE(DocumentWindowUnit::EditInExternalEditorForMenuItem(url(binary), nullptr, none))
+            << "no application opens it";
+        EXPECT_EQ(str(none->title()), "Edit");
+    }
 }
 
 TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
@@ -865,3 +951,27 @@ TEST(PopupTabBarItemTest, TheSelectedTabIsWiderAndKeepsItsMenu)
 }
 
 }   // namespace
+
+TEST_F(DocumentWindowControllerTest, TheBuiltInHTMLTemplatesAreOfferedAndReplaceTheTemplate)
+{
+    const std::string bundle = makeBundle(folder, "Weather", kWeather);
+    TScriptDocument* document = open(bundle);
+    TDocumentWindowController* editor = editorOf(document);
+    ASSERT_TRUE(editor && editor->actionsPopupButton());
+    NSMenuItem* insert = editor->actionsPopupButton()->menu()->itemWithTitle("Insert HTML Template"_ns);
+    ASSERT_TRUE(insert) << "the application brings its HTML templates";
+    NSMenu* templates = insert->submenu();
+    ASSERT_TRUE(templates);
+    std::vector<std::string> titles;
+    for (NSInteger i = 0; i < templates->numberOfItems(); ++i)
+        titles.push_back(str(templates->itemAtIndex(i)->title()));
+    EXPECT_EQ(titles, (std::vector<std::string>{"Heading and Details", "Plain", "Preformatted"}));
+    for (NSInteger i = 0; i < templates->numberOfItems(); ++i) {
+        NSMenuItem* item = templates->itemAtIndex(i);
+        SCOPED_TRACE(str(item->title()));
+        editor->insertTemplate(item);
+        EXPECT_NE(str(editor->outputView()->string()).find("%@"), std::string::npos) << "each has the output's place";
+        EXPECT_EQ(str(document->templateText()), str(editor->outputView()->string())) << "as typing would";
+    }
+    EXPECT_TRUE(save(document)) << "and the bundle saves with it";
+}

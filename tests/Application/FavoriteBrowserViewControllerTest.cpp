@@ -32,6 +32,7 @@
 
 using namespace ApplicationTest;
 using namespace BrowserTest;
+using NSDictionaryScriptDetailsHelpers::scriptName;
 using NSDictionaryScriptDetailsHelpers::scriptUUID;
 
 namespace {
@@ -180,6 +181,26 @@ TEST_F(FavoriteBrowserViewControllerTest, TheGridShowsTheFavouritesOfItsBundleTh
 
     close(controller);
     EXPECT_EQ(grid->target(), nullptr) << "closing lets the controller go";
+}
+
+TEST_F(FavoriteBrowserViewControllerTest, AFavouriteIsNamedOnItsTile)
+{
+    storeFavorites({favorite("F1", "CLOCK-UUID", "Untitled", Qt::yellow)});
+    TFavoriteBrowserViewController* controller = show();
+    auto* tile = static_cast<TFavoriteCollectionViewItem*>(controller->collectionView()->itemAtIndex(0));
+    ASSERT_TRUE(tile && tile->nameField());
+    EXPECT_TRUE(tile->nameField()->isEditable());
+    tile->nameField()->setStringValue("Morning"_ns);
+    tile->nameChanged(tile->nameField());
+    EXPECT_EQ(str(scriptName(TFavoritesManager::SharedManager()->GetFavorite("F1"_ns))), "Morning") << "kept";
+    tile->nameField()->setStringValue(""_ns);
+    tile->nameChanged(tile->nameField());
+    EXPECT_EQ(str(scriptName(TFavoritesManager::SharedManager()->GetFavorite("F1"_ns))), "Morning")
+        << "an empty name is not taken";
+    close(controller);
+    TFavoriteBrowserViewController* again = show();
+    EXPECT_EQ(names(again), (std::vector<std::string>{"Morning"}));
+    close(again);
 }
 
 TEST_F(FavoriteBrowserViewControllerTest, WithOneFavouriteNothingStartsSelectedAndADoubleClickPlacesIt)

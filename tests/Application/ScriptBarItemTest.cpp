@@ -2,6 +2,7 @@
 
 #include "Application/ScriptPopupWindow.h"
 #include "ApplicationTestSupport.h"
+#include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSColor.h"
@@ -291,4 +292,15 @@ TEST(ScriptBarItemTest, TheTabIsRoundedAtTheBottomAndFilledInside)
     EXPECT_GT(pixel(context, 50, 20).a, 180) << "filled inside";
     EXPECT_LT(pixel(context, 5, 7).a, pixel(context, 5, 28).a) << "the bottom corner is rounded, the top one square";
     EXPECT_LT(pixel(context, 50, 1).a, pixel(context, 50, 8).a) << "the outer shadow fades below the tab";
+}
+
+TEST(ScriptBarItemTest, OpenBundleOpensItInTheBundleEditor)
+{
+    BrowserTest::BrowserEnvironment environment;
+    const std::string bundle = makeScriptBundle("Words", "echo words");
+    Item bar(bundle);
+    bar.item->openBundle(nullptr);
+    // This application's own handling of opened files, as the browser's Edit: the bundle editor.
+    EXPECT_TRUE(MainLoopTest::runUntil([&] { return !environment.delegate->openedFiles.empty(); }, 5));
+    EXPECT_EQ(environment.delegate->openedFiles, std::vector<std::string>{bundle});
 }

@@ -692,6 +692,8 @@ TEST_F(ScriptBrowserWindowControllerTest, AnInstalledBundleJoinsTheStoredListAnd
     EXPECT_EQ(stored("browserScripts"), (Strings{clock, disk}));
     EXPECT_EQ(rowNames(), (Strings{"Clock", "Disk"}));
     EXPECT_EQ(browser->scriptsTableView()->numberOfRows(), 2);
+    quietly([&] { TScriptBrowserWindowController::addBundle(ns(clock)); });
+    EXPECT_EQ(stored("browserScripts"), (Strings{clock, disk})) << "a listed bundle is not listed twice";
 }
 
 TEST_F(ScriptBrowserWindowControllerTest, ARowPlacesItsBundleShowsItsFavouritesOrOpensItForEditing)

@@ -2,6 +2,7 @@
 
 #include "Application/DocumentWindowController.h"
 #include "Platform/AppKit/NSAlert.h"
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSDocumentController.h"
 #include "Platform/AppKit/NSSavePanel.h"
@@ -11,6 +12,7 @@
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Runtime/DesktopScript.h"
+#include "Runtime/Globals.h"
 #include "TestEnvironment.h"
 #include "Units/Cocoa/Controls/TextEditorView.h"
 
@@ -283,7 +285,7 @@ TEST_F(ScriptDocumentTest, FailedSaveKeepsTheEditsForTheNextSave)
     }
 }
 
-TEST_F(ScriptDocumentTest, NamesThatLeaveTheBundleAreNotWritten)
+TEST_F(ScriptDocumentTest, NamesThatLeaveTheBundleRefuseTheSave)
 {
     const std::string outside = TestEnvironment::makeRealTemporaryFolder("outside");
     struct Case {
@@ -310,13 +312,23 @@ TEST_F(ScriptDocumentTest, NamesThatLeaveTheBundleAreNotWritten)
             document->setAboutText(NSAutorelease(new NSAttributedString("Help"_ns)));
         document->updateChangeCount(NSChangeDone);
 
+        const std::string before = TestEnvironment::readFile(bundle + "/info.plist");
+        std::vector<std::string> told;
+        panels->setAlertResponder([&](NSAlert* alert) -> std::optional<NSModalResponse> {
+            told.push_back(str(alert->messageText()) + " " + str(alert->informativeText()));
+            return NSAlertFirstButtonReturn;
+        });
         testing::internal::CaptureStdout();
-        EXPECT_TRUE(save(document)) << "the rest of the bundle is saved";
+        EXPECT_FALSE(save(document)) << "a save that would drop the edited text is no success";
         const std::string said = testing::internal::GetCapturedStdout();
         EXPECT_NE(said.find("is not written"), std::string::npos) << said;
+        ASSERT_EQ(told.size(), 1u) << "the user is told";
+        EXPECT_NE(told[0].find(c.value), std::string::npos) << told[0];
         EXPECT_TRUE(listing(outside).empty()) << "nothing is written outside";
         EXPECT_TRUE(listing(parent) ==
                     (std::set<std::string>{"Crafted.pendrel", "Crafted.pendrel/info.plist", "Crafted.pendrel/link"}));
+        EXPECT_EQ(TestEnvironment::readFile(bundle + "/info.plist"), before) << "nor anything inside";
+        panels->reset();
         // The edit is not lost: it stays pending and the document edited.
         EXPECT_TRUE(document->isDocumentEdited());
         EXPECT_TRUE(document->isScriptTextChanged() || document->isTemplateTextChanged() ||
@@ -389,9 +401,10 @@ TEST_F(ScriptDocumentTest, FirstSaveOfANewBundle)
     ASSERT_TRUE(document);
     EXPECT_FALSE(document->script()->IsBundle());
     EXPECT_STREQ(document->displayName()->UTF8String(), "Untitled");
-    std::string proposed;
+    std::string proposed, proposedFolder;
     panels->setPanelResponder([&](NSSavePanel* panel) -> std::optional<NSModalResponse> {
         proposed = str(panel->nameFieldStringValue());
+        proposedFolder = panel->directoryURL() ? str(panel->directoryURL()->path()) : "";
         panel->setChosenURLs(NSArray::arrayWithObject(url(folder + "/Fresh")));
         return NSModalResponseOK;
     });
@@ -399,6 +412,7 @@ TEST_F(ScriptDocumentTest, FirstSaveOfANewBundle)
     document->saveDocumentWithDelegate([&](BOOL didSave) { saved = didSave; });
     ASSERT_TRUE(saved.value_or(false));
     EXPECT_EQ(proposed, "Untitled");
+    EXPECT_EQ(proposedFolder, str(TQuorvaneApplication::scriptsDirectory(NSApp))) << "a new bundle goes to Bundles";
     const std::string bundle = folder + "/Fresh.pendrel";
     EXPECT_EQ(str(document->fileURL()->path()), bundle);
     EXPECT_STREQ(document->displayName()->UTF8String(), "Fresh");
@@ -407,6 +421,23 @@ TEST_F(ScriptDocumentTest, FirstSaveOfANewBundle)
     EXPECT_NE(valueIn(bundle, "uuid"), "");
     // The editor's controller gave the model its new folder.
     EXPECT_EQ(str(document->script()->GetBundle()), bundle);
+    EXPECT_EQ(valueIn(bundle, "name"), "Fresh");
+
+    // A copy elsewhere keeps the name; a save as takes the new one.
+    std::optional<bool> copied;
+    document->saveToURL(url(folder + "/Copy.pendrel"), document->fileType(), NSSaveToOperation,
+                        [&](BOOL didSave) { copied = didSave; });
+    ASSERT_TRUE(copied.value_or(false));
+    EXPECT_EQ(valueIn(folder + "/Copy.pendrel", "name"), "Fresh");
+    panels->setPanelResponder([&](NSSavePanel* panel) -> std::optional<NSModalResponse> {
+        proposedFolder = panel->directoryURL() ? str(panel->directoryURL()->path()) : "";
+        panel->setChosenURLs(NSArray::arrayWithObject(url(folder + "/Renamed.pendrel")));
+        return NSModalResponseOK;
+    });
+    document->saveDocumentAs(nullptr);
+    EXPECT_EQ(proposedFolder, folder) << "a saved bundle's save as starts beside it";
+    EXPECT_EQ(valueIn(folder + "/Renamed.pendrel", "name"), "Renamed");
+    EXPECT_EQ(valueIn(bundle, "name"), "Fresh");
 }
 
 std::string makeTemplateFolder(const std::string& parent)
@@ -455,7 +486,8 @@ TEST_F(ScriptDocumentTest, NewBundleFromATemplate)
         << "every file of the template, no sub-folder";
     EXPECT_EQ(modeOf(bundle + "/Script.SH"), 0755u);
     EXPECT_EQ(TestEnvironment::readFile(bundle + "/Script.SH"), "echo template\n");
-    EXPECT_EQ(valueIn(bundle, "name"), "From template");
+    EXPECT_EQ(valueIn(bundle, "name"), "Made") << "the name it was saved under, not the template's";
+    EXPECT_EQ(str(document->script()->GetName()), "Made");
     EXPECT_NE(valueIn(bundle, "uuid"), "") << "the model's settings, not the template's copy";
     EXPECT_FALSE(document->templateFiles());
 }

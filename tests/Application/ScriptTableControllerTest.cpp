@@ -3,6 +3,7 @@
 #include "Application/ScriptDrawer.h"
 #include "Application/ScriptPaneView.h"
 #include "ApplicationTestSupport.h"
+#include "BrowserTestSupport.h"
 #include "MainLoopTestSupport.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSEvent.h"
@@ -359,6 +360,22 @@ TEST(ScriptTableControllerTest, TheMenuFitsWhereTheClickFalls)
 
     list.pane(0)->scriptInstanceInactivityChanged(NSNumber::numberWithBool(YES));
     EXPECT_TRUE(titles(list.menuAtRow(0)).empty()) << "a hidden pane offers nothing";
+}
+
+TEST(ScriptTableControllerTest, OpenBundleOpensItInTheBundleEditor)
+{
+    BrowserTest::BrowserEnvironment environment;
+    ScopedShellDefaults defaults;
+    const std::string words = makeScriptBundle("Words", "echo words");
+    defaults.setScripts("sideBarScripts", {detailsFor(words)});
+    List list;
+    ASSERT_TRUE(list.waitIdle());
+    NSMenuItem* open = list.menuAtRow(0)->itemWithTitle("Open Bundle \"Words\""_ns);
+    ASSERT_TRUE(open);
+    list.controller()->openBundle(open);
+    // This application's own handling of opened files, as the browser's Edit: the bundle editor.
+    EXPECT_TRUE(MainLoopTest::runUntil([&] { return !environment.delegate->openedFiles.empty(); }, 5));
+    EXPECT_EQ(environment.delegate->openedFiles, std::vector<std::string>{words});
 }
 
 TEST(ScriptTableControllerTest, RemoveUnloadsTheClickedPaneAndTheStoreForgetsIt)

@@ -7,6 +7,7 @@
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPopUpButton.h"
 #include "Platform/AppKit/NSScreen.h"
+#include "Platform/CoreFoundation/CFUserNotification.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopWindowController.h"
@@ -276,11 +277,17 @@ TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
     testing::internal::GetCapturedStdout();
 
     const NSUInteger before = TFavoritesManager::SharedManager()->GetFavorites()->count();
+    CFUserNotificationDetail::HeadlessPresenter::shared().reset();
     placed.controller->addFavorite(nullptr);
     NSArray* favorites = TFavoritesManager::SharedManager()->GetFavorites();
     ASSERT_EQ(favorites->count(), before + 1);
     auto* added = static_cast<NSDictionary*>(favorites->lastObject());
     EXPECT_EQ(added->objectForKey("bundle"_ns), nullptr);
+    EXPECT_EQ(str(static_cast<NSString*>(added->objectForKey("name"_ns))), "Copied") << "named after the widget";
+    const auto& told = CFUserNotificationDetail::HeadlessPresenter::shared().shown();
+    ASSERT_EQ(told.size(), 1u) << "the user hears where it went";
+    EXPECT_EQ(told[0].level(), 1u) << "a note";
+    EXPECT_EQ(told[0].header.value_or(""), "\u201CCopied\u201D was added to the favourites");
     TDesktopScript* restored = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary(
         {{"bundle"_ns, model->GetBundle()}, {"properties"_ns, added->objectForKey("properties"_ns)}}));
     ASSERT_NE(restored, nullptr);
