@@ -13,6 +13,7 @@
 #include "Platform/AppKit/NSFontPanel.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButton.h"
@@ -372,7 +373,10 @@ void TDocumentWindowController::awakeFromNib()
     if (m_tabBar) {
         m_tabBar->setTabView(m_tabView);
         m_tabBar->setArrangingRequiresEditMode(YES);
-        Globals::LoadTabBarImages();
+        // Loaded once at start; reloading here freed the images every other
+        // window's bar was still drawing from.
+        if (!Globals::TabBarImages.background)
+            Globals::LoadTabBarImages();
         m_tabBar->setImages(Globals::TabBarImages);
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Script"_ns, "1"_ns)));
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Template"_ns, "2"_ns)));
@@ -470,6 +474,20 @@ void TDocumentWindowController::setUpActionsButton()
         menu->addItem(
             NSMenuItemUtilities::itemWithTitle(NSString::stringWithUTF8String(title), selector(action), this));
     };
+    // The document's commands, as a desktop editor's File menu has them; the
+    // Ctrl keys reach them through the application's main menu. No target:
+    // the window's chain passes them on to the document.
+    auto command = [&](const char* title, const char* action, const char* key) {
+        auto* item = NSAutorelease(new NSMenuItem(NSString::stringWithUTF8String(title), selector(action),
+                                                  NSString::stringWithUTF8String(key)));
+        item->setKeyEquivalentModifierMask(NSEventModifierFlagCommand);
+        menu->addItem(item);
+    };
+    command("Save", "saveDocument:", "s");
+    command("Save As\u2026", "saveDocumentAs:", "S");
+    command("Revert to Saved", "revertDocumentToSaved:", "");
+    command("Close", "performClose:", "w");
+    menu->addItem(NSMenuItem::separatorItem());
     add("Edit Script", "editScript:");
     add("Edit Template", "editTemplate:");
     add("Edit in Another Application", "editWithApplication:");

@@ -356,7 +356,7 @@ void TScriptBrowserWindowController::awakeFromNib()
     menu->insertItem(face, 0);
     menu->addItem(NSMenuItem::separatorItem());
     menu->addItem(commandItem("Duplicate..."_ns, "duplicateWorkspace:"));
-    menu->addItem(commandItem("Show In Finder"_ns, "revealWorkspace:"));
+    menu->addItem(commandItem("Show in File Manager"_ns, "revealWorkspace:"));
     menu->addItem(NSMenuItem::separatorItem());
     menu->addItem(commandItem("Toggle Help"_ns, "toggleHelpTab:"));
     if (m_newScriptButton)
@@ -558,7 +558,7 @@ void TScriptBrowserWindowController::contextualClick(NSEvent* event)
         return;
     auto* menu = new NSMenu(NSString::string());
     // No class answers showInFinder:, so the item shows disabled.
-    menu->addItem(NSMenuItemUtilities::itemWithTitle("Show in Finder"_ns, selector("showInFinder:"), this));
+    menu->addItem(NSMenuItemUtilities::itemWithTitle("Show in File Manager"_ns, selector("showInFinder:"), this));
     NSMenu::popUpContextMenu(menu, event, m_workspacesCollectionView);
     menu->release();
 }
@@ -662,7 +662,7 @@ BOOL TScriptBrowserWindowController::validateMenuItem(NSMenuItem* item)
         return NO;
     NSString* name = lastPathComponentWithoutExtension(path);
     item->setTitle(duplicate ? NSString::stringWithFormat("Duplicate \"%@\"...", name)
-                             : NSString::stringWithFormat("Show \"%@\" In Finder", name));
+                             : NSString::stringWithFormat("Show \"%@\" in File Manager", name));
     return YES;
 }
 

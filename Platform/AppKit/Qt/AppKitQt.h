@@ -34,6 +34,9 @@ Qt::KeyboardModifiers qtModifiers(NSEventModifierFlags flags);
 // Delete...); empty when the key types its text.
 unsigned short macKeyCode(int qtKey);
 QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool ignoringModifiers);
+// The Qt key of a key-equivalent character that names a key rather than
+// types one (NSUpArrowFunctionKey: Qt::Key_Up); 0 for a plain character.
+int qtKeyForCharacter(unsigned short character);
 
 QCursor toQCursor(const NSCursor* cursor);
 

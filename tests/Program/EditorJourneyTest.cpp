@@ -1,0 +1,252 @@
+// The bundle editor as a user drives it: opened from the browser, the script
+// edited by clicking into it and typing, saved with Ctrl+S, closed with
+// Ctrl+W and opened again; moved by its title bar; each tab looked at; and a
+// quit with an edited document asks first (Cancel keeps the program
+// running, Save writes) or, with no one to ask (SIGTERM), keeps the edits.
+//
+// Every test ends with the fixture's check that the program reported no
+// fault: the editor once freed the tab images the browser still drew from,
+// and the first repaint of the browser crashed the program.
+#include "ProgramTest.h"
+
+#include "TestEnvironment.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace Program;
+
+namespace {
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EditorJourneyTest : public ProgramTest {
+protected:
+    // One bundle of the user's in Bundles (the browser's only row), then the
+    // program and its browser.
+    Pendrels& startWithBundle()
+    {
+        // The built-in bundles, as a first start seeds them (the default
+        // pendspace shows them), and one of the user's.
+        bundles = Home::dataFolder() + "/Bundles";
+        std::filesystem::create_directories(bundles);
+        std::filesystem::copy(PENDRELS_SOURCE_DIR "/Resources/Built-in Scripts", bundles,
+                              std::filesystem::copy_options::recursive);
+        bundle = writeBundle(bundles, "Hello", "echo hello");
+        Pendrels& pendrels = start();
+        browser = findBrowser(pendrels, 40);
+        EXPECT_TRUE(browser) << "the browser opens";
+        // Its rows drawn: the list's white below the tabs.
+        if (browser)
+            waitUntil([&] { return screen().pixel(browser->frame.x() + 20, browser->frame.y() + 300) == 0xFFFFFF; },
+                      20);
+        sleepFor(1);
+        return pendrels;
+    }
+
+    // The browser: the window titled "Pendrels" that is no widget (they are
+    // titled so too), with the window manager's frame.
+    std::optional<Window> findBrowser(Pendrels& pendrels, double seconds)
+    {
+        std::optional<Window> found;
+        waitUntil(
+            [&] {
+                for (const Window& window : pendrels.windows())
+                    if (window.title == "Pendrels" && window.frame.width() >= 400 && window.frame.height() >= 400) {
+                        found = window;
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+
+    // Edit on the bundle's row of the browser.
+    std::optional<Window> openEditor(Pendrels& pendrels)
+    {
+        if (!browser)
+            return std::nullopt;
+        browser = findBrowser(pendrels, 10);
+        if (!browser)
+            return std::nullopt;
+        const QPoint edit = browser->frame.topLeft() + kEditSegment;
+        std::printf("browser at %d,%d %dx%d; Edit at %d,%d\n", browser->frame.x(), browser->frame.y(),
+                    browser->frame.width(), browser->frame.height(), edit.x(), edit.y());
+        screen().click(edit.x(), edit.y());
+        return pendrels.waitForWindow("^Hello\\*?$", 20);
+    }
+
+    // Into the script text, at the end of its last line ("echo hello"), as
+    // far right as the line could go: the caret goes to the line's end.
+    void clickAtTheEndOfTheScript(const Window& editor)
+    {
+        showTab(editor, kScriptTab);
+        const QPoint point = editor.frame.topLeft() + kScriptSecondLine;
+        screen().click(point.x(), point.y());
+        sleepFor(0.3);
+    }
+
+    // A tab of the editor's bar, from the editor's top left.
+    void showTab(const Window& editor, QPoint tab)
+    {
+        const QPoint point = editor.frame.topLeft() + tab;
+        screen().click(point.x(), point.y());
+        sleepFor(0.8);
+    }
+
+    bool titleIs(Pendrels& pendrels, const std::string& pattern, double seconds = 10)
+    {
+        return pendrels.waitForWindow(pattern, seconds).has_value();
+    }
+
+    std::string script() const { return readFile(bundle + "/script.sh"); }
+
+    bool dialogUp(Pendrels& pendrels)
+    {
+        for (const Window& window : pendrels.windows())
+            if (window.hasType("_NET_WM_WINDOW_TYPE_DIALOG") || window.hasState("_NET_WM_STATE_MODAL"))
+                return true;
+        return false;
+    }
+
+    // The program's dialog, once one is up.
+    std::optional<Window> waitForDialog(Pendrels& pendrels, double seconds = 20)
+    {
+        std::optional<Window> found;
+        waitUntil(
+            [&] {
+                for (const Window& window : pendrels.windows())
+                    if (window.hasType("_NET_WM_WINDOW_TYPE_DIALOG") || window.hasState("_NET_WM_STATE_MODAL")) {
+                        found = window;
+                        return true;
+                    }
+                return false;
+            },
+            seconds);
+        return found;
+    }
+
+    // Where the browser and the editor have their controls, from their
+    // top-left corner (screenshots of each are kept with the test).
+    static inline const QPoint kEditSegment{440, 175};   // the third row: Clock, Disk Space, Hello
+    static inline const QPoint kScriptSecondLine{300, 88};
+    static inline const QPoint kScriptTab{46, 12};
+    static inline const QPoint kResourcesTab{112, 12};
+    static inline const QPoint kOptionsTab{185, 12};
+    static inline const QPoint kParametersTab{261, 12};
+
+    std::string bundles;
+    std::string bundle;
+    std::optional<Window> browser;
+};
+
+}   // namespace
+
+TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    shot("browser");
+    std::optional<Window> editor = openEditor(pendrels);
+    shot("editor-script");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    EXPECT_TRUE(screen().grab().rect().contains(editor->frame)) << "fully on screen";
+    sleepFor(1);
+    ASSERT_TRUE(pendrels.running()) << "opening the editor does not crash the program";
+
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo typed");
+    EXPECT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "the title marks the edit";
+    shot("editor-typed");
+    screen().key("ctrl+s");
+    EXPECT_TRUE(waitUntil([&] { return script().find("echo typed") != std::string::npos; }, 10))
+        << "Ctrl+S saves; the script is\n"
+        << script();
+    const std::string saved = script();
+    EXPECT_EQ(saved.rfind("#!/bin/sh\n", 0), 0u) << "the #! line stays first:\n" << saved;
+    EXPECT_NE(saved.find("echo hello; echo typed"), std::string::npos)
+        << "typing went where the click put the caret:\n"
+        << saved;
+    EXPECT_TRUE(titleIs(pendrels, "^Hello$")) << "saved: no edit mark";
+
+    screen().key("ctrl+w");
+    EXPECT_TRUE(pendrels.waitUntilGone("^Hello\\*?$", 10)) << "Ctrl+W closes the editor";
+    sleepFor(1);
+    ASSERT_TRUE(pendrels.running()) << "closing the editor does not crash the program";
+    shot("editor-closed");
+
+    editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens it again";
+    sleepFor(1);
+    shot("editor-reopened");
+    EXPECT_TRUE(titleIs(pendrels, "^Hello$")) << "reopened unedited";
+    EXPECT_EQ(script(), saved);
+
+    // Moved by its title bar, above the frame's top.
+    const QPoint grip(editor->frame.center().x(), editor->frame.top() - 8);
+    screen().drag(grip, grip + QPoint(-60, 40));
+    sleepFor(1);
+    ASSERT_TRUE(pendrels.running()) << "moving the editor does not crash the program";
+    shot("editor-moved");
+}
+
+TEST_F(EditorJourneyTest, QuitWithAnEditedDocumentAsksCancelKeepsRunningSaveWrites)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo quit");
+    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+
+    // Quit (Ctrl+Q, as the status menu's Quit Pendrels does): the question.
+    screen().key("ctrl+q");
+    std::optional<Window> question = waitForDialog(pendrels);
+    shot("quit-question");
+    ASSERT_TRUE(question) << "quitting with an edited document asks first";
+    EXPECT_TRUE(screen().grab().rect().contains(question->frame)) << "fully on screen";
+    screen().key("Escape");
+    EXPECT_TRUE(waitUntil([&] { return !dialogUp(pendrels); }, 10)) << "Cancel closes the question";
+    sleepFor(1.5);
+    EXPECT_TRUE(pendrels.running()) << "Cancel keeps the program running";
+    EXPECT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "and the edit";
+    EXPECT_EQ(script().find("echo quit"), std::string::npos) << "nothing was written";
+
+    // Again, and Save.
+    screen().key("ctrl+q");
+    question = waitForDialog(pendrels);
+    ASSERT_TRUE(question) << "the question again";
+    screen().key("Return");
+    EXPECT_TRUE(pendrels.process().waitFor(20)) << "Save, then the program quits";
+    EXPECT_EQ(pendrels.process().exitStatus(), 0);
+    EXPECT_NE(script().find("echo hello; echo quit"), std::string::npos) << "Save wrote the edit:\n" << script();
+}
+
+TEST_F(EditorJourneyTest, SigtermWithAnEditedDocumentKeepsTheEditsAside)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo kept");
+    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    const std::string before = script();
+
+    // A logout: no one to answer.
+    EXPECT_TRUE(pendrels.quit()) << "SIGTERM quits with status 0";
+    EXPECT_EQ(script(), before) << "the bundle itself is left as it was saved";
+    const std::string kept = Home::dataFolder() + "/Unsaved Bundles/Hello.pendrel/script.sh";
+    EXPECT_NE(readFile(kept).find("echo hello; echo kept"), std::string::npos)
+        << "the edits are kept in " << kept << "\n"
+        << pendrels.output();
+}
