@@ -120,6 +120,7 @@ Class TAppController::classObject()
                 NS_METHOD(TAppController, "applicationDidFinishLaunching:", applicationDidFinishLaunching),
                 NS_METHOD(TAppController, "applicationWillTerminate:", applicationWillTerminate),
                 NS_METHOD(TAppController, "applicationShouldTerminate:", applicationShouldTerminate),
+                NS_METHOD(TAppController, "finishQuitReview:", finishQuitReview),
                 NS_METHOD(TAppController, "applicationShouldOpenUntitledFile:", applicationShouldOpenUntitledFile),
                 NS_METHOD(TAppController, "updateBrowserScripts", updateBrowserScripts),
                 NS_METHOD(TAppController, "updatePreferenceVersion", updatePreferenceVersion),
@@ -465,8 +466,9 @@ void TAppController::reviewEditedDocuments(NSArray* documents, NSUInteger index)
         ++index;
     if (index >= documents->count()) {
         NSRelease(documents);
-        gReviewing = false;
-        NSApp->replyToApplicationShouldTerminate(YES);
+        // On a later pass: what the saves queued for release (the model's
+        // autoreleased objects go on the next pass) is released first.
+        NSTimer::scheduledTimerWithTimeInterval(0.05, this, selector("finishQuitReview:"), nullptr, NO);
         return;
     }
     auto* document = static_cast<NSDocument*>(static_cast<NSObject*>(documents->objectAtIndex(index)));
@@ -480,6 +482,12 @@ void TAppController::reviewEditedDocuments(NSArray* documents, NSUInteger index)
         }
         reviewEditedDocuments(documents, index + 1);
     });
+}
+
+void TAppController::finishQuitReview(NSTimer*)
+{
+    gReviewing = false;
+    NSApp->replyToApplicationShouldTerminate(YES);
 }
 
 // No one is there to answer: each edited document is written as a copy

@@ -82,6 +82,8 @@ public:
     NSApplicationTerminateReply applicationShouldTerminate(NSApplication* application);
     // The next terminate: has no user to answer (set by the signal handler).
     static void setTerminatingWithoutUser(bool flag);
+    // Every edited document was answered: the quit goes on.
+    void finishQuitReview(NSTimer* timer);
     // The copies made for edited documents at the last quit without a user.
     static NSString* unsavedBundlesFolder();
     // Save (Ctrl+S), Save As (Shift+Ctrl+S), Revert to Saved and Close (Ctrl+W)

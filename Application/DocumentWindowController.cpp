@@ -15,6 +15,7 @@
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenuItem.h"
+#include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButton.h"
 #include "Platform/AppKit/NSTabView.h"
@@ -365,8 +366,28 @@ void TDocumentWindowController::awakeFromNib()
     if (shown) {
         shown->setContentMinSize(NSMakeSize(375, 275));
         shown->setHidesOnDeactivate(NO);
-        if (NSString* folder = bundlePath())
-            shown->setFrameAutosaveName(folder->lastPathComponent());
+        if (NSString* folder = bundlePath()) {
+            // The frame it had last time, when that is on the screen; else
+            // the interface file's size, centred (its place was the screen's
+            // bottom left, half of it below the screen's edge).
+            NSString* name = folder->lastPathComponent();
+            NSScreen* screen = NSScreen::mainScreen();
+            const NSRect visible = screen ? screen->visibleFrame() : NSZeroRect;
+            const bool restored = shown->setFrameUsingName(name);
+            const NSRect frame = shown->frame();
+            const bool onScreen = NSIsEmptyRect(visible) ||
+                (NSMinX(frame) >= NSMinX(visible) && NSMinY(frame) >= NSMinY(visible) &&
+                 NSMaxX(frame) <= NSMaxX(visible) && NSMaxY(frame) <= NSMaxY(visible));
+            if (!restored || !onScreen) {
+                if (!NSIsEmptyRect(visible) && NSHeight(frame) > NSHeight(visible) - 40) {
+                    NSRect fitted = frame;
+                    fitted.size.height = std::max<CGFloat>(275, NSHeight(visible) - 40);
+                    shown->setFrame(fitted, NO);
+                }
+                shown->center();
+            }
+            shown->setFrameAutosaveName(name);
+        }
     }
     if (m_defaultStyleButton && ScriptInstanceStyleImage)
         m_defaultStyleButton->setImage(ScriptInstanceStyleImage);

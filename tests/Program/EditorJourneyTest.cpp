@@ -161,6 +161,13 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
     EXPECT_TRUE(screen().grab().rect().contains(editor->frame)) << "fully on screen";
     sleepFor(1);
     ASSERT_TRUE(pendrels.running()) << "opening the editor does not crash the program";
+    // Each page, looked at.
+    for (auto [tab, name] : {std::pair{kResourcesTab, "resources"}, {kOptionsTab, "options"},
+                             {kParametersTab, "parameters"}, {kScriptTab, "script"}}) {
+        showTab(*editor, tab);
+        shot(std::string("editor-") + name);
+    }
+    ASSERT_TRUE(pendrels.running()) << "every page shows without a crash";
 
     clickAtTheEndOfTheScript(*editor);
     screen().type("; echo typed");
@@ -192,7 +199,7 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
 
     // Moved by its title bar, above the frame's top.
     const QPoint grip(editor->frame.center().x(), editor->frame.top() - 8);
-    screen().drag(grip, grip + QPoint(-60, 40));
+    screen().drag(grip, grip + QPoint(80, -30));
     sleepFor(1);
     ASSERT_TRUE(pendrels.running()) << "moving the editor does not crash the program";
     shot("editor-moved");

@@ -9,6 +9,7 @@
 #include "Platform/AppKit/Qt/DialogButtonOrderQt.h"
 #include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 
 #include <QApplication>
@@ -271,6 +272,9 @@ public:
             if (self)
                 self->m_answers.erase(box);
             box->deleteLater();
+            // Qt delivers the answer outside any pass of the main loop: what
+            // the answer autoreleases (a save's, a quit's) goes with it.
+            NSAutoreleaseScope pool;
             if (PanelAnswer done = std::exchange(*shared, nullptr))
                 done(response);
         });
@@ -303,6 +307,9 @@ public:
                 self->m_dialogs.erase(panel);
             }
             dialog->deleteLater();
+            // Qt delivers the answer outside any pass of the main loop: what
+            // the answer autoreleases (a save's, a quit's) goes with it.
+            NSAutoreleaseScope pool;
             if (PanelAnswer done = std::exchange(*shared, nullptr))
                 done(response);
         });
