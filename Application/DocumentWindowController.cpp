@@ -364,7 +364,9 @@ void TDocumentWindowController::awakeFromNib()
 {
     NSWindow* shown = window();
     if (shown) {
-        shown->setContentMinSize(NSMakeSize(375, 275));
+        // As wide as the Options page's rows, whose check boxes' labels were
+        // cut ("Use an HTI") in a narrower window.
+        shown->setContentMinSize(NSMakeSize(545, 275));
         shown->setHidesOnDeactivate(NO);
         if (NSString* folder = bundlePath()) {
             // The frame it had last time, when that is on the screen; else
@@ -467,7 +469,7 @@ void TDocumentWindowController::awakeFromNib()
     if (m_optionsTableView)
         m_optionsTableView->scrollRowToVisible(0);
     if (shown && !bundlePath()) {
-        shown->setFrame(NSMakeRect(0, 0, 400, 300), NO);
+        shown->setFrame(NSMakeRect(0, 0, 560, 420), NO);
         shown->center();
     }
 }

@@ -142,6 +142,8 @@ protected:
     static inline const QPoint kResourcesTab{112, 12};
     static inline const QPoint kOptionsTab{185, 12};
     static inline const QPoint kParametersTab{261, 12};
+    static inline const QPoint kAddParameter{26, 394};
+    static inline const QPoint kFirstParameterKind{232, 46};
 
     std::string bundles;
     std::string bundle;
@@ -256,4 +258,79 @@ TEST_F(EditorJourneyTest, SigtermWithAnEditedDocumentKeepsTheEditsAside)
     EXPECT_NE(readFile(kept).find("echo hello; echo kept"), std::string::npos)
         << "the edits are kept in " << kept << "\n"
         << pendrels.output();
+}
+
+TEST_F(EditorJourneyTest, TheSliderRangeThroughItsPopover)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    showTab(*editor, kParametersTab);
+    const QPoint add = editor->frame.topLeft() + kAddParameter;
+    screen().click(add.x(), add.y());
+    // The sheet, over the editor.
+    std::optional<Window> sheet;
+    waitUntil([&] {
+        sheet = pendrels.windowAt(editor->frame.topLeft() + QPoint(280, 120));
+        return sheet && sheet->id != editor->id;
+    });
+    shot("new-parameter-sheet");
+    ASSERT_TRUE(sheet) << "+ asks for the kind";
+    EXPECT_TRUE(screen().grab().rect().contains(sheet->frame)) << "fully on screen";
+    const QPoint slider = sheet->frame.topLeft() + QPoint(40, 93);
+    screen().click(slider.x(), slider.y());
+    const QPoint addKind = sheet->frame.topLeft() + QPoint(301, 254);
+    screen().click(addKind.x(), addKind.y());
+    sleepFor(1.5);
+    shot("slider-added");
+
+    // Its kind's column: the settings popover, below the row (there is no
+    // room above it), fully on screen.
+    const QPoint kind = editor->frame.topLeft() + kFirstParameterKind;
+    screen().doubleClick(kind.x(), kind.y());
+    std::optional<Window> popover;
+    waitUntil([&] {
+        popover = pendrels.windowAt(kind + QPoint(0, 60));
+        return popover && popover->id != editor->id;
+    });
+    shot("slider-settings");
+    ASSERT_TRUE(popover) << "a double click on the kind opens the slider's settings";
+    EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
+    EXPECT_GT(popover->frame.top(), kind.y()) << "below the row it points at";
+    EXPECT_GE(popover->frame.height(), 150) << "with every field (minimum, maximum, tick marks, the check box)";
+
+    // Minimum, Tab, maximum, Tab, tick marks: the focus goes field to field.
+    screen().key("ctrl+a");
+    screen().type("5");
+    screen().key("Tab");
+    screen().key("ctrl+a");
+    screen().type("50");
+    screen().key("Tab");
+    screen().key("ctrl+a");
+    screen().type("4");
+    shot("slider-settings-typed");
+    // A click outside closes it and the settings take.
+    const QPoint outside = editor->frame.topLeft() + QPoint(300, 380);
+    screen().click(outside.x(), outside.y());
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Window> at = pendrels.windowAt(popover->frame.center());
+        return !at || at->id != popover->id;
+    }));
+    sleepFor(0.5);
+    screen().key("ctrl+s");
+    const std::string info = bundle + "/info.plist";
+    EXPECT_TRUE(waitUntil([&] { return readFile(info).find("minimumValue") != std::string::npos; }, 10))
+        << readFile(info);
+    const std::string saved = readFile(info);
+    auto integerAfter = [&](const std::string& key) {
+        const size_t at = saved.find("<key>" + key + "</key>");
+        if (at == std::string::npos)
+            return std::string("(none)");
+        const size_t open = saved.find("<integer>", at), close = saved.find("</integer>", open);
+        return open == std::string::npos ? std::string("(none)") : saved.substr(open + 9, close - open - 9);
+    };
+    EXPECT_EQ(integerAfter("minimumValue"), "5") << saved;
+    EXPECT_EQ(integerAfter("maximumValue"), "50") << saved;
+    shot("slider-saved");
 }
