@@ -102,6 +102,27 @@ protected:
         sleepFor(0.8);
     }
 
+    // + on the Parameters page, the kind's radio button in the sheet, Add.
+    bool addParameter(Pendrels& pendrels, const Window& editor, QPoint kindInSheet)
+    {
+        showTab(editor, kParametersTab);
+        const QPoint add = editor.frame.topLeft() + kAddParameter;
+        screen().click(add.x(), add.y());
+        std::optional<Window> sheet;
+        waitUntil([&] {
+            sheet = pendrels.windowAt(editor.frame.topLeft() + QPoint(280, 120));
+            return sheet && sheet->id != editor.id;
+        });
+        if (!sheet)
+            return false;
+        const QPoint kind = sheet->frame.topLeft() + kindInSheet;
+        screen().click(kind.x(), kind.y());
+        const QPoint addKind = sheet->frame.topLeft() + QPoint(301, 254);
+        screen().click(addKind.x(), addKind.y());
+        sleepFor(1.5);
+        return true;
+    }
+
     bool titleIs(Pendrels& pendrels, const std::string& pattern, double seconds = 10)
     {
         return pendrels.waitForWindow(pattern, seconds).has_value();
@@ -144,6 +165,9 @@ protected:
     static inline const QPoint kParametersTab{261, 12};
     static inline const QPoint kAddParameter{26, 394};
     static inline const QPoint kFirstParameterKind{232, 46};
+    // The kinds' radio buttons in the new-parameter sheet.
+    static inline const QPoint kSliderKind{40, 93};
+    static inline const QPoint kPopupKind{40, 115};
 
     std::string bundles;
     std::string bundle;
@@ -333,4 +357,50 @@ TEST_F(EditorJourneyTest, TheSliderRangeThroughItsPopover)
     EXPECT_EQ(integerAfter("minimumValue"), "5") << saved;
     EXPECT_EQ(integerAfter("maximumValue"), "50") << saved;
     shot("slider-saved");
+}
+
+TEST_F(EditorJourneyTest, PopupItemsThroughTheirPopover)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    ASSERT_TRUE(addParameter(pendrels, *editor, kPopupKind)) << "+ asks for the kind";
+    shot("popup-added");
+    const QPoint kind = editor->frame.topLeft() + kFirstParameterKind;
+    screen().doubleClick(kind.x(), kind.y());
+    std::optional<Window> popover;
+    waitUntil([&] {
+        popover = pendrels.windowAt(kind + QPoint(0, 60));
+        return popover && popover->id != editor->id;
+    });
+    shot("popup-settings");
+    ASSERT_TRUE(popover) << "a double click on the kind opens the pop-up's items";
+    EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
+
+    // + adds an item and starts editing its name.
+    const QPoint plus = popover->frame.topLeft() + QPoint(54, 213);
+    for (const char* item : {"Red", "Blue"}) {
+        screen().click(plus.x(), plus.y());
+        sleepFor(0.8);
+        screen().type(item);
+        screen().key("Return");
+        sleepFor(0.5);
+    }
+    shot("popup-items");
+    const QPoint outside = editor->frame.topLeft() + QPoint(300, 380);
+    screen().click(outside.x(), outside.y());
+    EXPECT_TRUE(waitUntil([&] {
+        const std::optional<Window> at = pendrels.windowAt(popover->frame.center());
+        return !at || at->id != popover->id;
+    }));
+    sleepFor(0.5);
+    shot("popup-closed");
+    screen().key("ctrl+s");
+    const std::string info = bundle + "/info.plist";
+    EXPECT_TRUE(waitUntil([&] { return readFile(info).find("<key>items</key>") != std::string::npos; }, 10))
+        << readFile(info);
+    const std::string saved = readFile(info);
+    EXPECT_NE(saved.find(">Red<"), std::string::npos) << saved;
+    EXPECT_NE(saved.find(">Blue<"), std::string::npos) << saved;
 }
