@@ -40,6 +40,15 @@ int qtKeyForCharacter(unsigned short character);
 
 QCursor toQCursor(const NSCursor* cursor);
 
+// The title of the program's alerts and questions: its name as the desktop
+// entry has it, not the program file's ("pendrels"). Qt's application name
+// stays the file's: a window without a title of its own (a widget) is
+// titled with it.
+inline QString applicationTitle()
+{
+    return QStringLiteral("Pendrels");
+}
+
 // The rectangle (Qt screen coordinates) the next menu that pops up opens
 // at: below it where the menu fits there, else above it. Used once.
 void setNextMenuAnchor(const QRect& anchor);

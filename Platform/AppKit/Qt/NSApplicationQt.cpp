@@ -103,11 +103,8 @@ NSApplication* NSApplication::sharedApplication()
         const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
         chooseX11InAWaylandSession();
         g_application = new QApplication(g_argc, g_argv);   // lives as long as the process
-        // A window or dialog without a title of its own is "Pendrels", not
-        // the program file's name; every window has the application's icon
-        // (the desktop's theme one, as the desktop entry names it, else the
-        // one the program ships).
-        QCoreApplication::setApplicationName(QStringLiteral("Pendrels"));
+        // Every window has the application's icon (the desktop's theme one,
+        // as the desktop entry names it, else the one the program ships).
         QIcon shipped;
         if (NSBundle* bundle = NSBundle::mainBundle())
             if (NSString* file = bundle->pathForResource("status@2x"_ns, "png"_ns))

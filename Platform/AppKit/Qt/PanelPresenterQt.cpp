@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSSavePanel.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/DialogButtonOrderQt.h"
 #include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
@@ -212,7 +213,7 @@ public:
     {
         auto* box = new QMessageBox(widgetOf(sheetOn));
         box->setWindowModality(sheetOn ? Qt::WindowModal : Qt::ApplicationModal);
-        box->setWindowTitle(QGuiApplication::applicationDisplayName());
+        box->setWindowTitle(AppKitQt::applicationTitle());
         // Texts given by the program are never read as markup; the message
         // stands out in bold over the informative text, as on the platform.
         box->setTextFormat(Qt::PlainText);
