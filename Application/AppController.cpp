@@ -6,8 +6,8 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSDocument.h"
 #include "Platform/AppKit/NSDocumentController.h"
-#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSScreen.h"
@@ -300,9 +300,9 @@ void TAppController::makeMainMenu()
     for (const Entry& entry : {Entry{"Save", "saveDocument:", "s"}, Entry{"Save As...", "saveDocumentAs:", "S"},
                                Entry{"Revert to Saved", "revertDocumentToSaved:", ""},
                                Entry{"Close", "performClose:", "w"}, Entry{"Quit Pendrels", "terminate:", "q"}}) {
-        NSMenuItem* item = file->addItemWithTitle(NSString::stringWithUTF8String(entry.title),
-                                                  sel_registerName(entry.action),
-                                                  NSString::stringWithUTF8String(entry.key));
+        NSMenuItem* item =
+            file->addItemWithTitle(NSString::stringWithUTF8String(entry.title), sel_registerName(entry.action),
+                                   NSString::stringWithUTF8String(entry.key));
         item->setKeyEquivalentModifierMask(NSEventModifierFlagCommand);
     }
     main->addItemWithTitle("File"_ns, nullptr, ""_ns)->setSubmenu(file);
@@ -505,14 +505,13 @@ void TAppController::keepEditedDocuments()
             name = "Untitled"_ns;
         NSString* path = folder->stringByAppendingPathComponent(name->stringByAppendingPathExtension("pendrel"_ns));
         for (int n = 2; NSStringPathUtilities::doesFileExist(path); ++n)
-            path = folder->stringByAppendingPathComponent(
-                NSString::stringWithFormat("%@ %d.pendrel", name, n));
+            path = folder->stringByAppendingPathComponent(NSString::stringWithFormat("%@ %d.pendrel", name, n));
         NSError* error = nullptr;
-        const BOOL kept = document->saveToURL(NSURL::fileURLWithPath(path), document->fileType(),
-                                              NSSaveToOperation, &error);
+        const BOOL kept =
+            document->saveToURL(NSURL::fileURLWithPath(path), document->fileType(), NSSaveToOperation, &error);
         std::printf("%s edits of %s %s %s\n", kept ? "Kept the unsaved" : "Could not keep the unsaved",
-                    NSStringShortStringUtilities::shortUTF8String(document->displayName()).str().c_str(), kept ? "in" : "at",
-                    NSStringShortStringUtilities::shortUTF8String(path).str().c_str());
+                    NSStringShortStringUtilities::shortUTF8String(document->displayName()).str().c_str(),
+                    kept ? "in" : "at", NSStringShortStringUtilities::shortUTF8String(path).str().c_str());
     }
     std::fflush(stdout);
 }

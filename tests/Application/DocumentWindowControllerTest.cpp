@@ -811,9 +811,9 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
         if (SEL action = menu->itemAtIndex(i)->action())
             actions.push_back(sel_getName(action));
     EXPECT_EQ(actions,
-              (std::vector<std::string>{"saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:", "performClose:",
-                                        "editScript:", "editTemplate:", "editWithApplication:", "addResources:",
-                                        "spawn:", "showBundle:"}));
+              (std::vector<std::string>{
+                  "saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:", "performClose:", "editScript:",
+                  "editTemplate:", "editWithApplication:", "addResources:", "spawn:", "showBundle:"}));
     EXPECT_EQ(str(editor->actionsPopupButton()->itemAtIndex(0)->title()), "");
 
     auto* script = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editScript:"), ""_ns));

@@ -294,9 +294,9 @@ TEST_F(ScriptBrowserWindowControllerTest, TheWindowShowsTheStoredBundlesAndPends
     Strings titles;
     for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
         titles.push_back(menu->itemAtIndex(i)->isSeparatorItem() ? "-" : str(menu->itemAtIndex(i)->title()));
-    EXPECT_EQ(
-        titles,
-        (Strings{"", "Pendspace...", "-", "Add File...", "-", "Duplicate...", "Show in File Manager", "-", "Toggle Help"}));
+    EXPECT_EQ(titles,
+              (Strings{"", "Pendspace...", "-", "Add File...", "-", "Duplicate...", "Show in File Manager", "-",
+                       "Toggle Help"}));
     EXPECT_NE(menu->itemAtIndex(0)->image(), nullptr) << "the gear";
 
     // The window exists once.
@@ -618,7 +618,8 @@ TEST_F(ScriptBrowserWindowControllerTest, MenuTitlesFollowTheTabAndItsSelection)
     TWorkspace::SetFavorites(paths({home}));
     openBrowser();
     auto* duplicate = NSAutorelease(new NSMenuItem("Duplicate..."_ns, sel_registerName("duplicateWorkspace:"), ""_ns));
-    auto* reveal = NSAutorelease(new NSMenuItem("Show in File Manager"_ns, sel_registerName("revealWorkspace:"), ""_ns));
+    auto* reveal =
+        NSAutorelease(new NSMenuItem("Show in File Manager"_ns, sel_registerName("revealWorkspace:"), ""_ns));
     auto* help = NSAutorelease(new NSMenuItem("Toggle Help"_ns, sel_registerName("toggleHelpTab:"), ""_ns));
     auto* other = NSAutorelease(new NSMenuItem("Other"_ns, sel_registerName("newWorkspace:"), ""_ns));
 

@@ -188,8 +188,10 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
     sleepFor(1);
     ASSERT_TRUE(pendrels.running()) << "opening the editor does not crash the program";
     // Each page, looked at.
-    for (auto [tab, name] : {std::pair{kResourcesTab, "resources"}, {kOptionsTab, "options"},
-                             {kParametersTab, "parameters"}, {kScriptTab, "script"}}) {
+    for (auto [tab, name] : {std::pair{kResourcesTab, "resources"},
+                             {kOptionsTab, "options"},
+                             {kParametersTab, "parameters"},
+                             {kScriptTab, "script"}}) {
         showTab(*editor, tab);
         shot(std::string("editor-") + name);
     }
@@ -205,9 +207,8 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
         << script();
     const std::string saved = script();
     EXPECT_EQ(saved.rfind("#!/bin/sh\n", 0), 0u) << "the #! line stays first:\n" << saved;
-    EXPECT_NE(saved.find("echo hello; echo typed"), std::string::npos)
-        << "typing went where the click put the caret:\n"
-        << saved;
+    EXPECT_NE(saved.find("echo hello; echo typed"), std::string::npos) << "typing went where the click put the caret:\n"
+                                                                       << saved;
     EXPECT_TRUE(titleIs(pendrels, "^Hello$")) << "saved: no edit mark";
 
     screen().key("ctrl+w");
@@ -222,6 +223,23 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
     shot("editor-reopened");
     EXPECT_TRUE(titleIs(pendrels, "^Hello$")) << "reopened unedited";
     EXPECT_EQ(script(), saved);
+
+    // The application's icon on its windows.
+    EXPECT_FALSE(screen().cardinals(editor->id, "_NET_WM_ICON", XCB_ATOM_CARDINAL).empty()) << "the editor has an icon";
+    EXPECT_FALSE(screen().cardinals(browser->id, "_NET_WM_ICON", XCB_ATOM_CARDINAL).empty()) << "the browser too";
+
+    // Add on the row while the editor is open: a widget of the bundle. The
+    // browser first comes forward by its title bar (the editor is over it).
+    screen().click(browser->frame.x() + 120, browser->frame.top() - 8);
+    sleepFor(0.8);
+    const size_t windowsBefore = pendrels.windows().size();
+    const QPoint addSegment = browser->frame.topLeft() + kEditSegment - QPoint(46, 0);
+    screen().click(addSegment.x(), addSegment.y());
+    EXPECT_TRUE(waitUntil([&] { return pendrels.windows().size() > windowsBefore; }, 10)) << "a widget is placed";
+    ASSERT_TRUE(pendrels.running()) << "Add while an editor is open does not crash the program";
+    shot("widget-added");
+    editor = pendrels.waitForWindow("^Hello$", 5);
+    ASSERT_TRUE(editor);
 
     // Moved by its title bar, above the frame's top.
     const QPoint grip(editor->frame.center().x(), editor->frame.top() - 8);

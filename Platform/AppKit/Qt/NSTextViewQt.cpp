@@ -28,9 +28,9 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QCoreApplication>
-#include <QMouseEvent>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -375,8 +375,7 @@ QPointF viewportPoint(NSText* view, QTextEdit* editor, NSEvent* event)
     // The view is flipped: its bounds map onto its widget top down.
     const QPointF inWidget(inView.x - bounds.origin.x, inView.y - bounds.origin.y);
     QWidget* host = view->impl()->widget;
-    return QPointF(editor->viewport()->mapFrom(host, inWidget.toPoint())) +
-        (inWidget - QPointF(inWidget.toPoint()));
+    return QPointF(editor->viewport()->mapFrom(host, inWidget.toPoint())) + (inWidget - QPointF(inWidget.toPoint()));
 }
 
 void sendPointer(NSText* view, QTextEdit* editor, NSEvent* event, QEvent::Type type)
@@ -405,8 +404,7 @@ void NSText::mouseDown(NSEvent* event)
     if (!editor->hasFocus())
         editor->setFocus(Qt::MouseFocusReason);
     // Qt's second press of a double click is its own event (it selects the word).
-    sendPointer(this, editor, event,
-                event->clickCount() == 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
+    sendPointer(this, editor, event, event->clickCount() == 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
 }
 
 void NSText::mouseDragged(NSEvent* event)

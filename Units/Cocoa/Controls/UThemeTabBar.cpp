@@ -36,8 +36,8 @@ void tile(CGContextRef context, CGRect rect, CGImageRef image)
 
 CGImageRef* fieldsOf(NSThemeTabBarImages& images, size_t index)
 {
-    CGImageRef* const fields[] = {&images.background,   &images.unselectedLeft, &images.unselectedMiddle,
-                                  &images.unselectedRight, &images.selectedLeft, &images.selectedMiddle,
+    CGImageRef* const fields[] = {&images.background,      &images.unselectedLeft, &images.unselectedMiddle,
+                                  &images.unselectedRight, &images.selectedLeft,   &images.selectedMiddle,
                                   &images.selectedRight};
     return fields[index];
 }
