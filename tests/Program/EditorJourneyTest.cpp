@@ -422,3 +422,27 @@ TEST_F(EditorJourneyTest, PopupItemsThroughTheirPopover)
     EXPECT_NE(saved.find(">Red<"), std::string::npos) << saved;
     EXPECT_NE(saved.find(">Blue<"), std::string::npos) << saved;
 }
+
+TEST_F(EditorJourneyTest, QuitAndDontSaveDiscardsTheEdits)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo dropped");
+    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    const std::string before = script();
+
+    screen().key("ctrl+q");
+    const std::optional<Window> question = waitForDialog(pendrels);
+    ASSERT_TRUE(question) << "the question";
+    // Don't Save, at the question's bottom left.
+    const QPoint dontSave = question->frame.topLeft() + QPoint(58, question->frame.height() - 24);
+    screen().click(dontSave.x(), dontSave.y());
+    EXPECT_TRUE(pendrels.process().waitFor(20)) << "Don't Save, then the program quits";
+    EXPECT_EQ(pendrels.process().exitStatus(), 0);
+    EXPECT_EQ(script(), before) << "nothing written";
+    EXPECT_FALSE(std::filesystem::exists(Home::dataFolder() + "/Unsaved Bundles/Hello.pendrel"))
+        << "and nothing kept: the user said so";
+}
