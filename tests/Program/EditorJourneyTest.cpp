@@ -1,8 +1,11 @@
 // The bundle editor as a user drives it: opened from the browser, the script
 // edited by clicking into it and typing, saved with Ctrl+S, closed with
-// Ctrl+W and opened again; moved by its title bar; each tab looked at; and a
-// quit with an edited document asks first (Cancel keeps the program
-// running, Save writes) or, with no one to ask (SIGTERM), keeps the edits.
+// Ctrl+W and opened again; moved by its title bar; each tab looked at; a
+// widget added while it is open; a slider's range and a pop-up's items set
+// through their popovers (on screen, Tab between fields); and a quit with an
+// edited document asks first (Cancel keeps the program running, Save writes,
+// Don't Save discards) or, with no one to ask (SIGTERM), keeps the edits
+// aside in "Unsaved Bundles".
 //
 // Every test ends with the fixture's check that the program reported no
 // fault: the editor once freed the tab images the browser still drew from,
@@ -78,8 +81,6 @@ protected:
         if (!browser)
             return std::nullopt;
         const QPoint edit = browser->frame.topLeft() + kEditSegment;
-        std::printf("browser at %d,%d %dx%d; Edit at %d,%d\n", browser->frame.x(), browser->frame.y(),
-                    browser->frame.width(), browser->frame.height(), edit.x(), edit.y());
         screen().click(edit.x(), edit.y());
         return pendrels.waitForWindow("^Hello\\*?$", 20);
     }
