@@ -447,3 +447,58 @@ TEST_F(EditorJourneyTest, QuitAndDontSaveDiscardsTheEdits)
     EXPECT_FALSE(std::filesystem::exists(Home::dataFolder() + "/Unsaved Bundles/Hello.pendrel"))
         << "and nothing kept: the user said so";
 }
+
+// Every kind of the new-parameter sheet: a row each, its details popover
+// (name, key, help) from the name column and, for the kinds that have one,
+// its settings popover from the kind column; each fully on screen.
+TEST_F(EditorJourneyTest, EachParameterKindOpensItsPopoversOnScreen)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    struct Kind {
+        const char* name;
+        int radioY;   // in the sheet
+        bool settings;   // a settings popover of its own
+    };
+    const Kind kinds[] = {{"text", 49, true},   {"checkbox", 71, false}, {"slider", 93, true},  {"popup", 115, true},
+                          {"path", 137, false}, {"header", 159, false},  {"color", 181, false}, {"font", 203, false}};
+    int row = 0;
+    for (const Kind& kind : kinds) {
+        SCOPED_TRACE(kind.name);
+        ASSERT_TRUE(addParameter(pendrels, *editor, QPoint(40, kind.radioY)));
+        const int y = kFirstParameterKind.y() + 22 * row++;
+        auto popoverAt = [&](QPoint cell, const std::string& name) {
+            screen().doubleClick(cell.x(), cell.y());
+            std::optional<Window> popover;
+            waitUntil([&] {
+                for (const Window& window : pendrels.windows())
+                    if (window.id != editor->id && window.id != browser->id && window.frame.width() < 600 &&
+                        window.frame.contains(cell.x(), window.frame.y() + 1) &&
+                        (window.frame.top() > cell.y() || window.frame.bottom() < cell.y()))
+                        return (popover = window).has_value();
+                return false;
+            });
+            shot(std::string(kind.name) + "-" + name);
+            EXPECT_TRUE(popover) << name << " popover";
+            if (popover) {
+                EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << name << " fully on screen";
+                EXPECT_GT(popover->frame.height(), 60) << name << " with its controls";
+            }
+            screen().key("Escape");
+            waitUntil(
+                [&] {
+                    return !popover || !pendrels.windowAt(popover->frame.center()) ||
+                        pendrels.windowAt(popover->frame.center())->id != popover->id;
+                },
+                5);
+            sleepFor(0.5);
+        };
+        popoverAt(editor->frame.topLeft() + QPoint(60, y), "details");
+        if (kind.settings)
+            popoverAt(editor->frame.topLeft() + QPoint(kFirstParameterKind.x(), y), "settings");
+        ASSERT_TRUE(pendrels.running());
+    }
+    shot("every-kind");
+}
