@@ -5,6 +5,8 @@
 #include "Application/ScriptDrawer.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSDocument.h"
+#include "Platform/AppKit/NSDocumentController.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSNib.h"
@@ -34,6 +36,7 @@
 #include "Units/Cocoa/NSFileManagerUtilities.h"
 #include "Units/Cocoa/NSImageUtilities.h"
 #include "Units/Cocoa/NSStringPathUtilities.h"
+#include "Units/Cocoa/NSStringShortStringUtilities.h"
 #include "Units/NetworkReachability.h"
 #include "Units/TUserNotificationUnit.h"
 #include "Units/UBackgroundTask.h"
@@ -116,6 +119,8 @@ Class TAppController::classObject()
                 NS_METHOD(TAppController, "setAboutMenuItem:", setAboutMenuItem),
                 NS_METHOD(TAppController, "applicationDidFinishLaunching:", applicationDidFinishLaunching),
                 NS_METHOD(TAppController, "applicationWillTerminate:", applicationWillTerminate),
+                NS_METHOD(TAppController, "applicationShouldTerminate:", applicationShouldTerminate),
+                NS_METHOD(TAppController, "finishQuitReview:", finishQuitReview),
                 NS_METHOD(TAppController, "applicationShouldOpenUntitledFile:", applicationShouldOpenUntitledFile),
                 NS_METHOD(TAppController,
                           "applicationShouldHandleReopen:hasVisibleWindows:", applicationShouldHandleReopen),
@@ -279,6 +284,31 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
     loadUpdateFramework();
 
     installAsRequester();
+    makeMainMenu();
+}
+
+void TAppController::makeMainMenu()
+{
+    if (NSApp->mainMenu())
+        return;
+    auto* main = NSAutorelease(new NSMenu("Pendrels"_ns));
+    auto* file = NSAutorelease(new NSMenu("File"_ns));
+    struct Entry {
+        const char* title;
+        const char* action;
+        const char* key;
+    };
+    // An upper-case key asks for Shift too; Command is the Ctrl key here.
+    for (const Entry& entry : {Entry{"Save", "saveDocument:", "s"}, Entry{"Save As...", "saveDocumentAs:", "S"},
+                               Entry{"Revert to Saved", "revertDocumentToSaved:", ""},
+                               Entry{"Close", "performClose:", "w"}, Entry{"Quit Pendrels", "terminate:", "q"}}) {
+        NSMenuItem* item =
+            file->addItemWithTitle(NSString::stringWithUTF8String(entry.title), sel_registerName(entry.action),
+                                   NSString::stringWithUTF8String(entry.key));
+        item->setKeyEquivalentModifierMask(NSEventModifierFlagCommand);
+    }
+    main->addItemWithTitle("File"_ns, nullptr, ""_ns)->setSubmenu(file);
+    NSApp->setMainMenu(main);
 }
 
 void TAppController::installAsRequester()
@@ -389,6 +419,110 @@ void TAppController::updateDefaultFavorites()
 }
 
 // --- Quit ------------------------------------------------------------------------------------
+
+namespace {
+
+bool gTerminatingWithoutUser = false;
+bool gReviewing = false;
+
+NSArray* editedDocuments()
+{
+    NSMutableArray* edited = NSMutableArray::array();
+    if (NSArray* open = NSDocumentController::sharedDocumentController()->documents())
+        for (id member : *NSArray::arrayWithArray(open))
+            if (auto* document = dynamic_cast<NSDocument*>(static_cast<NSObject*>(member));
+                document && document->isDocumentEdited())
+                edited->addObject(document);
+    return edited;
+}
+
+}   // namespace
+
+void TAppController::setTerminatingWithoutUser(bool flag)
+{
+    gTerminatingWithoutUser = flag;
+}
+
+NSString* TAppController::unsavedBundlesFolder()
+{
+    return TQuorvaneApplication::supportDirectory(NSApp)->stringByAppendingPathComponent("Unsaved Bundles"_ns);
+}
+
+NSApplicationTerminateReply TAppController::applicationShouldTerminate(NSApplication*)
+{
+    const bool withoutUser = std::exchange(gTerminatingWithoutUser, false);
+    NSArray* edited = editedDocuments();
+    if (edited->count() == 0)
+        return NSTerminateNow;
+    if (withoutUser) {
+        keepEditedDocuments();
+        return NSTerminateNow;
+    }
+    // A second Quit while the questions are up waits for them.
+    if (gReviewing)
+        return NSTerminateCancel;
+    gReviewing = true;
+    reviewEditedDocuments(NSRetain(edited), 0);
+    return NSTerminateLater;
+}
+
+// One question at a time, on the document's window, brought forward.
+void TAppController::reviewEditedDocuments(NSArray* documents, NSUInteger index)
+{
+    while (index < documents->count() &&
+           !static_cast<NSDocument*>(static_cast<NSObject*>(documents->objectAtIndex(index)))->isDocumentEdited())
+        ++index;
+    if (index >= documents->count()) {
+        NSRelease(documents);
+        // On a later pass: what the saves queued for release (the model's
+        // autoreleased objects go on the next pass) is released first.
+        NSTimer::scheduledTimerWithTimeInterval(0.05, this, selector("finishQuitReview:"), nullptr, NO);
+        return;
+    }
+    auto* document = static_cast<NSDocument*>(static_cast<NSObject*>(documents->objectAtIndex(index)));
+    document->showWindows();
+    document->canCloseDocumentWithDelegate([this, documents, index](BOOL shouldClose) {
+        if (!shouldClose) {
+            NSRelease(documents);
+            gReviewing = false;
+            NSApp->replyToApplicationShouldTerminate(NO);
+            return;
+        }
+        reviewEditedDocuments(documents, index + 1);
+    });
+}
+
+void TAppController::finishQuitReview(NSTimer*)
+{
+    gReviewing = false;
+    NSApp->replyToApplicationShouldTerminate(YES);
+}
+
+// No one is there to answer: each edited document is written as a copy
+// (its own folder, and the document, stay as they were), and the place is
+// said on the output.
+void TAppController::keepEditedDocuments()
+{
+    NSAutoreleaseScope pool;
+    NSString* folder = unsavedBundlesFolder();
+    NSFileManager::defaultManager()->createDirectoryAtPath(folder, YES, nullptr, nullptr);
+    for (id member : *editedDocuments()) {
+        auto* document = static_cast<NSDocument*>(static_cast<NSObject*>(member));
+        NSString* name = document->displayName()->stringByDeletingPathExtension();
+        if (!name || name->length() == 0)
+            name = "Untitled"_ns;
+        NSString* path = folder->stringByAppendingPathComponent(name->stringByAppendingPathExtension("pendrel"_ns));
+        for (int n = 2; NSStringPathUtilities::doesFileExist(path); ++n)
+            path = folder->stringByAppendingPathComponent(NSString::stringWithFormat("%@ %d.pendrel", name, n));
+        NSError* error = nullptr;
+        const BOOL kept =
+            document->saveToURL(NSURL::fileURLWithPath(path), document->fileType(), NSSaveToOperation, &error);
+        std::printf("%s edits of %s %s %s\n", kept ? "Kept the unsaved" : "Could not keep the unsaved",
+                    NSStringShortStringUtilities::shortUTF8String(document->displayName()).str().c_str(),
+                    kept ? "in" : "at", NSStringShortStringUtilities::shortUTF8String(path).str().c_str());
+    }
+    std::fflush(stdout);
+}
 
 void TAppController::applicationWillTerminate(NSNotification*)
 {

@@ -28,6 +28,7 @@
 // Main thread only.
 #pragma once
 
+#include "Platform/AppKit/NSApplication.h"
 #include "Platform/Carbon/CarbonEventHandlers.h"
 #include "Platform/CoreFoundation/NSArray.h"
 #include "Platform/CoreFoundation/NSString.h"
@@ -73,6 +74,22 @@ public:
     // --- Launch and quit
     void applicationDidFinishLaunching(NSNotification* notification) override;
     void applicationWillTerminate(NSNotification* notification) override;
+    // Edited bundle documents first: with a user to answer (Quit, Ctrl-C in
+    // the terminal), each one's question (Save, Cancel, Don't Save) in turn,
+    // and Cancel keeps the program running; without one (SIGTERM, SIGHUP: a
+    // logout), each edited document is kept as a copy in "Unsaved Bundles"
+    // of the data folder, its own folder untouched, and the program quits.
+    NSApplicationTerminateReply applicationShouldTerminate(NSApplication* application);
+    // The next terminate: has no user to answer (set by the signal handler).
+    static void setTerminatingWithoutUser(bool flag);
+    // Every edited document was answered: the quit goes on.
+    void finishQuitReview(NSTimer* timer);
+    // The copies made for edited documents at the last quit without a user.
+    static NSString* unsavedBundlesFolder();
+    // Save (Ctrl+S), Save As (Shift+Ctrl+S), Revert to Saved and Close (Ctrl+W)
+    // for the key window, and Quit (Ctrl+Q): the application's main menu,
+    // which takes the Ctrl keys of every window.
+    void makeMainMenu();
     BOOL applicationShouldOpenUntitledFile(NSApplication* application);
     // A second start with no files: the browser comes forward, since on a
     // desktop without a tray it is the only way in.
@@ -141,6 +158,8 @@ protected:
     ~TAppController() override;
 
 private:
+    void reviewEditedDocuments(NSArray* documents, NSUInteger index);
+    static void keepEditedDocuments();
     NSMenu* m_templateMenu = nullptr;
     TScriptBarController* m_scriptBarController = nullptr;
     TScriptDrawer* m_scriptDrawerController = nullptr;

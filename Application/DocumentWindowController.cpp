@@ -8,6 +8,7 @@
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSColorPanel.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSFontManager.h"
 #include "Platform/AppKit/NSFontPanel.h"
@@ -16,6 +17,7 @@
 #include "Platform/AppKit/NSMenuItem.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButton.h"
+#include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSTabView.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSTextStorage.h"
@@ -397,17 +399,42 @@ void TDocumentWindowController::awakeFromNib()
 {
     NSWindow* shown = window();
     if (shown) {
-        shown->setContentMinSize(NSMakeSize(375, 275));
+        // As wide as the Options page's rows, whose check boxes' labels were
+        // cut ("Use an HTI") in a narrower window.
+        shown->setContentMinSize(NSMakeSize(545, 275));
         shown->setHidesOnDeactivate(NO);
-        if (NSString* folder = bundlePath())
-            shown->setFrameAutosaveName(folder->lastPathComponent());
+        if (NSString* folder = bundlePath()) {
+            // The frame it had last time, when that is on the screen; else
+            // the interface file's size, centred (its place was the screen's
+            // bottom left, half of it below the screen's edge).
+            NSString* name = folder->lastPathComponent();
+            NSScreen* screen = NSScreen::mainScreen();
+            const NSRect visible = screen ? screen->visibleFrame() : NSZeroRect;
+            const bool restored = shown->setFrameUsingName(name);
+            const NSRect frame = shown->frame();
+            const bool onScreen = NSIsEmptyRect(visible) ||
+                (NSMinX(frame) >= NSMinX(visible) && NSMinY(frame) >= NSMinY(visible) &&
+                 NSMaxX(frame) <= NSMaxX(visible) && NSMaxY(frame) <= NSMaxY(visible));
+            if (!restored || !onScreen) {
+                if (!NSIsEmptyRect(visible) && NSHeight(frame) > NSHeight(visible) - 40) {
+                    NSRect fitted = frame;
+                    fitted.size.height = std::max<CGFloat>(275, NSHeight(visible) - 40);
+                    shown->setFrame(fitted, NO);
+                }
+                shown->center();
+            }
+            shown->setFrameAutosaveName(name);
+        }
     }
     if (m_defaultStyleButton && ScriptInstanceStyleImage)
         m_defaultStyleButton->setImage(ScriptInstanceStyleImage);
     if (m_tabBar) {
         m_tabBar->setTabView(m_tabView);
         m_tabBar->setArrangingRequiresEditMode(YES);
-        Globals::LoadTabBarImages();
+        // Loaded once at start; reloading here freed the images every other
+        // window's bar was still drawing from.
+        if (!Globals::TabBarImages.background)
+            Globals::LoadTabBarImages();
         m_tabBar->setImages(Globals::TabBarImages);
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Script"_ns, "1"_ns)));
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Template"_ns, "2"_ns)));
@@ -477,7 +504,7 @@ void TDocumentWindowController::awakeFromNib()
     if (m_optionsTableView)
         m_optionsTableView->scrollRowToVisible(0);
     if (shown && !bundlePath()) {
-        shown->setFrame(NSMakeRect(0, 0, 400, 300), NO);
+        shown->setFrame(NSMakeRect(0, 0, 560, 420), NO);
         shown->center();
     }
 }
@@ -505,6 +532,20 @@ void TDocumentWindowController::setUpActionsButton()
         menu->addItem(
             NSMenuItemUtilities::itemWithTitle(NSString::stringWithUTF8String(title), selector(action), this));
     };
+    // The document's commands, as a desktop editor's File menu has them; the
+    // Ctrl keys reach them through the application's main menu. No target:
+    // the window's chain passes them on to the document.
+    auto command = [&](const char* title, const char* action, const char* key) {
+        auto* item = NSAutorelease(new NSMenuItem(NSString::stringWithUTF8String(title), selector(action),
+                                                  NSString::stringWithUTF8String(key)));
+        item->setKeyEquivalentModifierMask(NSEventModifierFlagCommand);
+        menu->addItem(item);
+    };
+    command("Save", "saveDocument:", "s");
+    command("Save As\u2026", "saveDocumentAs:", "S");
+    command("Revert to Saved", "revertDocumentToSaved:", "");
+    command("Close", "performClose:", "w");
+    menu->addItem(NSMenuItem::separatorItem());
     add("Edit Script", "editScript:");
     add("Edit Template", "editTemplate:");
     add("Edit in Another Application", "editWithApplication:");

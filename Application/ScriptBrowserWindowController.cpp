@@ -359,7 +359,7 @@ void TScriptBrowserWindowController::awakeFromNib()
     menu->insertItem(face, 0);
     menu->addItem(NSMenuItem::separatorItem());
     menu->addItem(commandItem("Duplicate..."_ns, "duplicateWorkspace:"));
-    menu->addItem(commandItem("Show In Finder"_ns, "revealWorkspace:"));
+    menu->addItem(commandItem("Show in File Manager"_ns, "revealWorkspace:"));
     menu->addItem(NSMenuItem::separatorItem());
     menu->addItem(commandItem("Toggle Help"_ns, "toggleHelpTab:"));
     // What the status menu offers, for desktops that show no tray icon.
@@ -569,7 +569,7 @@ void TScriptBrowserWindowController::contextualClick(NSEvent* event)
         return;
     auto* menu = new NSMenu(NSString::string());
     // No class answers showInFinder:, so the item shows disabled.
-    menu->addItem(NSMenuItemUtilities::itemWithTitle("Show in Finder"_ns, selector("showInFinder:"), this));
+    menu->addItem(NSMenuItemUtilities::itemWithTitle("Show in File Manager"_ns, selector("showInFinder:"), this));
     NSMenu::popUpContextMenu(menu, event, m_workspacesCollectionView);
     menu->release();
 }
@@ -673,7 +673,7 @@ BOOL TScriptBrowserWindowController::validateMenuItem(NSMenuItem* item)
         return NO;
     NSString* name = lastPathComponentWithoutExtension(path);
     item->setTitle(duplicate ? NSString::stringWithFormat("Duplicate \"%@\"...", name)
-                             : NSString::stringWithFormat("Show \"%@\" In Finder", name));
+                             : NSString::stringWithFormat("Show \"%@\" in File Manager", name));
     return YES;
 }
 

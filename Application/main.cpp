@@ -21,7 +21,8 @@
 namespace {
 
 // Ctrl-C in the terminal, a logout's SIGTERM or SIGHUP quit as the status
-// menu's Quit does: the pendspace is saved and the widgets' scripts end.
+// menu's Quit does: the pendspace is saved and the widgets' scripts end;
+// edited bundle documents are asked about (Ctrl-C) or kept (the others).
 // Blocked before any thread starts, read on the main loop.
 sigset_t quitSignals()
 {
@@ -42,9 +43,16 @@ void quitOnSignals()
     // Lives as long as the program.
     CFRunLoopSourceCreateForReadableFileDescriptor(fd, [fd] {
         signalfd_siginfo info;
-        while (read(fd, &info, sizeof info) == sizeof info) {}
-        if (NSApp && !NSApp->isTerminating())
-            NSApp->terminate(nullptr);
+        bool fromTerminal = false;
+        while (read(fd, &info, sizeof info) == sizeof info)
+            fromTerminal = info.ssi_signo == SIGINT;
+        if (!NSApp || NSApp->isTerminating())
+            return;
+        // Ctrl-C: someone is at the terminal, and the questions about edited
+        // bundles go up as for Quit. SIGTERM and SIGHUP (a logout) have no
+        // one to answer: the edits are kept as copies and the program quits.
+        TAppController::setTerminatingWithoutUser(!fromTerminal);
+        NSApp->terminate(nullptr);
     });
 }
 

@@ -5,9 +5,11 @@
 
 #include "Platform/AppKit/ArrayOf.h"
 #include "Platform/AppKit/NSApplicationImpl.h"
+#include "Platform/AppKit/NSDocument.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/NSWindowController.h"
 #include "Platform/AppKit/SessionInstance.h"
 #include "Platform/Carbon/LaunchServices.h"
 #include "Platform/CoreFoundation/CFArray.h"
@@ -176,6 +178,15 @@ id chainTarget(NSResponder* start, SEL action)
     return nullptr;
 }
 
+// As on the platform, a window controller passes what its chain does not
+// take to its document (saveDocument:, saveDocumentAs:, revertDocumentToSaved:).
+id documentTarget(NSWindow* window, SEL action)
+{
+    NSWindowController* controller = window ? window->windowController() : nullptr;
+    NSDocument* document = controller ? controller->document() : nullptr;
+    return document && document->respondsToSelector(action) ? document : nullptr;
+}
+
 id windowTarget(NSWindow* window, SEL action)
 {
     if (!window)
@@ -187,7 +198,9 @@ id windowTarget(NSWindow* window, SEL action)
     if (window->respondsToSelector(action))
         return window;
     id delegate = window->delegate();
-    return delegate && delegate->respondsToSelector(action) ? delegate : nullptr;
+    if (delegate && delegate->respondsToSelector(action))
+        return delegate;
+    return documentTarget(window, action);
 }
 
 }   // namespace
@@ -222,6 +235,8 @@ id NSApplication::targetForAction(SEL action, NSResponder* start) const
         id delegate = window->delegate();
         if (delegate && delegate->respondsToSelector(action))
             return delegate;
+        if (id document = documentTarget(window, action))
+            return document;
     }
     return targetForAction(action, nullptr, nullptr);
 }

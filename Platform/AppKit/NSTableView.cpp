@@ -1205,6 +1205,13 @@ void NSTableView::mouseDown(NSEvent* event)
             selectRowIndexes(NSIndexSet::indexSetWithIndex(NSUInteger(row)), NO);
         }
     }
+    // A group row spans the table: a double click on it is one on its row,
+    // in the first column (a section header's details open from there).
+    if (isGroupRow(row) && event->clickCount() == 2 && m_doubleAction) {
+        m_clickedColumn = 0;
+        sendAction(m_doubleAction, target());
+        return;
+    }
     if (column < 0 || isGroupRow(row) || (rowHasViews(row) && viewAtColumn(column, row, NO)))
         return;
     NSCell* cell = preparedCellAtColumn(column, row);

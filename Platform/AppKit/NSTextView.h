@@ -132,6 +132,12 @@ public:
     BOOL isFlipped() const override { return YES; }
     BOOL acceptsFirstResponder() const override { return m_selectable; }
     BOOL becomeFirstResponder() override;
+    // The window dispatches the pointer (the views' widgets are transparent
+    // to it): a press, drag and release go on to the editor at their point,
+    // so a click puts the caret there and a drag selects.
+    void mouseDown(NSEvent* event) override;
+    void mouseDragged(NSEvent* event) override;
+    void mouseUp(NSEvent* event) override;
     void setFrame(NSRect frame) override;
     void drawRect(NSRect dirtyRect) override;
 

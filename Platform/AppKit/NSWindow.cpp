@@ -12,6 +12,8 @@
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSGeometryStrings.h"
 #include "Platform/AppKit/NSMenu.h"
+#include "Platform/AppKit/NSTextField.h"
+#include "Platform/AppKit/NSTextView.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSWindowController.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -20,6 +22,8 @@
 #include "Platform/Foundation/NSUserDefaults.h"
 #include "Platform/QuartzCore/CAAnimation.h"
 
+#include <algorithm>
+#include <cmath>
 #include <vector>
 
 NSString* const NSWindowDidBecomeKeyNotification = "NSWindowDidBecomeKeyNotification"_ns;
@@ -200,6 +204,8 @@ void NSWindow::sendEvent(NSEvent* event)
         if ((event->modifierFlags() & NSEventModifierFlagCommand) && NSApp && NSApp->mainMenu() &&
             NSApp->mainMenu()->performKeyEquivalent(event))
             break;
+        if (tabToNextKeyView(event))
+            break;
         (m_firstResponder ? m_firstResponder : this)->keyDown(event);
         break;
     case NSEventTypeKeyUp:
@@ -224,6 +230,71 @@ void NSWindow::sendEvent(NSEvent* event)
         break;
     }
     NSRelease(this);
+}
+
+namespace {
+
+// The views Tab moves between: the editable text fields and text views, not
+// hidden, in reading order (top to bottom, then left to right).
+void collectKeyViews(NSView* view, std::vector<NSView*>& into)
+{
+    for (NSView* sub : arrayOf<NSView>(view->subviews())) {
+        if (sub->isHidden())
+            continue;
+        if (auto* field = dynamic_cast<NSTextField*>(sub)) {
+            if (field->isEditable() && field->isEnabled() && field->acceptsFirstResponder())
+                into.push_back(field);
+            continue;
+        }
+        if (auto* text = dynamic_cast<NSText*>(sub)) {
+            if (text->isEditable())
+                into.push_back(text);
+            continue;
+        }
+        collectKeyViews(sub, into);
+    }
+}
+
+}   // namespace
+
+BOOL NSWindow::tabToNextKeyView(NSEvent* event)
+{
+    NSString* typed = event->charactersIgnoringModifiers();
+    const NSEventModifierFlags held = event->modifierFlags();
+    if (!typed || typed->length() != 1 || typed->characterAtIndex(0) != NSTabCharacter ||
+        (held & (NSEventModifierFlagCommand | NSEventModifierFlagOption | NSEventModifierFlagControl)))
+        return NO;
+    // Only from a text field, or from no view: a view of its own (a table)
+    // has its own use for Tab.
+    auto* first = dynamic_cast<NSView*>(m_firstResponder);
+    if (first && !dynamic_cast<NSTextField*>(first))
+        return NO;
+    if (!m_contentView)
+        return NO;
+    std::vector<NSView*> views;
+    collectKeyViews(m_contentView, views);
+    if (views.empty())
+        return NO;
+    auto topLeft = [](NSView* view) {
+        const NSRect r = view->convertRectToView(view->bounds(), nullptr);
+        return std::pair<CGFloat, CGFloat>(-std::round(NSMaxY(r) / 4), NSMinX(r));
+    };
+    std::stable_sort(views.begin(), views.end(), [&](NSView* a, NSView* b) { return topLeft(a) < topLeft(b); });
+    const bool backwards = held & NSEventModifierFlagShift;
+    const auto at = first ? std::find(views.begin(), views.end(), first) : views.end();
+    size_t next = 0;
+    if (at == views.end())
+        next = backwards ? views.size() - 1 : 0;
+    else {
+        const size_t index = size_t(at - views.begin());
+        next = backwards ? (index + views.size() - 1) % views.size() : (index + 1) % views.size();
+    }
+    NSView* chosen = views[next];
+    if (auto* field = dynamic_cast<NSTextField*>(chosen))
+        field->selectText(this);
+    else
+        makeFirstResponder(chosen);
+    return YES;
 }
 
 void NSWindow::dispatchMouse(NSEvent* event)

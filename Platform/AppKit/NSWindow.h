@@ -357,6 +357,10 @@ private:
     void postNotification(NSString* name);
     void tellDelegate(const char* selector, NSString* notificationName);
     void dispatchMouse(NSEvent* event);
+    // Tab and Shift+Tab from a text field: the next (previous) editable
+    // field or text view of the window, in reading order, all of its text
+    // selected. YES when the key was taken.
+    BOOL tabToNextKeyView(NSEvent* event);
     void updateTrackingAreas(NSEvent* event, bool leftWindow);
     void applyCursorAt(NSPoint point);
     void showAsSheet(bool sheet);

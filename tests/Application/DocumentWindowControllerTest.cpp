@@ -888,7 +888,8 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
     TScriptDocument* document = open(bundle);
     TDocumentWindowController* editor = editorOf(document);
     ASSERT_TRUE(editor);
-    // The action button's menu carries the commands, aimed at the editor.
+    // The action button's menu carries the document's commands (no target:
+    // they go to the document) and the editor's.
     ASSERT_TRUE(editor->actionsPopupButton());
     std::vector<std::string> actions;
     NSMenu* menu = editor->actionsPopupButton()->menu();
@@ -897,7 +898,8 @@ TEST_F(DocumentWindowControllerTest, TheEditMenuItemsFollowTheWidget)
             actions.push_back(sel_getName(action));
     EXPECT_EQ(actions,
               (std::vector<std::string>{
-                  "editScript:", "editTemplate:", "editWithApplication:", "addResources:", "spawn:", "showBundle:"}));
+                  "saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:", "performClose:", "editScript:",
+                  "editTemplate:", "editWithApplication:", "addResources:", "spawn:", "showBundle:"}));
     EXPECT_EQ(str(editor->actionsPopupButton()->itemAtIndex(0)->title()), "");
 
     auto* script = NSAutorelease(new NSMenuItem("Edit"_ns, sel_registerName("editScript:"), ""_ns));

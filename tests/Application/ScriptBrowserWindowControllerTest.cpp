@@ -294,9 +294,9 @@ TEST_F(ScriptBrowserWindowControllerTest, TheWindowShowsTheStoredBundlesAndPends
     Strings titles;
     for (NSInteger i = 0; i < menu->numberOfItems(); ++i)
         titles.push_back(menu->itemAtIndex(i)->isSeparatorItem() ? "-" : str(menu->itemAtIndex(i)->title()));
-    EXPECT_EQ(
-        titles,
-        (Strings{"", "Pendspace...", "-", "Add File...", "-", "Duplicate...", "Show In Finder", "-", "Toggle Help"}));
+    EXPECT_EQ(titles,
+              (Strings{"", "Pendspace...", "-", "Add File...", "-", "Duplicate...", "Show in File Manager", "-",
+                       "Toggle Help"}));
     EXPECT_NE(menu->itemAtIndex(0)->image(), nullptr) << "the gear";
 
     // The window exists once.
@@ -618,14 +618,15 @@ TEST_F(ScriptBrowserWindowControllerTest, MenuTitlesFollowTheTabAndItsSelection)
     TWorkspace::SetFavorites(paths({home}));
     openBrowser();
     auto* duplicate = NSAutorelease(new NSMenuItem("Duplicate..."_ns, sel_registerName("duplicateWorkspace:"), ""_ns));
-    auto* reveal = NSAutorelease(new NSMenuItem("Show In Finder"_ns, sel_registerName("revealWorkspace:"), ""_ns));
+    auto* reveal =
+        NSAutorelease(new NSMenuItem("Show in File Manager"_ns, sel_registerName("revealWorkspace:"), ""_ns));
     auto* help = NSAutorelease(new NSMenuItem("Toggle Help"_ns, sel_registerName("toggleHelpTab:"), ""_ns));
     auto* other = NSAutorelease(new NSMenuItem("Other"_ns, sel_registerName("newWorkspace:"), ""_ns));
 
     EXPECT_TRUE(browser->validateMenuItem(duplicate));
     EXPECT_EQ(str(duplicate->title()), "Duplicate \"Clock\"...");
     EXPECT_TRUE(browser->validateMenuItem(reveal));
-    EXPECT_EQ(str(reveal->title()), "Show \"Clock\" In Finder");
+    EXPECT_EQ(str(reveal->title()), "Show \"Clock\" in File Manager");
     EXPECT_TRUE(browser->validateMenuItem(help));
     EXPECT_EQ(str(help->title()), "Show Help");
     EXPECT_TRUE(browser->validateMenuItem(other));
@@ -636,7 +637,7 @@ TEST_F(ScriptBrowserWindowControllerTest, MenuTitlesFollowTheTabAndItsSelection)
     EXPECT_EQ(str(duplicate->title()), "Duplicate \"Clock\"...") << "the last title stays";
     selectTile(0);
     EXPECT_TRUE(browser->validateMenuItem(reveal));
-    EXPECT_EQ(str(reveal->title()), "Show \"Home\" In Finder");
+    EXPECT_EQ(str(reveal->title()), "Show \"Home\" in File Manager");
 
     // Help shows and hides without reopening the window.
     NSView* helpTab = static_cast<NSView*>(browser->tabBar()->itemAtIndex(2));

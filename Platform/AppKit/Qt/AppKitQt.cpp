@@ -194,6 +194,17 @@ const KeyEntry* entryOf(int qtKey)
 
 }   // namespace
 
+int qtKeyForCharacter(unsigned short character)
+{
+    // The function keys' private-use characters (arrows, F1...) and the
+    // control characters of Return, Tab, Delete and Escape.
+    if (character < 0x20 || character == NSDeleteCharacter || character >= 0xF700)
+        for (const KeyEntry& entry : kKeys)
+            if (entry.character == character && entry.qtKey != Qt::Key_Backtab)
+                return entry.qtKey;
+    return 0;
+}
+
 unsigned short macKeyCode(int qtKey)
 {
     const KeyEntry* entry = entryOf(qtKey);

@@ -34,8 +34,20 @@ Qt::KeyboardModifiers qtModifiers(NSEventModifierFlags flags);
 // Delete...); empty when the key types its text.
 unsigned short macKeyCode(int qtKey);
 QString keyCharacters(int qtKey, Qt::KeyboardModifiers modifiers, const QString& text, bool ignoringModifiers);
+// The Qt key of a key-equivalent character that names a key rather than
+// types one (NSUpArrowFunctionKey: Qt::Key_Up); 0 for a plain character.
+int qtKeyForCharacter(unsigned short character);
 
 QCursor toQCursor(const NSCursor* cursor);
+
+// The title of the program's alerts and questions: its name as the desktop
+// entry has it, not the program file's ("pendrels"). Qt's application name
+// stays the file's: a window without a title of its own (a widget) is
+// titled with it.
+inline QString applicationTitle()
+{
+    return QStringLiteral("Pendrels");
+}
 
 // The rectangle (Qt screen coordinates) the next menu that pops up opens
 // at: below it where the menu fits there, else above it. Used once.

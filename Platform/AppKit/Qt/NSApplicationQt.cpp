@@ -9,10 +9,12 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/Foundation/NSBundle.h"
 
 #include <QApplication>
 #include <QEventLoop>
 #include <QGuiApplication>
+#include <QIcon>
 #include <QScreen>
 #include <QTimer>
 
@@ -101,6 +103,13 @@ NSApplication* NSApplication::sharedApplication()
         const bool wasSet = qEnvironmentVariableIsSet("QT_QPA_PLATFORM");
         chooseX11InAWaylandSession();
         g_application = new QApplication(g_argc, g_argv);   // lives as long as the process
+        // Every window has the application's icon (the desktop's theme one,
+        // as the desktop entry names it, else the one the program ships).
+        QIcon shipped;
+        if (NSBundle* bundle = NSBundle::mainBundle())
+            if (NSString* file = bundle->pathForResource("status@2x"_ns, "png"_ns))
+                shipped = QIcon(QString::fromUtf8(file->UTF8String()));
+        QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("pendrels"), shipped));
         if (!wasSet)
             qunsetenv("QT_QPA_PLATFORM");
         else

@@ -74,6 +74,11 @@ QString shortcutText(NSMenuItem* item)
     if (text.size() == 1 && text.at(0).isUpper())
         flags |= NSEventModifierFlagShift;
     const int modifiers = int(AppKitQt::qtModifiers(flags).toInt());
+    // An arrow or function key is its name ("Ctrl+Up"), not its private-use
+    // character, which no font draws.
+    if (text.size() == 1)
+        if (const int named = AppKitQt::qtKeyForCharacter(text.at(0).unicode()))
+            return QKeySequence(named | modifiers).toString(QKeySequence::NativeText);
     return QKeySequence(QKeySequence(text.toUpper())[0].key() | modifiers).toString(QKeySequence::NativeText);
 }
 

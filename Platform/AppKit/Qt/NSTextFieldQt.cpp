@@ -3,6 +3,7 @@
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/NSColorQt.h"
@@ -14,6 +15,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QFocusEvent>
+#include <QKeyEvent>
 
 #include <cmath>
 
@@ -40,6 +42,17 @@ void FieldLineEdit::focusOutEvent(QFocusEvent* event)
     NSWindow* window = field->window();
     if (window && window->firstResponder() == field)
         window->makeFirstResponder(nullptr);
+}
+
+void FieldLineEdit::keyPressEvent(QKeyEvent* event)
+{
+    const bool ends = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    // Asked first: ending the edit takes the editor out of the table.
+    NSView* holder = ends && m_editor->field ? m_editor->field->superview() : nullptr;
+    const bool cellEditor = holder && dynamic_cast<NSTableView*>(holder);
+    QLineEdit::keyPressEvent(event);
+    if (cellEditor)
+        event->accept();
 }
 
 // --- Construction

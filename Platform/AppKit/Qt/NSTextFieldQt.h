@@ -17,6 +17,9 @@ public:
 protected:
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    // Return in a table's cell editor ends the edit and goes no further: the
+    // table would take it as its own (a new row).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     NSTextField::Editor* m_editor;

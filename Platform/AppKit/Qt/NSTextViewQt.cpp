@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSTextView.h"
 
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSLayoutManager.h"
@@ -13,6 +14,7 @@
 #include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
 #include "Platform/AppKit/NSWindow.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/NSColorQt.h"
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
@@ -25,8 +27,10 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -357,6 +361,68 @@ BOOL NSText::becomeFirstResponder()
     if (m_text->editor && !m_text->editor->hasFocus())
         m_text->editor->setFocus(Qt::OtherFocusReason);
     return YES;
+}
+
+// --- The pointer
+
+namespace {
+
+// The event's point in the editor's viewport.
+QPointF viewportPoint(NSText* view, QTextEdit* editor, NSEvent* event)
+{
+    const NSPoint inView = view->convertPoint(event->locationInWindow(), nullptr);
+    const NSRect bounds = view->bounds();
+    // The view is flipped: its bounds map onto its widget top down.
+    const QPointF inWidget(inView.x - bounds.origin.x, inView.y - bounds.origin.y);
+    QWidget* host = view->impl()->widget;
+    return QPointF(editor->viewport()->mapFrom(host, inWidget.toPoint())) + (inWidget - QPointF(inWidget.toPoint()));
+}
+
+void sendPointer(NSText* view, QTextEdit* editor, NSEvent* event, QEvent::Type type)
+{
+    if (!editor || !editor->isEnabled())
+        return;
+    QWidget* viewport = editor->viewport();
+    const QPointF local = viewportPoint(view, editor, event);
+    const QPointF global = viewport->mapToGlobal(local);
+    const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+    const Qt::MouseButtons held = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const Qt::KeyboardModifiers modifiers = AppKitQt::qtModifiers(event->modifierFlags());
+    QMouseEvent qt(type, local, global, button, held, modifiers);
+    QCoreApplication::sendEvent(viewport, &qt);
+}
+
+}   // namespace
+
+void NSText::mouseDown(NSEvent* event)
+{
+    QTextEdit* editor = m_text->editor;
+    if (!editor || !m_selectable) {
+        NSView::mouseDown(event);
+        return;
+    }
+    if (!editor->hasFocus())
+        editor->setFocus(Qt::MouseFocusReason);
+    // Qt's second press of a double click is its own event (it selects the word).
+    sendPointer(this, editor, event, event->clickCount() == 2 ? QEvent::MouseButtonDblClick : QEvent::MouseButtonPress);
+}
+
+void NSText::mouseDragged(NSEvent* event)
+{
+    if (!m_text->editor || !m_selectable) {
+        NSView::mouseDragged(event);
+        return;
+    }
+    sendPointer(this, m_text->editor, event, QEvent::MouseMove);
+}
+
+void NSText::mouseUp(NSEvent* event)
+{
+    if (!m_text->editor || !m_selectable) {
+        NSView::mouseUp(event);
+        return;
+    }
+    sendPointer(this, m_text->editor, event, QEvent::MouseButtonRelease);
 }
 
 // --- Storage and editor

@@ -6,9 +6,11 @@
 #include "Platform/AppKit/NSAlert.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSSavePanel.h"
+#include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/DialogButtonOrderQt.h"
 #include "Platform/AppKit/Qt/NSWindowQt.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
 
 #include <QApplication>
@@ -211,7 +213,7 @@ public:
     {
         auto* box = new QMessageBox(widgetOf(sheetOn));
         box->setWindowModality(sheetOn ? Qt::WindowModal : Qt::ApplicationModal);
-        box->setWindowTitle(QGuiApplication::applicationDisplayName());
+        box->setWindowTitle(AppKitQt::applicationTitle());
         // Texts given by the program are never read as markup; the message
         // stands out in bold over the informative text, as on the platform.
         box->setTextFormat(Qt::PlainText);
@@ -271,6 +273,9 @@ public:
             if (self)
                 self->m_answers.erase(box);
             box->deleteLater();
+            // Qt delivers the answer outside any pass of the main loop: what
+            // the answer autoreleases (a save's, a quit's) goes with it.
+            NSAutoreleaseScope pool;
             if (PanelAnswer done = std::exchange(*shared, nullptr))
                 done(response);
         });
@@ -303,6 +308,9 @@ public:
                 self->m_dialogs.erase(panel);
             }
             dialog->deleteLater();
+            // Qt delivers the answer outside any pass of the main loop: what
+            // the answer autoreleases (a save's, a quit's) goes with it.
+            NSAutoreleaseScope pool;
             if (PanelAnswer done = std::exchange(*shared, nullptr))
                 done(response);
         });

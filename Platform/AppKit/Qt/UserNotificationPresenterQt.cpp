@@ -1,5 +1,6 @@
 #include "Platform/AppKit/Qt/UserNotificationPresenterQt.h"
 
+#include "Platform/AppKit/Qt/AppKitQt.h"
 #include "Platform/AppKit/Qt/DialogButtonOrderQt.h"
 #include "Platform/AppKit/UserNotificationPresenter.h"
 
@@ -77,7 +78,7 @@ void UserNotificationPresenterQt::present(const Alert& alert, Respond respond)
 {
     auto* box = new QMessageBox;
     box->setWindowModality(Qt::ApplicationModal);
-    box->setWindowTitle(QGuiApplication::applicationDisplayName());
+    box->setWindowTitle(AppKitQt::applicationTitle());
     if (alert.header) {
         box->setText(text(*alert.header));
         if (alert.message)

@@ -169,6 +169,9 @@ void NSPopover::showRelativeToRect(NSRect positioningRect, NSView* positioningVi
     m_popup = new NSPopoverWindow(this);
     m_popup->setFadeDuration(m_animates ? 0.15f : 0);
     m_popup->setStickyPreferredEdge(NO);
+    // Every control of the popover stays reachable: another side, never a
+    // shorter window, when the preferred one passes the screen's edge.
+    m_popup->setShortensToFitScreen(NO);
     m_popup->setContentView(m_contentViewController->view(), m_contentSize);
     m_shown = YES;
     m_closing = NO;

@@ -364,7 +364,7 @@ NSPopupWindow::Placement NSPopupWindow::placementForEdge(SInt32 side)
     switch (side) {
     case 3: {
         frame = NSMakeRect(NSMidX(t) - b.width / 2, NSMinY(t) - o - b.height, b.width, b.height);
-        if (frame.origin.y < NSMinY(v)) {
+        if (m_shortensToFitScreen && frame.origin.y < NSMinY(v)) {
             const CGFloat d = NSMinY(v) - frame.origin.y;
             b.height = std::max(lowest, CGFloat(b.height - d - o));
             frame = NSMakeRect(NSMidX(t) - b.width / 2, NSMinY(t) - o - b.height, b.width, b.height);
@@ -376,7 +376,7 @@ NSPopupWindow::Placement NSPopupWindow::placementForEdge(SInt32 side)
     }
     case 0: {
         frame = NSMakeRect(NSMidX(t) - b.width / 2, NSMaxY(t) + o, b.width, b.height);
-        if (NSMaxY(frame) > NSMaxY(v)) {
+        if (m_shortensToFitScreen && NSMaxY(frame) > NSMaxY(v)) {
             const CGFloat d = NSMaxY(frame) - NSMaxY(v);
             b.height = std::max(lowest, CGFloat(b.height - d - o));
             frame = NSMakeRect(NSMidX(t) - b.width / 2, NSMaxY(t) + o, b.width, b.height);

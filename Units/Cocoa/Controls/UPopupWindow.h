@@ -76,6 +76,12 @@ public:
     void setPreferredEdge(SInt32 edge) { m_preferredEdge = edge; }
     BOOL stickyPreferredEdge() const { return m_stickyPreferredEdge; }
     void setStickyPreferredEdge(BOOL flag) { m_stickyPreferredEdge = flag; }
+    // Whether a window above or below its target that would pass the
+    // screen's edge is made shorter (content that scrolls: YES, the default)
+    // rather than placed on another side (a popover's fixed controls, which
+    // a shorter window would cut off).
+    BOOL shortensToFitScreen() const { return m_shortensToFitScreen; }
+    void setShortensToFitScreen(BOOL flag) { m_shortensToFitScreen = flag; }
     NSView* targetView() const { return m_targetView; }
     BOOL isVisible();
     BOOL isTargetEmpty() const;
@@ -141,6 +147,7 @@ private:
     NSView* m_contentView = nullptr;   // retained
     NSViewController* m_contentViewController = nullptr;   // retained
     BOOL m_stickyPreferredEdge = YES;
+    BOOL m_shortensToFitScreen = YES;
     SInt32 m_preferredEdge = 0;
     NSView* m_targetView = nullptr;   // retained from the first show
     BOOL m_adjustArrowInset = YES;

@@ -34,7 +34,35 @@ void tile(CGContextRef context, CGRect rect, CGImageRef image)
         CGUtilities::CGContextFillRectWithPattern(context, rect, image);
 }
 
+CGImageRef* fieldsOf(NSThemeTabBarImages& images, size_t index)
+{
+    CGImageRef* const fields[] = {&images.background,      &images.unselectedLeft, &images.unselectedMiddle,
+                                  &images.unselectedRight, &images.selectedLeft,   &images.selectedMiddle,
+                                  &images.selectedRight};
+    return fields[index];
+}
+
+constexpr size_t kImageCount = 7;
+
 }   // namespace
+
+NSThemeTabBar::~NSThemeTabBar()
+{
+    for (size_t i = 0; i < kImageCount; ++i)
+        CGImageRelease(*fieldsOf(m_images, i));
+}
+
+void NSThemeTabBar::setImages(const NSThemeTabBarImages& images)
+{
+    NSThemeTabBarImages given = images;
+    for (size_t i = 0; i < kImageCount; ++i)
+        if (CGImageRef image = *fieldsOf(given, i))
+            CGImageRetain(image);
+    std::swap(m_images, given);
+    for (size_t i = 0; i < kImageCount; ++i)
+        CGImageRelease(*fieldsOf(given, i));
+    setNeedsDisplay(YES);
+}
 
 void NSThemeTabBar::drawRect(NSRect)
 {

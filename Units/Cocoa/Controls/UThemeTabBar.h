@@ -1,8 +1,9 @@
 // UThemeTabBar: a tab bar drawn from seven images, the bar's background
 // tiled behind it and each tab from a left cap, a tiled middle and a right
 // cap, with an embossed title. The images come in an NSThemeTabBarImages
-// record that whoever fills it keeps alive; the bar copies the references
-// and keeps none of its own.
+// record; the bar retains each image it is given for as long as it keeps it
+// (whoever filled the record may release or reload its own at any time: a
+// bar of a window still on screen draws from the images it retained).
 #pragma once
 
 #include "Platform/CoreGraphics/CGImage.h"
@@ -25,9 +26,11 @@ public:
     NSThemeTabBar() : NSThemeTabBar(NSRect{}) {}
     explicit NSThemeTabBar(NSRect frame) : NSTabBar(frame) {}
     NSThemeTabBar(NSRect frame, bool fromInterfaceFile) : NSTabBar(frame, fromInterfaceFile) {}
+    ~NSThemeTabBar() override;
 
     const NSThemeTabBarImages& images() const { return m_images; }
-    void setImages(const NSThemeTabBarImages& images) { m_images = images; }
+    // Retains the record's images and releases those it had.
+    void setImages(const NSThemeTabBarImages& images);
     // Tiles the background image over the bounds; no dark fill.
     void drawRect(NSRect dirtyRect) override;
 

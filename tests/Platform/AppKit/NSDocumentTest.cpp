@@ -411,3 +411,25 @@ TEST_F(NSDocumentTest, SafeSaveReplacesAFolderAsAWhole)
 }
 
 }   // namespace
+
+// A menu item with no target (Save, Revert of the main menu) reaches the
+// document of the window whose chain it walks: the window controller passes
+// it on, as on the platform.
+TEST_F(NSDocumentTest, ActionsWithoutATargetReachTheWindowsDocument)
+{
+    TextDocument* document = openUntitled();
+    ASSERT_TRUE(document);
+    auto window = CFRef<NSWindow*>::adopt(AppKitTest::makeWindow(NSMakeRect(0, 0, 200, 100)));
+    auto controller = CFRef<NSWindowController*>::adopt(new NSWindowController(window.get()));
+    document->addWindowController(controller);
+    NSView* content = window->contentView();
+    ASSERT_TRUE(content);
+    for (const char* action : {"saveDocument:", "saveDocumentAs:", "revertDocumentToSaved:"}) {
+        SCOPED_TRACE(action);
+        EXPECT_EQ(NSApp->targetForAction(sel_registerName(action), content), static_cast<id>(document));
+    }
+    // What the window itself answers stays the window's.
+    EXPECT_EQ(NSApp->targetForAction(sel_registerName("performClose:"), content), static_cast<id>(window.get()));
+    document->removeWindowController(controller);
+    EXPECT_EQ(NSApp->targetForAction(sel_registerName("saveDocument:"), content), nullptr);
+}

@@ -304,3 +304,44 @@ TEST(SlidingTabBarItemTest, SlidesOnlyWhenEnabledThreePointsATick)
     EXPECT_EQ(item->frame().origin.y, 0);
     item->invalidateTimer();
 }
+
+// Whoever filled the record may release or reload its images while the bar
+// is on screen (the editor reloaded the shared ones and the browser's bar
+// drew freed caps): the bar keeps its own references.
+TEST(ThemeTabBarTest, KeepsDrawingAfterTheRecordsImagesAreReleased)
+{
+    NSThemeTabBarImages loaded{loadTabImage("background.png"),        loadTabImage("unselected_left.png"),
+                               loadTabImage("unselected_middle.png"), loadTabImage("unselected_right.png"),
+                               loadTabImage("selected_left.png"),     loadTabImage("selected_middle.png"),
+                               loadTabImage("selected_right.png")};
+    ASSERT_NE(loaded.selectedLeft, nullptr);
+    auto* tabView = NSAutorelease(new NSTabView(NSMakeRect(0, 0, 300, 200)));
+    tabView->setTabViewType(NSNoTabsNoBorder);
+    for (const char* identifier : {"1", "2"})
+        tabView->addTabViewItem(NSAutorelease(new NSTabViewItem(NSString::stringWithUTF8String(identifier))));
+    auto* bar = NSAutorelease(new NSThemeTabBar(NSMakeRect(0, 0, 260, 24)));
+    bar->setTabView(tabView);
+    bar->setImages(loaded);
+    for (auto [title, identifier] : {std::pair{"Script", "1"}, {"Help", "2"}})
+        bar->addItem(NSAutorelease(
+            new NSThemeTabBarItem(NSString::stringWithUTF8String(title), NSString::stringWithUTF8String(identifier))));
+    bar->selectItemWithIdentifier("1"_ns);
+    bar->arrangeItems();
+    const CGImageRef selectedLeft = loaded.selectedLeft;
+    for (CGImageRef image : {loaded.background, loaded.unselectedLeft, loaded.unselectedMiddle, loaded.unselectedRight,
+                             loaded.selectedLeft, loaded.selectedMiddle, loaded.selectedRight})
+        CGImageRelease(image);
+    loaded = NSThemeTabBarImages{};
+
+    // Under AddressSanitizer a freed cap faults here.
+    CGContextRef context = render(bar);
+    ASSERT_NE(context, nullptr);
+    auto* first = static_cast<NSThemeTabBarItem*>(bar->itemAtIndex(0));
+    EXPECT_EQ(first->images().selectedLeft, selectedLeft);
+    EXPECT_TRUE(PixelTest::near(PixelTest::pixel(context, size_t(NSMinX(first->frame())), 12),
+                                imagePixel(selectedLeft, 0, 12), 3));
+    CGContextRelease(context);
+    // A new record replaces the old; the bar lets the old images go.
+    bar->setImages(NSThemeTabBarImages{});
+    EXPECT_EQ(first->images().selectedLeft, nullptr);
+}
