@@ -265,6 +265,12 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
 
     loadRememberedWorkspace();
 
+    // Shown at the last quit, shown again.
+    if (prefs->GetBooleanValue("scriptBarVisible"))
+        showBar();
+    if (m_scriptDrawerController && prefs->GetBooleanValue("scriptDrawerVisible"))
+        m_scriptDrawerController->open();
+
     reloadScriptInstancesMenu();
     TScriptBrowserWindowController::open();
 
@@ -471,6 +477,10 @@ void TAppController::makeStatusItem()
     item->setImage(NSImageUtilities::imageWithResource("status.png"));
     item->setAlternateImage(NSImageUtilities::imageWithResource("status_selected.png"));
     item->setToolTip("Pendrels"_ns);
+    // There is no menu bar: the keys shown in the status menu work from our
+    // windows as a main menu's do.
+    if (NSApp && !NSApp->mainMenu())
+        NSApp->setMainMenu(m_statusMenu);
 }
 
 void TAppController::observeWake()
