@@ -171,6 +171,8 @@ void TScriptBrowserWindowController::open()
         browser->release();
         return;
     }
+    // Where the user left it, once it has been moved.
+    browser->window()->setFrameAutosaveName("Browser"_ns);
     browser->showWindow(nullptr);
 }
 

@@ -33,3 +33,43 @@ TEST_P(StartJourneyTest, AFreshHomeShowsTheBrowserAndTheBuiltInWidgets)
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, StartJourneyTest, testing::Values(composited(), plain()), desktopName);
+
+namespace {
+
+class LaterStartJourneyTest : public ProgramDesktopTest {};
+
+}   // namespace
+
+// The browser, dragged by its title bar elsewhere, is there at the next start.
+TEST_P(LaterStartJourneyTest, TheBrowserOpensWhereItWasLeft)
+{
+    QRect moved;
+    {
+        Pendrels& pendrels = start();
+        const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+        ASSERT_TRUE(browser);
+        const QPoint title(browser->frame.center().x(), browser->frame.top() - 8);
+        screen().drag(title, title + QPoint(300, 120), 20);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Window> now = pendrels.waitForWindow("^Pendrels$", 1);
+                moved = now ? now->frame : QRect();
+                return moved.left() > browser->frame.left() + 200;
+            },
+            10))
+            << "the browser follows its title bar";
+        sleepFor(1);
+        ASSERT_TRUE(program->quit());
+        program.reset();
+    }
+    Pendrels& again = start();
+    const std::optional<Window> browser = again.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    sleepFor(2);
+    shot("browser-where-left");
+    EXPECT_LE((browser->frame.topLeft() - moved.topLeft()).manhattanLength(), 4)
+        << browser->frame.left() << "," << browser->frame.top() << " instead of " << moved.left() << "," << moved.top();
+    EXPECT_TRUE(screen().grab().rect().contains(browser->frame)) << "fully on screen";
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LaterStartJourneyTest, testing::Values(composited(), plain()), desktopName);
