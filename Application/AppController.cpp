@@ -362,6 +362,9 @@ void TAppController::updateDefaultWorkspaces()
     CocoaUtilities::NSShow(defaultPath);
     paths->addObject(defaultPath);
     for (NSString* path : entriesWithExtension(TQuorvaneApplication::workspacesDirectory(NSApp), "pendspace")) {
+        // The default one lies in that folder too: listed once.
+        if (NSStringPathUtilities::comparePaths(path, defaultPath))
+            continue;
         CocoaUtilities::NSShow(path);
         paths->addObject(path);
     }

@@ -1,6 +1,9 @@
 // A new user's first start: the browser and the built-in widgets.
 #include "ProgramTest.h"
 
+#include <fstream>
+#include <sstream>
+
 using namespace Program;
 
 namespace {
@@ -70,6 +73,31 @@ TEST_P(LaterStartJourneyTest, TheBrowserOpensWhereItWasLeft)
     EXPECT_LE((browser->frame.topLeft() - moved.topLeft()).manhattanLength(), 4)
         << browser->frame.left() << "," << browser->frame.top() << " instead of " << moved.left() << "," << moved.top();
     EXPECT_TRUE(screen().grab().rect().contains(browser->frame)) << "fully on screen";
+}
+
+// The pendspaces of a fresh home list the default one once.
+TEST_P(LaterStartJourneyTest, TheDefaultPendspaceIsListedOnce)
+{
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    // The Pendspaces tab.
+    screen().click(browser->frame.left() + 135, browser->frame.top() + 12);
+    sleepFor(1.5);
+    shot("pendspaces");
+    ASSERT_TRUE(program->quit());
+    std::ifstream in(Home::preferencesFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string preferences = text.str();
+    const size_t list = preferences.find("<key>workspaces</key>");
+    ASSERT_NE(list, std::string::npos);
+    const std::string known = preferences.substr(list, preferences.find("</array>", list) - list);
+    int defaults = 0;
+    for (size_t at = known.find("Default.pendspace<"); at != std::string::npos;
+         at = known.find("Default.pendspace<", at + 1))
+        ++defaults;
+    EXPECT_EQ(defaults, 1) << known;
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, LaterStartJourneyTest, testing::Values(composited(), plain()), desktopName);
