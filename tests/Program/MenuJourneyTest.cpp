@@ -4,6 +4,7 @@
 
 #include "TestEnvironment.h"
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -92,6 +93,10 @@ TEST_P(MenuJourneyTest, TheShortcutsOfTheStatusMenuWorkFromAFocusedWindow)
     const std::optional<Window> preferences = pendrels.waitForWindow("^Preferences$", 10);
     EXPECT_TRUE(preferences) << "Ctrl+, opens the preferences";
     shot("preferences");
+    if (preferences) {
+        EXPECT_TRUE(screen().grab().rect().contains(preferences->frame)) << "fully on screen";
+        EXPECT_LE(std::abs(preferences->frame.center().x() - desktop->options().width / 2), 40) << "centred";
+    }
 
     ASSERT_TRUE(focusedBrowser(pendrels));
     screen().key("ctrl+q");
