@@ -100,4 +100,30 @@ TEST_P(LaterStartJourneyTest, TheDefaultPendspaceIsListedOnce)
     EXPECT_EQ(defaults, 1) << known;
 }
 
+// A click on a bundle row, then Delete: the first press asks whether to
+// remove it.
+TEST_P(LaterStartJourneyTest, TheFirstDeleteAfterAClickOnABundleRowAsks)
+{
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    sleepFor(1);
+    // The third row (Uptime), on its name.
+    screen().click(browser->frame.left() + 120, browser->frame.top() + 170);
+    sleepFor(0.5);
+    screen().key("Delete");
+    const bool asked = waitUntil(
+        [&] {
+            for (const Window& window : pendrels.windows())
+                if (window.hasType("_NET_WM_WINDOW_TYPE_DIALOG") || window.hasState("_NET_WM_STATE_MODAL"))
+                    return true;
+            return false;
+        },
+        10);
+    shot("delete-asks");
+    EXPECT_TRUE(asked) << "the first Delete asks";
+    if (asked)
+        screen().key("Escape");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, LaterStartJourneyTest, testing::Values(composited(), plain()), desktopName);
