@@ -160,6 +160,18 @@ TEST_P(BarDrawerJourneyTest, ABundleDroppedOnTheBarAndTheDrawerRunsThereAndBothC
         const Window parked = *drawer(pendrels);
         EXPECT_GE(parked.frame.top(), shown.frame.top()) << "from the top of the screen";
         EXPECT_LE(parked.frame.top(), 0) << "not 22 pixels down";
+        // Resting on its edge slides it out; empty, it says what to do.
+        screen().move(4, 400);
+        EXPECT_TRUE(waitUntil([&] { return drawer(pendrels) && drawer(pendrels)->frame.left() >= 0; }, 10))
+            << "the drawer slides out";
+        sleepFor(0.5);
+        shot("drawer-empty");
+        if (const std::optional<Window> out = drawer(pendrels)) {
+            EXPECT_GT(brightPixels(screen().grab(out->frame), 150), 30) << "the empty drawer says what to do";
+        }
+        screen().move(900, 400);
+        EXPECT_TRUE(waitUntil([&] { return drawer(pendrels) && drawer(pendrels)->frame.left() < 0; }, 10))
+            << "and goes back when the pointer leaves";
 
         EXPECT_EQ(linesOf(runsFile()), 0) << "nothing of the bundle runs before it is placed";
         const QPoint row = firstRow(*browser);
