@@ -272,6 +272,12 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
 
     loadRememberedWorkspace();
 
+    // Shown at the last quit, shown again.
+    if (prefs->GetBooleanValue("scriptBarVisible"))
+        showBar();
+    if (m_scriptDrawerController && prefs->GetBooleanValue("scriptDrawerVisible"))
+        m_scriptDrawerController->open();
+
     reloadScriptInstancesMenu();
     TScriptBrowserWindowController::open();
 
@@ -299,14 +305,18 @@ void TAppController::makeMainMenu()
         const char* key;
     };
     // An upper-case key asks for Shift too; Command is the Ctrl key here.
-    for (const Entry& entry : {Entry{"Save", "saveDocument:", "s"}, Entry{"Save As...", "saveDocumentAs:", "S"},
-                               Entry{"Revert to Saved", "revertDocumentToSaved:", ""},
-                               Entry{"Close", "performClose:", "w"}, Entry{"Quit Pendrels", "terminate:", "q"}}) {
+    for (const Entry& entry :
+         {Entry{"Save", "saveDocument:", "s"}, Entry{"Save As...", "saveDocumentAs:", "S"},
+          Entry{"Revert to Saved", "revertDocumentToSaved:", ""}, Entry{"Close", "performClose:", "w"}}) {
         NSMenuItem* item =
             file->addItemWithTitle(NSString::stringWithUTF8String(entry.title), sel_registerName(entry.action),
                                    NSString::stringWithUTF8String(entry.key));
         item->setKeyEquivalentModifierMask(NSEventModifierFlagCommand);
     }
+    // There is no menu bar: the keys shown in the status menu (Quit among
+    // them) work from our windows as a main menu's do.
+    if (m_statusMenu)
+        main->addItemWithTitle("Pendrels"_ns, nullptr, ""_ns)->setSubmenu(m_statusMenu);
     main->addItemWithTitle("File"_ns, nullptr, ""_ns)->setSubmenu(file);
     NSApp->setMainMenu(main);
 }
@@ -394,6 +404,9 @@ void TAppController::updateDefaultWorkspaces()
     CocoaUtilities::NSShow(defaultPath);
     paths->addObject(defaultPath);
     for (NSString* path : entriesWithExtension(TQuorvaneApplication::workspacesDirectory(NSApp), "pendspace")) {
+        // The default one lies in that folder too: listed once.
+        if (NSStringPathUtilities::comparePaths(path, defaultPath))
+            continue;
         CocoaUtilities::NSShow(path);
         paths->addObject(path);
     }

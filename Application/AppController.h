@@ -114,12 +114,16 @@ public:
     void toggleEditMode(id sender);
     void toggleSnapToGrid(id sender);
     void toggleBar(id sender);
+    // Shows the bar out, or parked when it hides, as "scriptBarEnableHiding" says.
+    void showBar();
     void toggleBarHiding(id sender);
     void changeBarMode(NSMenuItem* sender);
     void changeBarStyle(NSMenuItem* sender);
     void toggleDrawer(id sender);
     void changeDrawerEdge(NSMenuItem* sender);
     void openPreferences(id sender);
+    // The about window: name, version, what the program does.
+    void openAboutWindow(id sender);
     void openScriptBrowser(id sender);
     void visitWebPage(id sender);
     void menuWillOpen(NSMenu* menu);

@@ -2,6 +2,7 @@
 // menu and the "new" menu.
 #include "Application/AppController.h"
 
+#include "Application/AboutWindowController.h"
 #include "Application/PreferenceController.h"
 #include "Application/ScriptBarController.h"
 #include "Application/ScriptBrowserWindowController.h"
@@ -64,6 +65,7 @@ void TAppController::registerMenuMethods(NSClass* cls)
         NS_METHOD(TAppController, "toggleDrawer:", toggleDrawer),
         NS_METHOD(TAppController, "changeDrawerEdge:", changeDrawerEdge),
         NS_METHOD(TAppController, "openPreferences:", openPreferences),
+        NS_METHOD(TAppController, "openAboutWindow:", openAboutWindow),
         NS_METHOD(TAppController, "openScriptBrowser:", openScriptBrowser),
         NS_METHOD(TAppController, "visitWebPage:", visitWebPage),
         NS_METHOD(TAppController, "menuWillOpen:", menuWillOpen),
@@ -113,13 +115,19 @@ void TAppController::toggleSnapToGrid(id)
 void TAppController::toggleBar(id)
 {
     const bool visible = prefs()->ToggleBooleanValue(kBarVisibleKey);
+    if (!m_scriptBarController)
+        return;
+    if (visible)
+        showBar();
+    else
+        m_scriptBarController->close();
+}
+
+void TAppController::showBar()
+{
     TScriptBarController* bar = m_scriptBarController;
     if (!bar)
         return;
-    if (!visible) {
-        bar->close();
-        return;
-    }
     const bool hiding = prefs()->GetBooleanValue(kBarHidingKey);
     bar->setSlidingEnabled(YES);
     bar->showWindow(nullptr);
@@ -192,6 +200,11 @@ void TAppController::changeDrawerEdge(NSMenuItem* sender)
 void TAppController::openPreferences(id)
 {
     TPreferenceController::open();
+}
+
+void TAppController::openAboutWindow(id)
+{
+    TAboutWindowController::open();
 }
 
 void TAppController::openScriptBrowser(id)

@@ -1,15 +1,21 @@
 #include "Application/DrawerBackgroundView.h"
 
 #include "Application/BundlePasteboard.h"
+#include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSPasteboard.h"
+#include "Platform/AppKit/NSStringDrawing.h"
+#include "Platform/CoreFoundation/NSDictionary.h"
 #include "Units/Cocoa/Application.h"
 #include "Units/Cocoa/CGUtilitiesContexts.h"
 #include "Units/Cocoa/CGUtilitiesGeometry.h"
 #include "Units/Cocoa/NSColorUtilities.h"
 #include "Units/Cocoa/NSImageUtilities.h"
 #include "Units/Cocoa/NSViewUtilities.h"
+
+#include <algorithm>
 
 NS_DEFINE_CLASS(TDrawerBackgroundView, NSSlideWindowBackgroundView)
 
@@ -42,6 +48,7 @@ TDrawerBackgroundView::TDrawerBackgroundView(NSRect frame) : NSSlideWindowBackgr
 
 TDrawerBackgroundView::~TDrawerBackgroundView()
 {
+    NSRelease(m_hint);
     NSRelease(m_backgroundImage);
     NSRelease(m_backgroundColor);
 }
@@ -104,9 +111,21 @@ NSDragOperation TDrawerBackgroundView::draggingEntered(NSDraggingInfo* sender)
     return NSDragOperationGeneric;
 }
 
+void TDrawerBackgroundView::setHint(NSString* hint)
+{
+    if (hint == m_hint || (hint && m_hint && hint->isEqualToString(m_hint)))
+        return;
+    NSRetain(hint);
+    NSRelease(m_hint);
+    m_hint = hint;
+    setNeedsDisplay(YES);
+}
+
 void TDrawerBackgroundView::drawRect(NSRect)
 {
     drawForEdge(edge());
+    if (m_hint && m_drawsBackground)
+        DrawerBackgroundView::DrawHint(m_hint, contentFrame(), NSColor::whiteColor(), NO);
 }
 
 void TDrawerBackgroundView::drawForEdge(SInt32 edge)
@@ -166,6 +185,27 @@ void Initialize()
 NSImage* SidebarImage()
 {
     return g_sidebarImage;
+}
+
+NSString* EmptyHint()
+{
+    return "Drag pendrels here from the browser"_ns;
+}
+
+void DrawHint(NSString* hint, NSRect rect, NSColor* color, BOOL dark)
+{
+    if (!hint || NSIsEmptyRect(rect))
+        return;
+    auto* attributes = NSMutableDictionary::dictionary();
+    attributes->setObject(NSFont::systemFontOfSize(13), NSFontAttributeName);
+    const NSSize size = NSStringDrawing::sizeWithAttributes(hint, attributes);
+    // Centred both ways: the same point whichever way the view is flipped.
+    const NSPoint at =
+        NSMakePoint(std::max(NSMinX(rect), NSMidX(rect) - size.width / 2), NSMidY(rect) - size.height / 2);
+    attributes->setObject(NSColor::colorWithCalibratedWhite(dark ? 1 : 0, 0.6f), NSForegroundColorAttributeName);
+    NSStringDrawing::drawAtPoint(hint, NSMakePoint(at.x + 1, at.y + 1), attributes);
+    attributes->setObject(color, NSForegroundColorAttributeName);
+    NSStringDrawing::drawAtPoint(hint, at, attributes);
 }
 
 }   // namespace DrawerBackgroundView

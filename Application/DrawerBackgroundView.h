@@ -52,6 +52,10 @@ public:
     // Where the drawer list goes: the background frame inset by 24.
     NSRect contentFrame() const;
 
+    // Not of the platform: a line shown in the content frame while the
+    // list there is empty, nil for none (retained; redraws).
+    void setHint(NSString* hint);
+
     NSDragOperation draggingEntered(NSDraggingInfo* sender) override;
     void drawRect(NSRect dirtyRect) override;
 
@@ -66,6 +70,7 @@ private:
     NSColor* m_backgroundColor = nullptr;
     NSImage* m_backgroundImage = nullptr;
     float m_backgroundTransparency = 1.0f;
+    NSString* m_hint = nullptr;
 };
 
 namespace DrawerBackgroundView {
@@ -74,5 +79,11 @@ namespace DrawerBackgroundView {
 void Initialize();
 // What start-up loaded (nil before it ran, or when the file is missing).
 NSImage* SidebarImage();
+
+// What an empty drawer or bar says.
+NSString* EmptyHint();
+// The line centred in the rectangle of the current view, in the colour, over
+// a soft shadow of the opposite shade.
+void DrawHint(NSString* hint, NSRect rect, NSColor* color, BOOL dark);
 
 }   // namespace DrawerBackgroundView

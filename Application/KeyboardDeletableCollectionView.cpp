@@ -76,7 +76,8 @@ void NSKeyboardDeletableCollectionView::keyDown(NSEvent* event)
         return;
     }
     const UniChar key = characters->characterAtIndex(0);
-    if (key == NSDeleteCharacter && m_deleteAction && m_target) {
+    // Backspace, or the Delete key that PC keyboards have beside it.
+    if ((key == NSDeleteCharacter || key == NSDeleteFunctionKey) && m_deleteAction && m_target) {
         if (selectionIndexes()->count() == 0) {
             NSBeep();
         } else if (!textIsBeingEdited()) {

@@ -38,6 +38,10 @@ void TPreferenceController::open()
         controller->release();
         return;
     }
+    // Centred the first time, then where the user left it.
+    NSWindow* window = controller->window();
+    window->center();
+    window->setFrameAutosaveName("Preferences"_ns);
     controller->showWindow(nullptr);
 }
 

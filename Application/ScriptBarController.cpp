@@ -1,9 +1,12 @@
 #include "Application/ScriptBarController.h"
 
 #include "Application/BundlePasteboard.h"
+#include "Application/DrawerBackgroundView.h"
 #include "Application/ScriptBarItem.h"
 #include "Platform/AppKit/NSApplication.h"
+#include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -42,8 +45,6 @@ namespace {
 constexpr SInt32 kTopEdge = 2;
 constexpr float kExposedEdge = 8.0f;
 constexpr float kTabsExposedEdge = 12.0f;
-// The menu bar's height on the main display, above the strip the bar covers.
-constexpr CGFloat kMenuBarHeight = 22.0f;
 
 SInt32 barStyle()
 {
@@ -83,7 +84,7 @@ BOOL NSScriptItemBar::makeScreenImage()
     if (!own)
         return NO;
     CGRect rect = own->frame();
-    rect.origin.y = kMenuBarHeight;
+    rect.origin.y = NSMenu::menuBarHeight();
     if (CGRectIsEmpty(rect))
         return NO;
     CGImageRef capture =
@@ -155,6 +156,9 @@ void NSScriptItemBar::drawRect(NSRect)
         break;
     }
     CGContextRestoreGState(context);
+    if (items()->count() == 0)
+        DrawerBackgroundView::DrawHint(DrawerBackgroundView::EmptyHint(), b,
+                                       style == 0 ? NSColor::whiteColor() : NSColor::blackColor(), style != 0);
 }
 
 // --- TScriptBarBackgroundView
@@ -396,6 +400,9 @@ BOOL TScriptBarController::itemBarInsertObjectForPasteboardItem(NSItemBar*, NSPa
     entry->setObject(path->stringByAbbreviatingWithTildeInPath(), "bundle"_ns);
     scripts->insertObject(entry, at);
     NSUserDefaults::standardUserDefaults()->setObject(scripts, "barScripts"_ns);
+    // The empty bar's hint goes.
+    if (m_itemBar)
+        m_itemBar->setNeedsDisplay(YES);
     return YES;
 }
 
@@ -405,6 +412,8 @@ void TScriptBarController::itemBarWillRemoveItemFromBar(NSItemBar*, NSBarItem* i
 {
     if (auto* scriptItem = dynamic_cast<NSScriptBarItem*>(item))
         scriptItem->unload();
+    if (m_itemBar)
+        m_itemBar->setNeedsDisplay(YES);
 }
 
 void TScriptBarController::itemBarResized(NSItemBar*)

@@ -172,6 +172,8 @@ void TScriptBrowserWindowController::open()
         browser->release();
         return;
     }
+    // Where the user left it, once it has been moved.
+    browser->window()->setFrameAutosaveName("Browser"_ns);
     browser->showWindow(nullptr);
 }
 
@@ -702,7 +704,27 @@ CGFloat TScriptBrowserWindowController::tableViewHeightOfRow(NSTableView* tableV
 BOOL TScriptBrowserWindowController::tableViewWriteRowsWithIndexesToPasteboard(NSTableView*, NSIndexSet* rows,
                                                                                NSPasteboard* pasteboard)
 {
-    return writeIndexes(rows, pasteboard);
+    if (!writeIndexes(rows, pasteboard))
+        return NO;
+    // The bundles themselves too, so that the bar and the drawer, which take
+    // bundle files, take a row dropped on them; the first item keeps the
+    // indexes the list reorders by.
+    auto* urls = NSMutableArray::array();
+    if (rows)
+        rows->enumerateIndexesUsingBlock([&](NSUInteger row, BOOL*) {
+            if (row < m_shownPaths->count())
+                urls->addObject(NSURL::fileURLWithPath(static_cast<NSString*>(m_shownPaths->objectAtIndex(row))));
+        });
+    for (NSUInteger i = 0; i < urls->count(); ++i) {
+        auto* url = static_cast<NSURL*>(urls->objectAtIndex(i));
+        if (i == 0) {
+            pasteboard->addTypes(NSArray::arrayWithObject(NSPasteboardTypeFileURL), nullptr);
+            pasteboard->setString(url->absoluteString(), NSPasteboardTypeFileURL);
+        } else {
+            pasteboard->writeObjects(NSArray::arrayWithObject(url));
+        }
+    }
+    return YES;
 }
 
 NSDragOperation TScriptBrowserWindowController::tableViewValidateDrop(NSTableView*, NSDraggingInfo* info, NSInteger,

@@ -4,6 +4,7 @@
 #include "Application/ScriptTableController.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -29,10 +30,11 @@ NS_NIB_CLASS(TScriptDrawer,
 
 namespace {
 
+// The main screen's height below its menu bar, when the desktop has one.
 CGFloat mainScreenHeight()
 {
     NSScreen* screen = NSScreen::mainScreen();
-    return screen ? screen->frame().size.height : 0;
+    return screen ? screen->frame().size.height - NSMenu::menuBarHeight() : 0;
 }
 
 // The background the preferences give: an image file, else a colour.
@@ -88,8 +90,7 @@ TScriptDrawer* TScriptDrawer::slidingDrawerForEdge(NSInteger edge, NSInteger wid
     auto* background = new TDrawerBackgroundView(NSZeroRect);
     applyBackgroundPreferences(background);
 
-    NSTransparentWindow* window =
-        NSTransparentWindow::windowOfSize(NSMakeSize(CGFloat(width), mainScreenHeight() - kMenuBarHeight));
+    NSTransparentWindow* window = NSTransparentWindow::windowOfSize(NSMakeSize(CGFloat(width), mainScreenHeight()));
     window->setContentView(background);
     window->setLevel(CGWindowLevelForKey(kCGUtilityWindowLevelKey) - 1);
     window->setReleasedWhenClosed(NO);
@@ -107,6 +108,7 @@ TScriptDrawer* TScriptDrawer::slidingDrawerForEdge(NSInteger edge, NSInteger wid
         listView->setFrame(background->contentFrame());
         listView->setAutoresizingMask(NSViewWidthSizable | NSViewHeightSizable);
         background->addSubview(listView);
+        list->updateHint();
     }
     background->release();
     return drawer;
@@ -184,7 +186,7 @@ void TScriptDrawer::reposition()
     if (!own)
         return;
     NSRect frame = own->frame();
-    frame.size.height = mainScreenHeight() - kMenuBarHeight;
+    frame.size.height = mainScreenHeight();
     own->setFrame(frame, YES);
     // Parked or out at its edge for the new size, unless a slide is moving it.
     if (!m_slideWindow->isAnimating())

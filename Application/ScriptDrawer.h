@@ -28,7 +28,6 @@ class TScriptTableController;
 class TScriptDrawer : public NSObject {
     NS_DECLARE_CLASS(TScriptDrawer, NSObject)
 public:
-    static constexpr CGFloat kMenuBarHeight = 22.0f;
     static constexpr NSInteger kDefaultWidth = 300;
 
     // init: observes screen changes.

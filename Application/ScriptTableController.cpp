@@ -1,6 +1,7 @@
 #include "Application/ScriptTableController.h"
 
 #include "Application/BundlePasteboard.h"
+#include "Application/DrawerBackgroundView.h"
 #include "Application/ScriptPaneView.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSColor.h"
@@ -166,6 +167,13 @@ void TScriptTableController::awakeFromNib()
                                                        NSPopoverDidCloseNotification, nullptr);
 }
 
+void TScriptTableController::updateHint()
+{
+    NSView* list = isViewLoaded() ? view() : nullptr;
+    if (auto* background = list ? dynamic_cast<TDrawerBackgroundView*>(list->superview()) : nullptr)
+        background->setHint(m_panes->count() ? nullptr : DrawerBackgroundView::EmptyHint());
+}
+
 NSArray* TScriptTableController::scriptData()
 {
     auto* data = NSMutableArray::array();
@@ -240,6 +248,7 @@ void TScriptTableController::addScripts(id)
                        NSInteger(m_panes->count()));
     if (m_scriptTableView)
         m_scriptTableView->reloadData();
+    updateHint();
 }
 
 void TScriptTableController::refresh(id sender)
@@ -289,6 +298,7 @@ void TScriptTableController::remove(id)
         pane->unload();
     m_panes->removeObjectAtIndex(NSUInteger(row));
     m_scriptTableView->reloadData();
+    updateHint();
 }
 
 void TScriptTableController::popoverDidCloseNotification(NSNotification* notification)
@@ -419,6 +429,7 @@ BOOL TScriptTableController::tableViewAcceptDrop(NSTableView*, NSDraggingInfo* i
     }
     if (accepted && m_scriptTableView)
         m_scriptTableView->reloadData();
+    updateHint();
     return accepted;
 }
 

@@ -70,6 +70,9 @@ public:
     // The panes of "sideBarScripts", in order (a new list).
     void loadScriptPanes();
     void awakeFromNib();
+    // Not of the platform: the drawer's background says what to do while the
+    // list is empty.
+    void updateHint();
     // Autoreleased: the script details of every pane in order, with the
     // entries whose bundles were missing at their places.
     NSArray* scriptData();

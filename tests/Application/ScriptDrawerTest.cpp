@@ -6,6 +6,7 @@
 #include "PixelTestSupport.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSImage.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSNib.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -63,7 +64,7 @@ TEST(ScriptDrawerTest, WindowIsAsHighAsTheMainScreenLessTheMenuBarWhateverItsWid
     NSWindow* window = built.drawer->window();
     ASSERT_TRUE(window);
     EXPECT_EQ(window->frame().size.width, 300);
-    EXPECT_EQ(window->frame().size.height, screenHeight() - 22);
+    EXPECT_EQ(window->frame().size.height, screenHeight() - NSMenu::menuBarHeight());
     EXPECT_EQ(window->level(), CGWindowLevelForKey(kCGUtilityWindowLevelKey) - 1);
     EXPECT_FALSE(window->isReleasedWhenClosed());
     EXPECT_EQ(built.drawer->slideWindow()->exposedEdge(), 12);
@@ -72,16 +73,16 @@ TEST(ScriptDrawerTest, WindowIsAsHighAsTheMainScreenLessTheMenuBarWhateverItsWid
 
     built.drawer->setWidth(260);
     EXPECT_EQ(window->frame().size.width, 260);
-    EXPECT_EQ(window->frame().size.height, screenHeight() - 22);
+    EXPECT_EQ(window->frame().size.height, screenHeight() - NSMenu::menuBarHeight());
     built.drawer->setEdge(1);
     EXPECT_EQ(built.drawer->slideWindow()->slideEdge(), 1);
-    EXPECT_EQ(window->frame().size.height, screenHeight() - 22);
+    EXPECT_EQ(window->frame().size.height, screenHeight() - NSMenu::menuBarHeight());
 }
 
 TEST(ScriptDrawerTest, BackgroundAndContentFramesFollowTheEdge)
 {
     ScopedShellDefaults defaults;
-    const CGFloat h = screenHeight() - 22;
+    const CGFloat h = screenHeight() - NSMenu::menuBarHeight();
     struct Case {
         NSInteger edge;
         NSRect background;

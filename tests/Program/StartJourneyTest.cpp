@@ -1,6 +1,9 @@
 // A new user's first start: the browser and the built-in widgets.
 #include "ProgramTest.h"
 
+#include <fstream>
+#include <sstream>
+
 using namespace Program;
 
 namespace {
@@ -68,3 +71,92 @@ TEST_F(NoTrayJourneyTest, ASecondStartBringsTheBrowserBackAndItsMenuOffersTheSta
     EXPECT_TRUE(pendrels.process().waitFor(30)) << "Quit Pendrels from the browser ends the program";
     EXPECT_EQ(pendrels.process().exitStatus(), 0);
 }
+
+class LaterStartJourneyTest : public ProgramDesktopTest {};
+
+}   // namespace
+
+// The browser, dragged by its title bar elsewhere, is there at the next start.
+TEST_P(LaterStartJourneyTest, TheBrowserOpensWhereItWasLeft)
+{
+    QRect moved;
+    {
+        Pendrels& pendrels = start();
+        const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+        ASSERT_TRUE(browser);
+        const QPoint title(browser->frame.center().x(), browser->frame.top() - 8);
+        screen().drag(title, title + QPoint(300, 120), 20);
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                const std::optional<Window> now = pendrels.waitForWindow("^Pendrels$", 1);
+                moved = now ? now->frame : QRect();
+                return moved.left() > browser->frame.left() + 200;
+            },
+            10))
+            << "the browser follows its title bar";
+        sleepFor(1);
+        ASSERT_TRUE(program->quit());
+        program.reset();
+    }
+    Pendrels& again = start();
+    const std::optional<Window> browser = again.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    sleepFor(2);
+    shot("browser-where-left");
+    EXPECT_LE((browser->frame.topLeft() - moved.topLeft()).manhattanLength(), 4)
+        << browser->frame.left() << "," << browser->frame.top() << " instead of " << moved.left() << "," << moved.top();
+    EXPECT_TRUE(screen().grab().rect().contains(browser->frame)) << "fully on screen";
+}
+
+// The pendspaces of a fresh home list the default one once.
+TEST_P(LaterStartJourneyTest, TheDefaultPendspaceIsListedOnce)
+{
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    // The Pendspaces tab.
+    screen().click(browser->frame.left() + 135, browser->frame.top() + 12);
+    sleepFor(1.5);
+    shot("pendspaces");
+    ASSERT_TRUE(program->quit());
+    std::ifstream in(Home::preferencesFile());
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string preferences = text.str();
+    const size_t list = preferences.find("<key>workspaces</key>");
+    ASSERT_NE(list, std::string::npos);
+    const std::string known = preferences.substr(list, preferences.find("</array>", list) - list);
+    int defaults = 0;
+    for (size_t at = known.find("Default.pendspace<"); at != std::string::npos;
+         at = known.find("Default.pendspace<", at + 1))
+        ++defaults;
+    EXPECT_EQ(defaults, 1) << known;
+}
+
+// A click on a bundle row, then Delete: the first press asks whether to
+// remove it.
+TEST_P(LaterStartJourneyTest, TheFirstDeleteAfterAClickOnABundleRowAsks)
+{
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser);
+    sleepFor(1);
+    // The third row (Uptime), on its name.
+    screen().click(browser->frame.left() + 120, browser->frame.top() + 170);
+    sleepFor(0.5);
+    screen().key("Delete");
+    const bool asked = waitUntil(
+        [&] {
+            for (const Window& window : pendrels.windows())
+                if (window.hasType("_NET_WM_WINDOW_TYPE_DIALOG") || window.hasState("_NET_WM_STATE_MODAL"))
+                    return true;
+            return false;
+        },
+        10);
+    shot("delete-asks");
+    EXPECT_TRUE(asked) << "the first Delete asks";
+    if (asked)
+        screen().key("Escape");
+}
+
+INSTANTIATE_TEST_SUITE_P(Desktops, LaterStartJourneyTest, testing::Values(composited(), plain()), desktopName);

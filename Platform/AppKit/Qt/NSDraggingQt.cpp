@@ -30,7 +30,7 @@ struct Session {
     NSDraggingSession* session = nullptr;   // retained
     id sourceObject = nullptr;   // retained
     NSDraggingSource* source = nullptr;
-    NSImage* image = nullptr;
+    NSImage* image = nullptr;   // retained: pools drain in the drag's own loop
     quint64 serial = 0;
     NSDragOperation mask = NSDragOperationNone;
     NSDragOperation performed = NSDragOperationNone;
@@ -302,7 +302,7 @@ void NSDraggingQt::runSession(NSView* view, NSImage* image, NSPoint at, NSEvent*
     state.session->setAnimatesToStartingPositionsOnCancelOrFail(slideBack);
     state.sourceObject = NSRetain(source);
     state.source = source ? dynamic_cast<NSDraggingSource*>(source) : nullptr;
-    state.image = image;
+    state.image = NSRetain(image);
     state.serial = NSPasteboardQt::nextSerial();
     state.mask = state.source ? state.source->draggingSessionSourceOperationMaskForDraggingContext(
                                     state.session, NSDraggingContextWithinApplication)
@@ -367,4 +367,5 @@ void NSDraggingQt::runSession(NSView* view, NSImage* image, NSPoint at, NSEvent*
         state.source->draggingSessionEndedAtPoint(state.session, end, operation);
     state.session->release();
     NSRelease(state.sourceObject);
+    NSRelease(state.image);
 }

@@ -39,7 +39,8 @@ void NSKeyboardDeletableTableView::keyDown(NSEvent* event)
         return;
     }
     const UniChar key = characters->characterAtIndex(0);
-    if (key == NSDeleteCharacter && m_deleteAction && target()) {
+    // Backspace, or the Delete key that PC keyboards have beside it.
+    if ((key == NSDeleteCharacter || key == NSDeleteFunctionKey) && m_deleteAction && target()) {
         if (selectedRow() < 0) {
             NSBeep();
         } else if (!textIsBeingEdited()) {

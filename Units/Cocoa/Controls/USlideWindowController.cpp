@@ -1,6 +1,7 @@
 #include "Units/Cocoa/Controls/USlideWindowController.h"
 
 #include "Platform/AppKit/NSEvent.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSTrackingArea.h"
 #include "Platform/AppKit/NSWindow.h"
@@ -91,7 +92,7 @@ CGFloat NSSlideWindowController::exposedAmount()
     case 1:
         return NSMaxX(screen) - NSMinX(frame);
     case 2:
-        return NSMaxY(screen) - 22 - NSMinY(frame);
+        return NSMaxY(screen) - NSMenu::menuBarHeight() - NSMinY(frame);
     default:
         return 0;
     }
@@ -107,7 +108,7 @@ CGFloat NSSlideWindowController::startLocation()
     case 1:
         return NSMaxX(screen) - m_exposedEdge;
     case 2:
-        return NSMaxY(screen) - 22 - m_exposedEdge;
+        return NSMaxY(screen) - NSMenu::menuBarHeight() - m_exposedEdge;
     default:
         return 0;
     }
@@ -123,7 +124,7 @@ CGFloat NSSlideWindowController::destinationLocation()
     case 1:
         return NSMaxX(screen) - (frame.size.width - m_exposedEdge);
     case 2:
-        return NSMaxY(screen) - 22 - frame.size.height;
+        return NSMaxY(screen) - NSMenu::menuBarHeight() - frame.size.height;
     default:
         return 0;
     }

@@ -7,6 +7,7 @@
 #include "Application/ScriptBarItem.h"
 #include "Application/ScriptDrawer.h"
 #include "Application/ScriptPopupWindow.h"
+#include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSScreen.h"
 #include "Platform/AppKit/NSScrollView.h"
 #include "Platform/AppKit/NSTextView.h"
@@ -176,14 +177,14 @@ TEST_F(ShellEdgeWindowsX11Test, TheBarHidesAtTheTopAndComesOutWhenThePointerRest
     X11Test::pause(0.5);
     bar->reposition();
     const CGFloat top = NSMaxY(NSScreen::mainScreen()->frame());
-    ASSERT_TRUE(settle([&] { return window->frame().origin.y == top - 22 - 8; }, 3)) << wm;
+    ASSERT_TRUE(settle([&] { return window->frame().origin.y == top - NSMenu::menuBarHeight() - 8; }, 3)) << wm;
     EXPECT_TRUE(bar->isCollapsed());
 
     movePointer(primary.x() + 300, primary.y() + 200);
     X11Test::pause(0.3);
-    movePointer(primary.x() + 300, primary.y() + 26);
+    movePointer(primary.x() + 300, primary.y() + 4);
     EXPECT_TRUE(settle([&] { return bar->isExpanded(); }, 10)) << wm << ": resting on the strip slides it out";
-    EXPECT_EQ(window->frame().origin.y, top - 22 - window->frame().size.height) << wm;
+    EXPECT_EQ(window->frame().origin.y, top - NSMenu::menuBarHeight() - window->frame().size.height) << wm;
     EXPECT_TRUE(bar->itemBar()->isVisible());
 
     movePointer(primary.x() + 300, primary.y() + 400);

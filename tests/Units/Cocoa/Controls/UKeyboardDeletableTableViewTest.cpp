@@ -81,6 +81,7 @@ TEST_F(KeyTable, DeleteAndReturnBecomeTheTablesActions)
         const char* action;
     };
     const Case cases[] = {{NSDeleteCharacter, "delete@3"},
+                          {NSDeleteFunctionKey, "delete@3"},
                           {NSCarriageReturnCharacter, "add@3"},
                           {NSNewlineCharacter, "add@3"},
                           {NSEnterCharacter, "add@3"}};

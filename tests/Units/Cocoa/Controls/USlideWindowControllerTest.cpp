@@ -215,7 +215,7 @@ TEST_F(SlideWindowTest, TracksTheWholeViewAlways)
 }
 
 // --- Geometry on the two offscreen screens of PopupPlacementTest.OnTwoScreens
-// (a main screen 1440 x 900).
+// (a main screen 1440 x 900, with no menu bar above the top edge).
 
 TEST(SlideWindowTwoScreensTest, ParkedAndExpandedPositionsPerEdge)
 {
@@ -230,7 +230,7 @@ TEST(SlideWindowTwoScreensTest, ParkedAndExpandedPositionsPerEdge)
     const Case cases[] = {
         {"left", 0, {300, 200}, -296, 0, 20},
         {"right", 1, {300, 200}, 1436, 1144, 20},
-        {"top", 2, {1440, 30}, 874, 848, 2},
+        {"top", 2, {1440, 30}, 896, 870, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
