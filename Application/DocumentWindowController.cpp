@@ -33,6 +33,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/EditingView.h"
 #include "Runtime/Globals.h"
+#include "Runtime/OpenLinkPolicy.h"
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/ScriptParameters.h"
 #include "Runtime/ScriptStyle.h"
@@ -372,7 +373,9 @@ void TDocumentWindowController::awakeFromNib()
     if (m_tabBar) {
         m_tabBar->setTabView(m_tabView);
         m_tabBar->setArrangingRequiresEditMode(YES);
-        Globals::LoadTabBarImages();
+        // Loaded once: loading again would free the images the browser's bar still draws.
+        if (!Globals::TabBarImages.background)
+            Globals::LoadTabBarImages();
         m_tabBar->setImages(Globals::TabBarImages);
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Script"_ns, "1"_ns)));
         m_tabBar->addItem(NSAutorelease(new NSThemeTabBarItem("Template"_ns, "2"_ns)));
@@ -1169,8 +1172,16 @@ void TDocumentWindowController::openSelectedResource(id sender)
     NSArray* contents = model->GetBundleContents(false);
     if (!contents || table->clickedRow() >= NSInteger(contents->count()))
         return;
-    NSWorkspace::sharedWorkspace()->openFile(
-        static_cast<NSString*>(contents->objectAtIndex(NSUInteger(table->clickedRow()))));
+    // A bundle from elsewhere may hold anything: only documents are handed to the desktop.
+    auto* path = static_cast<NSString*>(contents->objectAtIndex(NSUInteger(table->clickedRow())));
+    const OpenLinkPolicy::Verdict verdict = OpenLinkPolicy::judgeDocument(path);
+    if (verdict.allowed) {
+        NSWorkspace::sharedWorkspace()->openFile(path);
+        return;
+    }
+    std::printf("%s\n", verdict.message.c_str());
+    std::fflush(stdout);
+    NSBeep();
 }
 
 void TDocumentWindowController::deleteSelectedResource(id sender)
