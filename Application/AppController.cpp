@@ -263,6 +263,9 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
     NSFontMenu::sharedMenu()->startUpdatingStyles();
     buildTemplateMenu(m_templateMenu);
 
+    // Before the first pendspace: a bundle it names that is not installed is
+    // asked about, not refused unseen.
+    installAsRequester();
     loadRememberedWorkspace();
 
     reloadScriptInstancesMenu();
@@ -275,8 +278,6 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
         update->release();
     }
     loadUpdateFramework();
-
-    installAsRequester();
 }
 
 void TAppController::installAsRequester()
