@@ -11,6 +11,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopWindowController.h"
 #include "Runtime/FavoritesManager.h"
+#include "Runtime/Globals.h"
 #include "Runtime/Workspace.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
@@ -281,6 +282,7 @@ TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
     ASSERT_EQ(favorites->count(), before + 1);
     auto* added = static_cast<NSDictionary*>(favorites->lastObject());
     EXPECT_EQ(added->objectForKey("bundle"_ns), nullptr);
+    TQuorvaneApplication::addInstalledScript(NSApp, model->GetBundle());
     TDesktopScript* restored = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary(
         {{"bundle"_ns, model->GetBundle()}, {"properties"_ns, added->objectForKey("properties"_ns)}}));
     ASSERT_NE(restored, nullptr);
