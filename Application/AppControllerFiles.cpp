@@ -175,7 +175,7 @@ void TAppController::applicationOpenFiles(NSApplication*, NSArray* filenames)
         } else if (hasExtension(path, "pendspace")) {
             TWorkspace::Load(path);
         } else if (hasExtension(path, "pendrel")) {
-            if (!isOfferable(path))
+            if (!TDesktopScript::IsBundleInstalled(path) && !isOfferable(path))
                 continue;
             NSString* bundle = path;
             requestInstall(&bundle);
