@@ -270,6 +270,9 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
     NSFontMenu::sharedMenu()->startUpdatingStyles();
     buildTemplateMenu(m_templateMenu);
 
+    // Before the first pendspace: a bundle it names that is not installed is
+    // asked about, not refused unseen.
+    installAsRequester();
     loadRememberedWorkspace();
 
     // Shown at the last quit, shown again.
@@ -288,8 +291,6 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
         update->release();
     }
     loadUpdateFramework();
-
-    installAsRequester();
     makeMainMenu();
 }
 

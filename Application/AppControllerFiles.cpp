@@ -25,6 +25,7 @@
 #include "Units/TUserNotificationUnit.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -47,16 +48,37 @@ NSString* bundlesFolder()
     return TQuorvaneApplication::scriptsDirectory(NSApp);
 }
 
-// The question before a bundle is moved into "Bundles": YES for Yes. A file
-// that names the bundle is named in the question too.
+// Where a path really leads (links and ".." resolved), as a question shows it.
+NSString* shownPath(const NSString* path)
+{
+    char* real = ::realpath(path->fileSystemRepresentation(), nullptr);
+    NSString* resolved = real ? NSString::stringWithUTF8String(real) : path->stringByStandardizingPath();
+    std::free(real);
+    return resolved->stringByAbbreviatingWithTildeInPath();
+}
+
+// The question before a bundle is moved into "Bundles": YES for Yes. It names
+// the bundle's whole path, and the file that names the bundle.
 bool askToInstall(const NSString* bundle, const NSString* file)
 {
     NSString* folder = bundlesFolder()->stringByAbbreviatingWithTildeInPath();
     TUserNotification* question = file
-        ? TUserNotification::CreateWithQuestion("InstallScriptFromFile",
-                                                {bundle->lastPathComponent(), folder, file->lastPathComponent()})
-        : TUserNotification::CreateWithQuestion("InstallScript", {bundle->lastPathComponent(), folder});
+        ? TUserNotification::CreateWithQuestion(
+              "InstallScriptFromFile", {bundle->lastPathComponent(), folder, shownPath(file), shownPath(bundle)})
+        : TUserNotification::CreateWithQuestion("InstallScript",
+                                                {bundle->lastPathComponent(), folder, shownPath(bundle)});
     return question && question->GetQuestionResponse();
+}
+
+// Only a bundle is offered: anything else a file names (a home folder, a
+// link) is left alone, unasked.
+bool isOfferable(const NSString* path)
+{
+    if (DesktopScriptUnit::IsBundleFolder(path))
+        return true;
+    std::printf("%s is not a bundle; it is not installed.\n", path->UTF8String());
+    std::fflush(stdout);
+    return false;
 }
 
 // Moves the bundle into "Bundles" under its own name (across file systems
@@ -125,8 +147,8 @@ void TAppController::applicationOpenFiles(NSApplication*, NSArray* filenames)
         if (!path)
             continue;
         if (hasExtension(path, "pendrelconfig")) {
-            auto* details =
-                dynamic_cast<NSMutableDictionary*>(NSPropertyListReadFromFile(path, kCFPropertyListMutableContainers));
+            auto* details = dynamic_cast<NSMutableDictionary*>(
+                CFPropertyListDetail::readReceivedFile(path, kCFPropertyListMutableContainers));
             if (!details)
                 continue;
             // The installed bundle alone says what runs; one that is not
@@ -157,6 +179,8 @@ void TAppController::applicationOpenFiles(NSApplication*, NSArray* filenames)
             // The desktop entry claims these: they are imported as from File > Import.
             importDarerod(path);
         } else if (hasExtension(path, "pendrel")) {
+            if (!TDesktopScript::IsBundleInstalled(path) && !isOfferable(path))
+                continue;
             NSString* bundle = path;
             requestInstall(&bundle);
             NSDocumentController::sharedDocumentController()->openDocumentWithContentsOfURL(
@@ -172,6 +196,8 @@ BOOL TAppController::requestInstall(NSString** path)
     if (!path || !*path)
         return NO;
     if (TDesktopScript::IsBundleInstalled(*path))
+        return NO;
+    if (!isOfferable(*path))
         return NO;
     if (!askToInstall(*path, nullptr)) {
         // Kept where it is, by the user's choice: not offered again.
@@ -192,7 +218,7 @@ NSString* TAppController::installFromDetails(NSString* bundle, const NSString* f
 {
     // Asked for a bundle that a file or a list names: nothing is recorded on
     // a no, so a crafted file never makes a bundle trusted by itself.
-    if (!bundle || !askToInstall(bundle, file))
+    if (!bundle || !isOfferable(bundle) || !askToInstall(bundle, file))
         return nullptr;
     NSString* moved = moveIntoBundles(bundle);
     if (moved)

@@ -35,6 +35,7 @@
 #include "Runtime/DesktopScript.h"
 #include "Runtime/EditingView.h"
 #include "Runtime/Globals.h"
+#include "Runtime/OpenLinkPolicy.h"
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/ScriptParameters.h"
 #include "Runtime/ScriptStyle.h"
@@ -1246,8 +1247,16 @@ void TDocumentWindowController::openSelectedResource(id sender)
     NSArray* contents = model->GetBundleContents(false);
     if (!contents || table->clickedRow() >= NSInteger(contents->count()))
         return;
-    NSWorkspace::sharedWorkspace()->openFile(
-        static_cast<NSString*>(contents->objectAtIndex(NSUInteger(table->clickedRow()))));
+    // A bundle from elsewhere may hold anything: only documents are handed to the desktop.
+    auto* path = static_cast<NSString*>(contents->objectAtIndex(NSUInteger(table->clickedRow())));
+    const OpenLinkPolicy::Verdict verdict = OpenLinkPolicy::judgeDocument(path);
+    if (verdict.allowed) {
+        NSWorkspace::sharedWorkspace()->openFile(path);
+        return;
+    }
+    std::printf("%s\n", verdict.message.c_str());
+    std::fflush(stdout);
+    NSBeep();
 }
 
 void TDocumentWindowController::deleteSelectedResource(id sender)

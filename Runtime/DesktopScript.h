@@ -232,13 +232,15 @@ namespace DesktopScriptUnit {
 // installed bundle now has, or nil when the user declined. Main thread; the
 // question blocks until answered.
 using InstallRequester = std::function<NSString*(NSString* bundle, const NSString* file)>;
-// The application's requestInstall: goes here (it moves the bundle into
-// "Bundles"); an empty one brings back the runtime's own, which asks
-// "InstallScript" (or "InstallScriptFromFile" when a file names the bundle)
-// through the alert presenter and on a yes records the bundle as installed
-// where it lies.
+// The application's requestInstall: goes here (it asks and moves the bundle
+// into "Bundles"). RequestInstall answers nil, asking nothing, when no
+// requester is set or the path is not a bundle (IsBundleFolder).
 void SetInstallRequester(InstallRequester requester);
 NSString* RequestInstall(NSString* bundle, const NSString* file);
+// Whether the path is a bundle that may be installed: a folder (not a link)
+// whose name ends in ".pendrel", with an info.plist that is a regular file
+// the user can read.
+bool IsBundleFolder(const NSString* path);
 
 // Start-up of the bundle, parameter and configuration modules, in that
 // order: the shared-support folders, then the classes archives name.

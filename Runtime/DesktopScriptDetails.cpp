@@ -21,8 +21,11 @@
 #include "Units/TUserNotificationUnit.h"
 
 #include <cstdio>
+#include <fcntl.h>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <utility>
 
 using NSDictionaryScriptDetailsHelpers::scriptBundle;
@@ -105,12 +108,6 @@ float floatOf(id value)
     return static_cast<NSString*>(value)->floatValue();
 }
 
-// A file's or bundle's name for a question: its last path component.
-NSString* nameOf(const NSString* path)
-{
-    return path ? path->lastPathComponent() : NSString::string();
-}
-
 std::string shownPath(const NSString* path)
 {
     return shortUTF8String(path ? path->stringByAbbreviatingWithTildeInPath() : nullptr).str();
@@ -125,21 +122,6 @@ bool isEntryOf(const NSString* path, const NSString* folder)
         name->isEqualToString("/"_ns))
         return false;
     return NSStringPathUtilities::comparePaths(path->stringByDeletingLastPathComponent(), folder);
-}
-
-// The runtime's own question: asked through the alert presenter; a yes
-// records the bundle as installed where it lies. The application puts its
-// own in place, which moves the bundle into "Bundles" first.
-NSString* askToInstall(NSString* bundle, const NSString* file)
-{
-    NSString* bundles = TQuorvaneApplication::scriptsDirectory(NSApp)->stringByAbbreviatingWithTildeInPath();
-    TUserNotification* question = file
-        ? TUserNotification::CreateWithQuestion("InstallScriptFromFile", {nameOf(bundle), bundles, nameOf(file)})
-        : TUserNotification::CreateWithQuestion("InstallScript", {nameOf(bundle), bundles});
-    if (!question || !question->GetQuestionResponse())
-        return nullptr;
-    TQuorvaneApplication::addInstalledScript(NSApp, bundle);
-    return bundle;
 }
 
 DesktopScriptUnit::InstallRequester& installRequester()
@@ -159,11 +141,33 @@ void DesktopScriptUnit::SetInstallRequester(InstallRequester requester)
 
 NSString* DesktopScriptUnit::RequestInstall(NSString* bundle, const NSString* file)
 {
-    if (!bundle)
+    // Only the user installs: with nobody to ask, the answer is no.
+    const InstallRequester& requester = installRequester();
+    if (!bundle || !requester || !IsBundleFolder(bundle))
         return nullptr;
-    if (const InstallRequester& requester = installRequester())
-        return requester(bundle, file);
-    return askToInstall(bundle, file);
+    return requester(bundle, file);
+}
+
+bool DesktopScriptUnit::IsBundleFolder(const NSString* path)
+{
+    if (!path || !path->pathExtension()->isEqualToString("pendrel"_ns))
+        return false;
+    // The folder itself, not a link to one elsewhere, and its description a
+    // file that reads (a FIFO would never answer).
+    struct stat info {};
+    std::string folder = path->fileSystemRepresentation();
+    while (folder.size() > 1 && folder.back() == '/')   // "link/" would lead through the link
+        folder.pop_back();
+    if (::lstat(folder.c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+        return false;
+    const std::string plist = folder + "/info.plist";
+    if (::lstat(plist.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int fd = ::open(plist.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
 }
 
 // --- Details ---------------------------------------------------------------------------------

@@ -121,13 +121,14 @@ NSArray* TDesktopScript::GetArguments()
         NSString* value = parameter->GetStringValue();
         if (!value)
             continue;
-        const bool quoted = parameter->QuoteValue();
+        // Quoting kept a value whole where a shell read the command line; the
+        // script is started without one, so it gets what that shell would
+        // have passed: the value itself, whatever it holds, quotes and all.
         const ShortString key = parameter->GetKey();
         if (!key.empty())
-            arguments->addObject(
-                NSString::stringWithFormat(quoted ? "-%@=\"%@\"" : "-%@=%@", stringWithShortString(key), value));
+            arguments->addObject(NSString::stringWithFormat("-%@=%@", stringWithShortString(key), value));
         else
-            arguments->addObject(quoted ? NSString::stringWithFormat("\"%@\"", value) : value);
+            arguments->addObject(value);
     }
     return NSArray::arrayWithArray(arguments);
 }
@@ -240,9 +241,10 @@ void TDesktopScript::RunAppleScripts(NSMutableArray* arguments)
                 result = descriptor->stringValue();
             script->release();
         }
-        // Without a result the value is what the formatting writes for nil.
+        // Without a result the value is what the formatting writes for nil;
+        // unquoted, as the parameters' values are.
         if (auto* key = dynamic_cast<NSString*>(entry->objectForKey("key"_ns)))
-            arguments->addObject(NSString::stringWithFormat("-%@=\"%@\"", key, result));
+            arguments->addObject(NSString::stringWithFormat("-%@=%@", key, result));
     }
 }
 

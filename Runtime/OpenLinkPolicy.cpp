@@ -2,6 +2,7 @@
 
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
+#include "Platform/CoreServices/UTType.h"
 
 #include <sys/stat.h>
 
@@ -13,12 +14,34 @@
 
 namespace {
 
-// Run rather than shown by their default applications.
-constexpr std::array<std::string_view, 31> kProgramExtensions = {
-    "desktop", "sh",       "bash", "zsh", "csh", "ksh", "fish",    "command",   "tool", "py",  "pyc",
-    "pl",      "rb",       "php",  "lua", "tcl", "js",  "jar",     "exe",       "bat",  "cmd", "com",
-    "msi",     "appimage", "run",  "bin", "deb", "rpm", "pendrel", "pendspace", "glet",
+// Whole media types whose default applications only show or play.
+constexpr std::array<std::string_view, 3> kPassiveMedia = {"image/", "audio/", "video/"};
+// Single types that are shown, not run.
+constexpr std::array<std::string_view, 6> kPassiveTypes = {
+    "application/pdf", "text/plain", "text/markdown", "text/csv", "text/x-log", "application/rtf",
 };
+// Scripted content under the media types above: a browser, often the
+// default for drawings, runs an SVG's scripts.
+constexpr std::array<std::string_view, 2> kActiveTypes = {"image/svg+xml", "image/svg+xml-compressed"};
+// The application's own: opening one would come back to it as a bundle, a
+// pendspace or an instance to place, whatever its content.
+constexpr std::array<std::string_view, 4> kOwnExtensions = {"pendrel", "pendspace", "pendrelconfig", "glet"};
+
+template <typename List>
+bool listed(const List& list, std::string_view item)
+{
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+bool isPassive(const std::string& type)
+{
+    if (listed(kActiveTypes, type))
+        return false;
+    if (listed(kPassiveTypes, type))
+        return true;
+    return std::any_of(kPassiveMedia.begin(), kPassiveMedia.end(),
+                       [&](std::string_view media) { return type.compare(0, media.size(), media) == 0; });
+}
 
 std::string lowerExtension(const std::string& path)
 {
@@ -49,27 +72,41 @@ OpenLinkPolicy::Verdict refuse(const std::string& why, const std::string& what)
     return {false, "Refused to open " + why + ": " + what};
 }
 
+bool isFileURL(NSURL* url)
+{
+    NSString* scheme = url ? url->scheme() : nullptr;
+    return scheme && scheme->caseInsensitiveCompare("file"_ns) == 0;
+}
+
 }   // namespace
 
 namespace OpenLinkPolicy {
 
-Verdict judge(const NSString* path, NSURL* pageURL)
+Verdict judgeDocument(const NSString* path)
 {
-    NSString* scheme = pageURL ? pageURL->scheme() : nullptr;
     const std::string file = path ? path->UTF8String() : "";
-    if (scheme && (scheme->caseInsensitiveCompare("http"_ns) == 0 || scheme->caseInsensitiveCompare("https"_ns) == 0))
-        return refuse("a link of a web page", file);
     struct stat info {};
     if (file.empty() || ::stat(file.c_str(), &info) != 0)
         return refuse("a missing file", file);
     if (S_ISDIR(info.st_mode))
-        return {true, {}};
-    const std::string extension = lowerExtension(file);
-    const bool programType =
-        std::find(kProgramExtensions.begin(), kProgramExtensions.end(), extension) != kProgramExtensions.end();
-    if (programType || (info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) || startsLikeProgram(file))
+        return refuse("a folder", file);
+    if (!S_ISREG(info.st_mode))
+        return refuse("a file that is not a document", file);
+    if (listed(kOwnExtensions, lowerExtension(file)))
+        return refuse("a file of the application's own type", file);
+    if ((info.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) || startsLikeProgram(file))
         return refuse("a program", file);
+    const std::string type = UTTypeDetail::mimeTypeOfFile(file);
+    if (!isPassive(type))
+        return refuse("a file of type " + (type.empty() ? std::string("unknown") : type), file);
     return {true, {}};
+}
+
+Verdict judge(const NSString* path, NSURL* frameURL)
+{
+    if (!isFileURL(frameURL))
+        return refuse("a link of a page that is not the widget's own", path ? path->UTF8String() : "");
+    return judgeDocument(path);
 }
 
 }   // namespace OpenLinkPolicy

@@ -334,9 +334,7 @@ void TScriptOutputController::decidePolicyForNavigationAction(WebView* sender, N
 
 void TScriptOutputController::openLink(NSURL* url, WebFrame* frame)
 {
-    WebDataSource* source = frame ? frame->dataSource() : nullptr;
-    NSURL* page = source && source->request() ? source->request()->URL() : nullptr;
-    const OpenLinkPolicy::Verdict verdict = OpenLinkPolicy::judge(url->path(), page);
+    const OpenLinkPolicy::Verdict verdict = OpenLinkPolicy::judge(url->path(), frame ? frame->documentURL() : nullptr);
     if (verdict.allowed)
         NSWorkspace::sharedWorkspace()->openFile(url->path());
     else

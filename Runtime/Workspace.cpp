@@ -185,7 +185,7 @@ void TWorkspace::ReadInfo()
     m_previewImage = nullptr;
     NSString* infoPath = infoPathOf(m_path);
     auto* read = dynamic_cast<NSMutableDictionary*>(
-        static_cast<NSObject*>(NSPropertyListReadFromFile(infoPath, kCFPropertyListMutableContainers)));
+        static_cast<NSObject*>(CFPropertyListDetail::readReceivedFile(infoPath, kCFPropertyListMutableContainers)));
     m_unreadableInfo = !read && doesFileExist(infoPath);
     m_info = read ? NSRetain(read) : new NSMutableDictionary;
     if (auto* preview = dynamic_cast<NSData*>(m_info->objectForKey(kPreviewKey)))

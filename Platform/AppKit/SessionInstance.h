@@ -20,10 +20,11 @@
 
 class NSArray;
 
-// YES when a running instance took the files (the caller then exits 0);
-// NO when there is none (or no session bus), the files then kept for this
-// process's own launch. Arguments starting with "-" are options, not files,
-// up to a "--"; the values of Qt's own options are skipped too.
+// YES when an instance runs in this session (the caller then exits 0): it
+// took the files, or it did not answer in time or refused them (said on
+// standard error), and no second instance starts beside it. NO when there is
+// none (or no session bus), the files then kept for this process's own launch. Arguments starting with "-" are options,
+// not files, up to a "--"; the values of Qt's own options are skipped too.
 bool NSApplicationHandOffFiles(int argc, char** argv);
 
 namespace SessionInstanceDetail {

@@ -30,6 +30,8 @@
 #include "Platform/CoreFoundation/CFBase.h"
 #include "Platform/CoreFoundation/CFError.h"
 
+#include <cstddef>
+
 class NSData;
 using CFDataRef = const NSData*;
 
@@ -106,3 +108,13 @@ id NSPropertyListReadFromFile(const NSString* path, CFOptionFlags mutability);
 // the same folder, flushed to disk and renamed over the target, so the target
 // is never left half-written. NO when the list is invalid or writing fails.
 BOOL NSPropertyListWriteToFile(const NSObject* plist, const NSString* path, BOOL atomically);
+
+namespace CFPropertyListDetail {
+// The most a file a user was sent may hold: a pendspace's list carries its
+// preview picture.
+constexpr size_t kReceivedFileLimit = 32 * 1024 * 1024;
+// As NSPropertyListReadFromFile, for a file a user was sent (an exported
+// widget, a pendspace's info.plist): read only when it is a regular file of
+// at most kReceivedFileLimit bytes, never waiting on a FIFO.
+id readReceivedFile(const NSString* path, CFOptionFlags mutability);
+}   // namespace CFPropertyListDetail

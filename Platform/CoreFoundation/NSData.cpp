@@ -117,6 +117,39 @@ NSData* NSData::dataWithContentsOfFile(const NSString* path)
     return NSAutorelease(result);
 }
 
+NSData* NSDataDetail::dataOfRegularFile(const NSString* path, size_t limit)
+{
+    if (!path)
+        return nullptr;
+    // Non-blocking, so that opening a FIFO returns at once; the check that
+    // follows is on what was opened, not on a name that may change.
+    const int fd = ::open(path->fileSystemRepresentation(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return nullptr;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || size_t(info.st_size) > limit) {
+        ::close(fd);
+        return nullptr;
+    }
+    std::vector<UInt8> bytes;
+    bytes.reserve(size_t(info.st_size));
+    UInt8 buffer[65536];
+    for (;;) {
+        const ssize_t count = ::read(fd, buffer, sizeof buffer);
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count < 0 || bytes.size() + size_t(count) > limit) {   // an error, or it grew past the limit
+            ::close(fd);
+            return nullptr;
+        }
+        if (count == 0)
+            break;
+        bytes.insert(bytes.end(), buffer, buffer + count);
+    }
+    ::close(fd);
+    return NSAutorelease(new NSData(std::move(bytes)));
+}
+
 void NSData::getBytes(void* buffer, NSRange range) const
 {
     checkRange("getBytes:range:", range, length());

@@ -96,3 +96,10 @@ void CFDataIncreaseLength(CFMutableDataRef data, CFIndex extraLength);
 // Replaces the range's bytes with `newLength` bytes (the data grows or shrinks).
 void CFDataReplaceBytes(CFMutableDataRef data, CFRange range, const UInt8* newBytes, CFIndex newLength);
 void CFDataDeleteBytes(CFMutableDataRef data, CFRange range);
+
+namespace NSDataDetail {
+// The bytes of a regular file of at most `limit` bytes, autoreleased; nil
+// for anything else (a folder, a FIFO or device, which are never waited on,
+// a larger file) and when it cannot be read. For files a user was sent.
+NSData* dataOfRegularFile(const NSString* path, size_t limit);
+}   // namespace NSDataDetail

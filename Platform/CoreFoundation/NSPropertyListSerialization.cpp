@@ -1,5 +1,6 @@
 #include "Platform/CoreFoundation/NSPropertyListSerialization.h"
 
+#include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/CoreFoundation/NSString.h"
 
@@ -33,6 +34,15 @@ id NSPropertyListReadFromFile(const NSString* path, CFOptionFlags mutability)
     if (!path)
         return nullptr;
     NSData* data = NSData::dataWithContentsOfFile(path);
+    if (!data)
+        return nullptr;
+    CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, mutability, nullptr, nullptr);
+    return const_cast<NSObject*>(NSAutorelease(plist));
+}
+
+id CFPropertyListDetail::readReceivedFile(const NSString* path, CFOptionFlags mutability)
+{
+    NSData* data = NSDataDetail::dataOfRegularFile(path, kReceivedFileLimit);
     if (!data)
         return nullptr;
     CFPropertyListRef plist = CFPropertyListCreateWithData(nullptr, data, mutability, nullptr, nullptr);

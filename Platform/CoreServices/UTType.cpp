@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QString>
 #include <QStringList>
+#include <sys/stat.h>
 #include <vector>
 
 const CFStringRef kUTTagClassFilenameExtension = "public.filename-extension"_cf;
@@ -257,4 +258,19 @@ CFStringRef UTTypeCopyDescription(CFStringRef inUTI)
             return new NSString(type.comment());
     }
     return nullptr;
+}
+
+std::string UTTypeDetail::mimeTypeOfFile(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        return {};
+    // Only a regular file's content is read: a FIFO would block.
+    if (S_ISDIR(info.st_mode))
+        return "inode/directory";
+    if (!S_ISREG(info.st_mode))
+        return "inode/special";
+    const QString file = QString::fromStdString(path);
+    static const QMimeDatabase database;
+    return database.mimeTypeForFile(file).name().toStdString();
 }

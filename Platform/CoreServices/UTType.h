@@ -11,6 +11,8 @@
 
 #include "Platform/CoreFoundation/CFString.h"
 
+#include <string>
+
 extern const CFStringRef kUTTagClassFilenameExtension;   // "public.filename-extension"
 extern const CFStringRef kUTTagClassMIMEType;   // "public.mime-type"
 
@@ -56,3 +58,12 @@ CFStringRef UTTypeCopyPreferredTagWithClass(CFStringRef inUTI, CFStringRef inTag
 // our own name for the folder, package, bundle and application types and the
 // system's own types. nil for a dynamic type and one with neither.
 CFStringRef UTTypeCopyDescription(CFStringRef inUTI);
+
+namespace UTTypeDetail {
+
+// The MIME type the desktop gives the file at the path (shared-mime-info:
+// its name first, its content when the name says nothing), links followed;
+// "inode/directory" for a folder, empty when nothing stands there.
+std::string mimeTypeOfFile(const std::string& path);
+
+}   // namespace UTTypeDetail

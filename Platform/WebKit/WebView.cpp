@@ -83,9 +83,10 @@ public:
         m_view->pageContentsSizeChanged(NSMakeSize(CGFloat(size.width()), CGFloat(size.height())));
     }
     void sourceReady(const QString& html) override { m_view->pageSourceReady(NSString::stringWithQString(html)); }
-    bool acceptNavigation(const QUrl& url, int type, bool mainFrame) override
+    bool acceptNavigation(const QUrl& url, int type, bool mainFrame, const QUrl& frameURL) override
     {
-        return m_view->pageAcceptNavigation(nsURL(url), WebNavigationType(type), mainFrame);
+        return m_view->pageAcceptNavigation(nsURL(url), WebNavigationType(type), mainFrame,
+                                            frameURL.isEmpty() ? nullptr : nsURL(frameURL));
     }
     bool willSendRequest(const QUrl& url) override { return m_view->pageWillSendRequest(nsURL(url)); }
     unsigned long dragMask(QPointF point) override
@@ -171,6 +172,7 @@ WebFrame::~WebFrame()
 {
     NSRelease(m_frameView);
     NSRelease(m_dataSource);
+    NSRelease(m_documentURL);
 }
 
 void WebFrame::loadHTMLString(const NSString* html, NSURL* baseURL)
@@ -400,7 +402,7 @@ void WebView::pageSourceReady(const NSString* source)
     dataSource->m_data = NSRetain(source->dataUsingEncoding(NSUTF8StringEncoding, YES));
 }
 
-bool WebView::pageAcceptNavigation(NSURL* url, WebNavigationType type, bool mainFrame)
+bool WebView::pageAcceptNavigation(NSURL* url, WebNavigationType type, bool mainFrame, NSURL* frameURL)
 {
     if (m_closed)
         return false;
@@ -411,7 +413,16 @@ bool WebView::pageAcceptNavigation(NSURL* url, WebNavigationType type, bool main
     const NSObject* original = url ? static_cast<const NSObject*>(url) : NSNull::null();
     NSDictionary* information = NSDictionary::dictionary(
         {{WebActionNavigationTypeKey, NSNumber::numberWithInteger(type)}, {WebActionOriginalURLKey, original}});
-    m_policyDelegate->decidePolicyForNavigationAction(this, information, NSURLRequest::requestWithURL(url), m_mainFrame,
+    // Another frame is one of its own, which says only that its document is
+    // not known.
+    WebFrame* frame = m_mainFrame;
+    if (!mainFrame) {
+        frame = NSAutorelease(new WebFrame);
+        frame->m_view = this;
+    }
+    NSRelease(frame->m_documentURL);
+    frame->m_documentURL = NSRetain(frameURL);
+    m_policyDelegate->decidePolicyForNavigationAction(this, information, NSURLRequest::requestWithURL(url), frame,
                                                       listener);
     // Undecided on return: the engine cannot wait, so nothing happens.
     return listener->decision() == WebPolicyDecisionListener::Use;

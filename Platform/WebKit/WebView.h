@@ -215,6 +215,10 @@ public:
     WebFrameView* frameView() const { return m_frameView; }
     // The source of the page committed last; nil before any.
     WebDataSource* dataSource() const { return m_dataSource; }
+    // What the frame shows as a navigation of it is decided: the document's
+    // address (a file: URL for a local page), nil when not known. Differs
+    // from the platform, whose frames are told apart and asked directly.
+    NSURL* documentURL() const { return m_documentURL; }
     // Loads the string with the base URL (nil: none) for its relative links.
     void loadHTMLString(const NSString* html, NSURL* baseURL);
     void loadRequest(NSURLRequest* request);
@@ -229,6 +233,7 @@ private:
     WebView* m_view = nullptr;   // the owner
     WebFrameView* m_frameView = nullptr;   // retained
     WebDataSource* m_dataSource = nullptr;   // retained
+    NSURL* m_documentURL = nullptr;   // retained
 };
 
 class WebView : public NSView {
@@ -281,7 +286,7 @@ public:
     // The request a resource is fetched with: true to fetch it afresh.
     bool pageWillSendRequest(NSURL* url);
     // A navigation the engine asks about; true to let it go on.
-    bool pageAcceptNavigation(NSURL* url, WebNavigationType type, bool mainFrame);
+    bool pageAcceptNavigation(NSURL* url, WebNavigationType type, bool mainFrame, NSURL* frameURL);
     NSUInteger pageDragMask(NSPoint point);
     bool pageMaySelect();
     // The context menu's item titles; an empty list: no menu.

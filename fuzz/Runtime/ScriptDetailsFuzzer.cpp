@@ -7,7 +7,9 @@
 // configurations and the window frame on the main screen, the refresh path
 // with its parameters expanded, the arguments and text style of a run,
 // Reload, and serialising. What it serialised must make a model again with
-// as many parameters.
+// as many parameters. The same bytes are then a pendspace's info.plist, read
+// as a pendspace folder a user was sent is read (its preview picture, its
+// name and size), each of its entries made into a model as above.
 #include "fuzz/FuzzSupport.h"
 
 #include "Platform/AppKit/NSScreen.h"
@@ -17,6 +19,7 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/Globals.h"
+#include "Runtime/Workspace.h"
 #include "Units/FoundationLibrary.h"
 #include "Units/TObjectUnit.h"
 
@@ -28,6 +31,7 @@
 namespace {
 
 NSString* g_bundle = nullptr;
+std::string g_pendspace;
 
 bool finite(NSRect r)
 {
@@ -80,7 +84,7 @@ FuzzSupport::Application FuzzSupport::application()
     return Application::Gui;
 }
 
-// A user's "Bundles" folder with one bundle, which every input's details name.
+// A user's installed bundle, which every input's details name, and a pendspace folder.
 void FuzzSupport::setUp()
 {
     setenv("PENDRELS_BUNDLE", PENDRELS_SOURCE_DIR "/Resources", 1);
@@ -99,6 +103,11 @@ void FuzzSupport::setUp()
                              "</dict>\n</plist>\n";
     FuzzSupport::writeFile(folder + "/info.plist", info.data(), info.size());
     g_bundle = NSRetain(NSString::stringWithUTF8String(folder.c_str()));
+    // Installed, as a user's own bundle is: nothing would be made of one that is not.
+    TQuorvaneApplication::addInstalledScript(NSApp, g_bundle);
+    g_pendspace = FuzzSupport::makeFolder() + "/Fuzz.pendspace";
+    if (mkdir(g_pendspace.c_str(), 0700) != 0)
+        std::abort();
 }
 
 namespace {
@@ -131,11 +140,35 @@ void readDetails(const uint8_t* bytes, size_t size)
     exercise(again);
 }
 
+// Each entry of a pendspace, as its load makes a model of it.
+void readPendspace(const uint8_t* bytes, size_t size)
+{
+    NSAutoreleaseScope pool;
+    FuzzSupport::writeFile(g_pendspace + "/info.plist", bytes, size);
+    TWorkspace* pendspace = TWorkspace::Create(NSString::stringWithUTF8String(g_pendspace.c_str()));
+    pendspace->GetDisplayName();
+    pendspace->GetDisplaySize();
+    auto* entries = dynamic_cast<NSArray*>(static_cast<NSObject*>(pendspace->GetInfo()->objectForKey("instances"_ns)));
+    for (NSUInteger i = 0; entries && i < entries->count(); ++i) {
+        auto* entry = dynamic_cast<NSDictionary*>(static_cast<NSObject*>(entries->objectAtIndex(i)));
+        if (!entry)
+            continue;
+        NSMutableDictionary* details = entry->mutableCopy();
+        details->autorelease();
+        details->setObject(g_bundle, "bundle"_ns);
+        TDesktopScript* model = TDesktopScript::ScriptWithDetails(details);
+        FuzzSupport::check(model != nullptr, "no model for a pendspace's entry");
+        exercise(model);
+    }
+    pendspace->Release();
+}
+
 }   // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size)
 {
     readDetails(bytes, size);
+    readPendspace(bytes, size);
     // The models are autoreleased into the table the main loop drains.
     TObjectUnit::DumpAutoreleaseTable();
     return 0;

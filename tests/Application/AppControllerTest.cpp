@@ -439,6 +439,67 @@ TEST_F(AppControllerTest, CraftedFilesRunNothingTheInstalledBundleDoesNotName)
     EXPECT_GE(alerts.shown().size(), 2u) << "both files asked first";
 }
 
+// What a crafted file may name as its bundle: only a ".pendrel" folder with
+// a readable info.plist is offered, and the question says where it lies.
+TEST_F(AppControllerTest, OnlyABundleIsOfferedAndTheQuestionNamesItsPath)
+{
+    controller->installAsRequester();
+    BrowserTest::quietly([] { TWorkspace::LoadDefault(); });
+    const std::string folder = TestEnvironment::makeRealTemporaryFolder("offer");
+    const std::string documents = folder + "/Documents";
+    ::mkdir(documents.c_str(), 0755);
+    TestEnvironment::writeFile(documents + "/info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+    const std::string empty = folder + "/Empty.pendrel";
+    ::mkdir(empty.c_str(), 0755);
+    const std::string piped = folder + "/Piped.pendrel";
+    ::mkdir(piped.c_str(), 0755);
+    ::mkfifo((piped + "/info.plist").c_str(), 0600);
+    const std::string real = makeForeignBundle(folder, "Real", folder + "/ran");
+    const std::string linked = folder + "/Linked.pendrel";
+    ::symlink(real.c_str(), linked.c_str());
+    const std::string unreadable = makeForeignBundle(folder, "Unreadable", folder + "/ran");
+    ::chmod((unreadable + "/info.plist").c_str(), 0);
+
+    std::vector<std::string> candidates = {documents, empty, piped, linked};
+    if (::geteuid() != 0)   // root reads it all the same
+        candidates.push_back(unreadable);
+    for (const std::string& named : candidates) {
+        SCOPED_TRACE(named);
+        CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+        alerts.answer(kYes);
+        const std::string config = folder + "/sent.pendrelconfig";
+        NSPropertyListWriteToFile(detailsFor(named), ns(config), YES);
+        std::vector<NSString*> files = {ns(config)};
+        if (named.size() > 8 && named.compare(named.size() - 8, 8, ".pendrel") == 0)
+            files.push_back(ns(named));
+        BrowserTest::quietly([&] {
+            for (NSString* file : files)
+                controller->applicationOpenFiles(NSApp, NSArray::arrayWithObject(file));
+        });
+        EXPECT_TRUE(alerts.shown().empty()) << "asked about what is not a bundle";
+        EXPECT_FALSE(TQuorvaneApplication::isScriptInstalled(NSApp, ns(named)));
+        struct stat info {};
+        EXPECT_EQ(::lstat(named.c_str(), &info), 0) << "moved away";
+    }
+
+    // A bundle reached through a link in its path: the question names the real place.
+    const std::string through = folder + "/through";
+    ::symlink(folder.c_str(), through.c_str());
+    CFUserNotificationDetail::HeadlessPresenter::shared().reset();
+    alerts.answer(kNo);
+    const std::string config = through + "/real.pendrelconfig";
+    NSPropertyListWriteToFile(detailsFor(through + "/Real.pendrel"), ns(config), YES);
+    BrowserTest::quietly([&] { controller->applicationOpenFiles(NSApp, NSArray::arrayWithObject(ns(config))); });
+    ASSERT_EQ(alerts.shown().size(), 1u);
+    const std::string message = alerts.shown()[0].message.value_or("");
+    const std::string shown = str(ns(real)->stringByAbbreviatingWithTildeInPath());
+    EXPECT_NE(message.find("the bundle “Real.pendrel” at " + shown + ","), std::string::npos) << message;
+    EXPECT_NE(message.find(str(ns(folder + "/real.pendrelconfig")->stringByAbbreviatingWithTildeInPath()) + " shows"),
+              std::string::npos)
+        << message;
+    EXPECT_TRUE(exists(real + "/info.plist"));
+}
+
 TEST_F(AppControllerTest, OpeningFilesGoesByTheirExactExtension)
 {
     const std::string folder = TestEnvironment::makeRealTemporaryFolder("open");

@@ -11,6 +11,7 @@
 #include "Platform/AppKit/NSButton.h"
 #include "Platform/AppKit/NSCell.h"
 #include "Platform/AppKit/NSDocumentController.h"
+#include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSMenuItem.h"
@@ -820,6 +821,38 @@ TEST_F(DocumentWindowControllerTest, ResourcesAreAddedRefusedAndRemoved)
     editor->deleteSelectedResource(table);
     EXPECT_EQ(alerts, (std::vector<std::string>{"Are you sure you want to move \"icon.png\" to the trash?"}));
     EXPECT_EQ(access((bundle + "/icon.png").c_str(), F_OK), 0) << "answered No";
+}
+
+TEST_F(DocumentWindowControllerTest, ADoubleClickedResourceOpensOnlyWhenItIsADocument)
+{
+    const std::string bundle = makeBundle(folder, "Weather", kWeather);
+    TestEnvironment::writeFile(bundle + "/sun.png", "\x89PNG\r\n\x1a\n");
+    TestEnvironment::writeFile(bundle + "/Setup.desktop", "[Desktop Entry]\nExec=xterm\n");
+    mkdir((bundle + "/images").c_str(), 0755);
+    TScriptDocument* document = open(bundle);
+    TDocumentWindowController* editor = editorOf(document);
+    ASSERT_TRUE(editor && editor->resourcesView());
+    NSTableView* table = editor->resourcesView();
+    editor->numberOfRowsInTableView(table);
+    NSArray* contents = document->script()->GetBundleContents(false);
+    std::vector<std::string> opened;
+    NSWorkspaceDetail::setFileOpenerForTesting([&](const NSString* path) {
+        opened.push_back(str(path));
+        return YES;
+    });
+    for (NSUInteger row = 0; row < contents->count(); ++row) {
+        const NSRect rect = table->rectOfRow(NSInteger(row));
+        const NSPoint point = table->convertPointToView(NSMakePoint(NSMinX(rect) + 4, NSMidY(rect)), nullptr);
+        testing::internal::CaptureStdout();
+        table->mouseDown(NSEvent::mouseEventWithType(NSEventTypeLeftMouseDown, point, 0, NSEventCurrentTimestamp(),
+                                                     table->window() ? table->window()->windowNumber() : 0, nullptr, 0,
+                                                     2, 1));
+        testing::internal::GetCapturedStdout();
+    }
+    NSWorkspaceDetail::setFileOpenerForTesting({});
+    // The script (with its execute bit), the page, the desktop entry, the
+    // folder and info.plist stay shut.
+    EXPECT_EQ(opened, (std::vector<std::string>{bundle + "/sun.png"}));
 }
 
 TEST_F(DocumentWindowControllerTest, AnExternalEditorGetsThePathAsOneArgument)

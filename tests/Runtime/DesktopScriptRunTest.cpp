@@ -102,8 +102,11 @@ bool waitUntilGone(pid_t pid)
 
 }   // namespace
 
-TEST(DesktopScriptRunTest, ArgumentsFollowTheKeyAndTheQuoting)
+TEST(DesktopScriptRunTest, ArgumentsAreWhatAShellWouldHavePassed)
 {
+    // A quoted value arrives as a shell would have passed -city="New York":
+    // one argument, the quotes gone; quotes and other characters of the
+    // value itself arrive as they are.
     struct Case {
         const char* name;
         TScriptParameter* parameter;
@@ -111,15 +114,18 @@ TEST(DesktopScriptRunTest, ArgumentsFollowTheKeyAndTheQuoting)
     };
     const Case cases[] = {
         {"key, plain", TScriptTextParameter::Parameter("City", "city", "Paris"_ns), {"-city=Paris"}},
-        {"key, quoted", TScriptTextParameter::Parameter("City", "city", "New York"_ns), {"-city=\"New York\""}},
+        {"key, quoted", TScriptTextParameter::Parameter("City", "city", "New York"_ns), {"-city=New York"}},
         {"no key, plain", TScriptTextParameter::Parameter("City", "", "Paris"_ns), {"Paris"}},
-        {"no key, quoted", TScriptTextParameter::Parameter("City", "", "New York"_ns), {"\"New York\""}},
+        {"no key, quoted", TScriptTextParameter::Parameter("City", "", "New York"_ns), {"New York"}},
         {"always quoted",
          TScriptPathParameter::Parameter("File", "file", "/tmp/notes.txt"_ns),
-         {"-file=\"/tmp/notes.txt\""}},
+         {"-file=/tmp/notes.txt"}},
         {"quotes inside stay as they are",
-         TScriptTextParameter::Parameter("Say", "say", "a \"b\""_ns),
-         {"-say=\"a \"b\"\""}},
+         TScriptTextParameter::Parameter("Say", "say", "a \"b\" 'c'"_ns),
+         {"-say=a \"b\" 'c'"}},
+        {"a shell's characters are text",
+         TScriptTextParameter::Parameter("Run", "run", "$(id) `id` $HOME *"_ns),
+         {"-run=$(id) `id` $HOME *"}},
         {"nil value with a key", TScriptParameter::Parameter("Raw", "raw", nullptr), {}},
         {"a value without text", TScriptParameter::Parameter("Raw", "", NSArray::array()), {}},
     };
@@ -158,7 +164,7 @@ TEST(DesktopScriptRunTest, ARunSeesItsArgumentsTheHTMLFlagAndTheStandardStyles)
     // The parameters first, then the AppleScripts' arguments: the one with a
     // key carries the text a missing result formats to.
     EXPECT_EQ(printedArguments(*owned.owner->output),
-              (std::vector<std::string>{"-city=\"New York\"", "metric", "-weather=\"(null)\""}));
+              (std::vector<std::string>{"-city=New York", "metric", "-weather=(null)"}));
     auto variables = environmentOf(*owned.owner->output);
     EXPECT_EQ(variables["QV_HTML_OUTPUT"], "0");
     const std::string first = variables["QV_STANDARD_STYLES"];

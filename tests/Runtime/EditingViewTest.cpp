@@ -12,6 +12,7 @@
 #include "Platform/Foundation/NSNotificationCenter.h"
 #include "Runtime/DesktopWindowController.h"
 #include "Runtime/FavoritesManager.h"
+#include "Runtime/Globals.h"
 #include "Runtime/Workspace.h"
 #include "Units/Cocoa/Controls/NSPopover.h"
 #include "Units/Cocoa/Controls/UItemBar.h"
@@ -288,6 +289,7 @@ TEST(EditingViewTest, DuplicateAndFavoriteTakeTheCurrentValues)
     ASSERT_EQ(told.size(), 1u) << "the user hears where it went";
     EXPECT_EQ(told[0].level(), 1u) << "a note";
     EXPECT_EQ(told[0].header.value_or(""), "\u201CCopied\u201D was added to the favourites");
+    TQuorvaneApplication::addInstalledScript(NSApp, model->GetBundle());
     TDesktopScript* restored = TDesktopScript::ScriptWithDetails(NSDictionary::dictionary(
         {{"bundle"_ns, model->GetBundle()}, {"properties"_ns, added->objectForKey("properties"_ns)}}));
     ASSERT_NE(restored, nullptr);

@@ -492,8 +492,11 @@ protected:
 
 TEST_F(UninstalledBundleTest, DeclinedTheWidgetIsNotPlacedAndNothingRuns)
 {
-    ScopedHeadlessAlerts alerts;
-    answer(kCFUserNotificationAlternateResponse);
+    std::vector<std::pair<std::string, std::string>> asked;
+    DesktopScriptUnit::SetInstallRequester([&](NSString* bundle, const NSString* file) -> NSString* {
+        asked.emplace_back(str(bundle), file ? str(file) : "");
+        return nullptr;
+    });
     const std::string bundles = str(TQuorvaneApplication::scriptsDirectory(NSApp));
     // The same bundle reached from "Bundles" through "..".
     const std::string support = str(TQuorvaneApplication::supportDirectory(NSApp));
@@ -514,8 +517,7 @@ TEST_F(UninstalledBundleTest, DeclinedTheWidgetIsNotPlacedAndNothingRuns)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CFUserNotificationDetail::HeadlessPresenter::shared().reset();
-        answer(kCFUserNotificationAlternateResponse);
+        asked.clear();
         NSMutableDictionary* details = readDetails();
         ASSERT_NE(details, nullptr);
         details->setObject(ns(c.bundle), "bundle"_ns);
@@ -526,19 +528,13 @@ TEST_F(UninstalledBundleTest, DeclinedTheWidgetIsNotPlacedAndNothingRuns)
         EXPECT_EQ(testing::internal::GetCapturedStdout(),
                   "The bundle " + c.shown + " that ~/Downloads/Evil.pendrelconfig names is not installed; " +
                       "its widget is not placed.\n");
-        ASSERT_EQ(alerts.shown().size(), 1u);
-        EXPECT_EQ(alerts.shown()[0].header.value_or(""), "Install “Evil.pendrel”?");
-        const std::string message = alerts.shown()[0].message.value_or("");
-        EXPECT_NE(message.find("“Evil.pendrelconfig” shows a widget of the bundle “Evil.pendrel”"), std::string::npos)
-            << message;
-        EXPECT_EQ(alerts.shown()[0].defaultButton.value_or(""), "Yes");
+        ASSERT_EQ(asked.size(), 1u) << "the user was asked";
+        EXPECT_EQ(asked[0].second, m_config);
         EXPECT_FALSE(TDesktopScript::IsBundleInstalled(scriptBundle(details)));
         expectNotRun(c.real);
     }
 
     // Without a file (the user's own lists), the line names the bundle alone.
-    CFUserNotificationDetail::HeadlessPresenter::shared().reset();
-    answer(kCFUserNotificationAlternateResponse);
     testing::internal::CaptureStdout();
     EXPECT_EQ(TDesktopScript::ScriptWithDetails(readDetails()), nullptr);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
@@ -547,36 +543,49 @@ TEST_F(UninstalledBundleTest, DeclinedTheWidgetIsNotPlacedAndNothingRuns)
     TestEnvironment::runCommand({"rm", "-rf", beside, bundles + "/Sub"});
 }
 
-TEST_F(UninstalledBundleTest, AcceptedTheBundleIsInstalledWhereItLiesAndRuns)
+TEST_F(UninstalledBundleTest, WithNobodyToAskTheBundleIsRefused)
 {
+    // Even an alert presenter that would say yes is not asked: the runtime
+    // alone never installs.
     ScopedHeadlessAlerts alerts;
     answer(kCFUserNotificationDefaultResponse);
     testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    TDesktopScript* model = TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config));
-    testing::internal::GetCapturedStderr();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
-    ASSERT_NE(model, nullptr);
-    EXPECT_EQ(alerts.shown().size(), 1u);
-    EXPECT_EQ(str(model->GetBundle()), m_bundle);
-    EXPECT_EQ(model->GetIntegerProperty("padding"), 3);
-    EXPECT_TRUE(TDesktopScript::IsBundleInstalled(ns(m_bundle)));
+    EXPECT_EQ(TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config)), nullptr);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("is not installed"), std::string::npos);
+    EXPECT_TRUE(alerts.shown().empty());
+    EXPECT_FALSE(TDesktopScript::IsBundleInstalled(ns(m_bundle)));
     expectNotRun(m_bundle);
+}
 
-    model->Retain();
-    auto* owner = RecordingOwner::Create();
-    model->SetDelegate(owner, false);
-    ASSERT_TRUE(model->Run());
-    EXPECT_TRUE(CFRunLoopRunUntil([&] { return owner->reports == 1 && !model->IsRunning(); }, kDeadline));
-    EXPECT_EQ(owner->output, "evil ran\n");
-    EXPECT_EQ(::access((m_bundle + "/ran").c_str(), F_OK), 0);
-    model->RemoveDelegate();
-    model->Release();
-    owner->Release();
-
-    // Installed now: opening the file again asks nothing.
-    EXPECT_NE(TDesktopScript::ScriptWithDetails(readDetails(), ns(m_config)), nullptr);
-    EXPECT_EQ(alerts.shown().size(), 1u);
+TEST_F(UninstalledBundleTest, OnlyABundleFolderIsOffered)
+{
+    int asked = 0;
+    DesktopScriptUnit::SetInstallRequester([&](NSString* bundle, const NSString*) -> NSString* {
+        ++asked;
+        return bundle;
+    });
+    const std::string home = std::getenv("HOME");
+    const std::string plain = m_downloads + "/Plain";
+    ::mkdir(plain.c_str(), 0755);
+    TestEnvironment::writeFile(plain + "/info.plist", "<plist version=\"1.0\"><dict/></plist>\n");
+    const std::string empty = m_downloads + "/Empty.pendrel";
+    ::mkdir(empty.c_str(), 0755);
+    const std::string piped = m_downloads + "/Piped.pendrel";
+    ::mkdir(piped.c_str(), 0755);
+    ::mkfifo((piped + "/info.plist").c_str(), 0600);
+    const std::string linked = m_downloads + "/Linked.pendrel";
+    ::symlink(m_bundle.c_str(), linked.c_str());
+    const std::string odd = m_downloads + "/Odd.Pendrel";
+    ::symlink(m_bundle.c_str(), odd.c_str());
+    for (const std::string& path : {home, plain, empty, piped, linked, linked + "/", odd}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(DesktopScriptUnit::IsBundleFolder(ns(path)));
+        EXPECT_EQ(DesktopScriptUnit::RequestInstall(ns(path), ns(m_config)), nullptr);
+    }
+    EXPECT_EQ(asked, 0);
+    EXPECT_TRUE(DesktopScriptUnit::IsBundleFolder(ns(m_bundle)));
+    EXPECT_EQ(str(DesktopScriptUnit::RequestInstall(ns(m_bundle), ns(m_config))), m_bundle);
+    EXPECT_EQ(asked, 1);
 }
 
 TEST_F(UninstalledBundleTest, TheApplicationsInstallerMayMoveTheBundleIntoBundles)

@@ -7,6 +7,7 @@
 #include "Platform/CoreFoundation/NSData.h"
 #include "Platform/Foundation/NSDistributedNotificationCenter.h"
 #include "Platform/SystemConfiguration/SCNetworkReachability.h"
+#include "Runtime/Globals.h"
 #include "Runtime/ScriptOutputController.h"
 #include "Units/NetworkReachability.h"
 #include "Units/TNSNotificationCenterUnit.h"
@@ -447,6 +448,7 @@ TEST(ScriptInstanceTest, SaveStoresTheFrameOfThisSave)
 
     NSAutoreleaseScope pool;
     NSMutableDictionary* stored = placed.instance->GetDetails(nullptr);
+    TQuorvaneApplication::addInstalledScript(NSApp, model->GetBundle());
     TDesktopScript* restored = TDesktopScript::ScriptWithDetails(stored);
     ASSERT_NE(restored, nullptr);
     EXPECT_TRUE(NSEqualRects(restored->GetWindowFrame(nullptr), moved));

@@ -213,8 +213,6 @@ TEST_F(OutputControllerTest, TheNavigationPolicy)
     const std::string folder = TestEnvironment::makeTemporaryFolder();
     const std::string document = writeFile(folder, "notes.txt", "notes");
     const std::string script = writeFile(folder, "run.sh", "#!/bin/sh\n", 0755);
-    const std::string entry = writeFile(folder, "app.desktop", "[Desktop Entry]\n");
-    const std::string hidden = writeFile(folder, "plain", "#!/bin/sh\nrm -rf ~\n");
     std::vector<std::string> opened;
     NSWorkspaceDetail::setFileOpenerForTesting([&](const NSString* path) {
         opened.push_back(str(path));
@@ -242,22 +240,19 @@ TEST_F(OutputControllerTest, TheNavigationPolicy)
          "shell:/usr/bin/true",
          false,
          {}},
-        {WebNavigationTypeLinkClicked, "open:" + document, "clicked: open:" + document + "\n", "", false, {document}},
+        // A frame that is not known to show the widget's own page opens nothing,
+        // a document as little as a program.
+        {WebNavigationTypeLinkClicked,
+         "open:" + document,
+         "clicked: open:" + document + "\nRefused to open a link of a page that is not the widget's own: " + document +
+             "\n",
+         "",
+         false,
+         {}},
         {WebNavigationTypeLinkClicked,
          "open:" + script,
-         "clicked: open:" + script + "\nRefused to open a program: " + script + "\n",
-         "",
-         false,
-         {}},
-        {WebNavigationTypeLinkClicked,
-         "open:" + entry,
-         "clicked: open:" + entry + "\nRefused to open a program: " + entry + "\n",
-         "",
-         false,
-         {}},
-        {WebNavigationTypeLinkClicked,
-         "open:" + hidden,
-         "clicked: open:" + hidden + "\nRefused to open a program: " + hidden + "\n",
+         "clicked: open:" + script + "\nRefused to open a link of a page that is not the widget's own: " + script +
+             "\n",
          "",
          false,
          {}},
@@ -307,41 +302,74 @@ TEST(CountedTextTest, CutsAtACharacterBoundary)
     }
 }
 
-TEST(OpenLinkPolicyTest, OpensDocumentsOfTheWidgetsOwnPagesOnly)
+TEST(OpenLinkPolicyTest, OpensPassiveDocumentsOfTheWidgetsOwnPagesOnly)
 {
     const std::string folder = TestEnvironment::makeTemporaryFolder();
-    const std::string document = writeFile(folder, "photo.png", "png");
-    const std::string program = writeFile(folder, "tool",
-                                          "\x7f"
-                                          "ELF",
-                                          0755);
-    const std::string bundle = writeFile(folder, "w.pendrel", "");
-    // Neither has an execute bit or a "#!": they are told by their extension, in any case.
-    const std::string entry = writeFile(folder, "Run.Desktop", "[Desktop Entry]\nExec=xterm\n");
-    const std::string shell = writeFile(folder, "setup.sh", "rm -rf ~\n");
+    const std::string page = "file://" + folder + "/Widget.pendrel/";
+    const std::string png = "\x89PNG\r\n\x1a\n";
+    const std::string photo = writeFile(folder, "photo.png", png);
+    const std::string text = writeFile(folder, "notes.txt", "notes");
+    const std::string pdf = writeFile(folder, "page.pdf", "%PDF-1.4\n");
+    const std::string song = writeFile(folder, "song.mp3", "ID3");
+    const std::string movie = writeFile(folder, "movie.webm", "\x1a\x45\xdf\xa3");
+    // Documents by their content where the name says nothing.
+    const std::string unnamed = writeFile(folder, "picture", png);
+    // Opened by programs that run what they hold, whatever the extension's case.
+    const std::string html = writeFile(folder, "page.HTML", "<html><script>alert(1)</script></html>");
+    const std::string svg = writeFile(folder, "drawing.svg", "<svg xmlns=\"http://www.w3.org/2000/svg\"/>");
+    const std::string entry = writeFile(folder, "Run.desktop", "[Desktop Entry]\nExec=xterm\n");
+    const std::string bareEntry = writeFile(folder, "Run", "[Desktop Entry]\nType=Application\nExec=xterm\n");
+    const std::string jnlp = writeFile(folder, "app.jnlp", "<?xml version=\"1.0\"?><jnlp/>");
+    const std::string flatpak = writeFile(folder, "app.flatpakref", "[Flatpak Ref]\nName=x\n");
+    const std::string shell = writeFile(folder, "setup.sh", "echo hi\n");
+    const std::string windows = writeFile(folder, "setup.exe", "MZ");
+    // The application's own types, whatever they hold.
+    const std::string config = writeFile(folder, "w.pendrelconfig", "notes");
+    const std::string bundle = folder + "/Widget.pendrel";
+    ::mkdir(bundle.c_str(), 0755);
+    // Passive by name, programs by their bits or first bytes.
+    const std::string executable = writeFile(folder, "tool.png", png, 0755);
+    const std::string hashBang = writeFile(folder, "readme.txt", "#!/bin/sh\nrm -rf ~\n");
+    const std::string pipe = folder + "/pipe.txt";
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
     struct Case {
         std::string path;
-        const char* page;
-        bool allowed;
-        std::string message;
+        std::string from;   // the frame's document; empty: not known
+        std::string refusal;   // empty: opened
     } cases[] = {
-        {document, nullptr, true, ""},
-        {document, "file:///tmp/page.html", true, ""},
-        {folder, nullptr, true, ""},
-        {document, "https://example.com/", false, "Refused to open a link of a web page: " + document},
-        {document, "HTTP://example.com/", false, "Refused to open a link of a web page: " + document},
-        {program, nullptr, false, "Refused to open a program: " + program},
-        {bundle, nullptr, false, "Refused to open a program: " + bundle},
-        {entry, nullptr, false, "Refused to open a program: " + entry},
-        {shell, nullptr, false, "Refused to open a program: " + shell},
-        {folder + "/gone.txt", nullptr, false, "Refused to open a missing file: " + folder + "/gone.txt"},
+        {photo, page, ""},
+        {text, page, ""},
+        {pdf, page, ""},
+        {song, page, ""},
+        {movie, page, ""},
+        {unnamed, page, ""},
+        {photo, "https://example.com/", "a link of a page that is not the widget's own"},
+        {photo, "", "a link of a page that is not the widget's own"},
+        {html, page, "a file of type text/html"},
+        {svg, page, "a file of type image/svg+xml"},
+        {entry, page, "a file of type application/x-desktop"},
+        {bareEntry, page, "a file of type application/x-desktop"},
+        {jnlp, page, "a file of type application/x-java-jnlp-file"},
+        {flatpak, page, "a file of type application/vnd.flatpak.ref"},
+        {shell, page, "a file of type application/x-shellscript"},
+        {windows, page, "a file of type application/x-ms-dos-executable"},
+        {config, page, "a file of the application's own type"},
+        {bundle, page, "a folder"},
+        {folder, page, "a folder"},
+        {executable, page, "a program"},
+        {hashBang, page, "a program"},
+        {pipe, page, "a file that is not a document"},
+        {folder + "/gone.txt", page, "a missing file"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.path + (c.page ? std::string(" from ") + c.page : std::string()));
+        SCOPED_TRACE(c.path + " from " + c.from);
         const OpenLinkPolicy::Verdict verdict =
-            OpenLinkPolicy::judge(ns(c.path), c.page ? NSURL::URLWithString(ns(c.page)) : nullptr);
-        EXPECT_EQ(verdict.allowed, c.allowed);
-        EXPECT_EQ(verdict.message, c.message);
+            OpenLinkPolicy::judge(ns(c.path), c.from.empty() ? nullptr : NSURL::URLWithString(ns(c.from)));
+        EXPECT_EQ(verdict.allowed, c.refusal.empty());
+        EXPECT_EQ(verdict.message, c.refusal.empty() ? "" : "Refused to open " + c.refusal + ": " + c.path);
+        if (!c.from.empty() && c.from.rfind("file:", 0) == 0) {
+            EXPECT_EQ(OpenLinkPolicy::judgeDocument(ns(c.path)).allowed, verdict.allowed) << "the editor's rule";
+        }
     }
 }
 

@@ -796,7 +796,16 @@ TEST_F(WorkspaceTest, AReceivedPendspaceStartsNothingWithoutTheUsersYes)
                     NSArray::arrayWithObjects({entry(ns(honest)), entry("/Users/sender/Shipped.pendrel"_ns),
                                                entry("/Users/sender/Shipped.pendrel"_ns)})}}));
 
-    alerts.answer(kCFUserNotificationAlternateResponse);
+    // The application's question, answered No, then Yes.
+    std::vector<std::pair<std::string, std::string>> asked;
+    bool yes = false;
+    DesktopScriptUnit::SetInstallRequester([&](NSString* bundle, const NSString* file) -> NSString* {
+        asked.emplace_back(str(bundle), file ? str(file) : "");
+        if (!yes)
+            return nullptr;
+        TQuorvaneApplication::addInstalledScript(NSApp, bundle);
+        return bundle;
+    });
     TWorkspace* workspace = make(received);
     testing::internal::CaptureStderr();
     const std::string printed = printedBy([&] { EXPECT_TRUE(workspace->Load()); });
@@ -804,10 +813,9 @@ TEST_F(WorkspaceTest, AReceivedPendspaceStartsNothingWithoutTheUsersYes)
     ASSERT_TRUE(settle(workspace));
     CFRunLoopRunUntil([] { return false; }, 0.3);
     // Asked once for the two entries of the shipped bundle, and declined.
-    ASSERT_EQ(alerts.shown().size(), 1U);
-    EXPECT_EQ(alerts.shown()[0].header.value_or(""), "Install “Shipped.pendrel”?");
-    EXPECT_NE(alerts.shown()[0].message.value_or("").find("“Received.pendspace” shows a widget"), std::string::npos)
-        << alerts.shown()[0].message.value_or("");
+    ASSERT_EQ(asked.size(), 1U);
+    EXPECT_EQ(asked[0].first, shipped);
+    EXPECT_EQ(asked[0].second.substr(asked[0].second.rfind('/') + 1), "Received.pendspace");
     EXPECT_EQ(bundlesOf(workspace), std::vector<std::string>{"Honest.pendrel"});
     EXPECT_TRUE(exists(honest + "/ran")) << "the installed bundle's own script";
     EXPECT_FALSE(exists(shipped + "/ran"));
@@ -825,11 +833,12 @@ TEST_F(WorkspaceTest, AReceivedPendspaceStartsNothingWithoutTheUsersYes)
     writeInfo(received,
               NSDictionary::dictionary(
                   {{"instances"_ns, NSArray::arrayWithObject(entry("/Users/sender/Shipped.pendrel"_ns))}}));
-    alerts.answer(kCFUserNotificationDefaultResponse);
+    yes = true;
     TWorkspace* accepted = make(received);
     ASSERT_TRUE(load(accepted));
     ASSERT_TRUE(settle(accepted));
-    EXPECT_EQ(alerts.shown().size(), 2U);
+    DesktopScriptUnit::SetInstallRequester({});
+    EXPECT_EQ(asked.size(), 2U);
     EXPECT_EQ(bundlesOf(accepted), std::vector<std::string>{"Shipped.pendrel"});
     EXPECT_TRUE(exists(shipped + "/ran"));
     for (const char* name : {"evil-script", "evil-shell", "evil-aux", "evil-command"})

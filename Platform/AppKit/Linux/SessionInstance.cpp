@@ -131,6 +131,14 @@ bool takesValue(const char* option)
     return false;
 }
 
+// Whether another process owns the session's name.
+bool instanceRuns()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    return bus.isConnected() &&
+        bus.interface()->isServiceRegistered(QString::fromStdString(SessionInstanceDetail::serviceName())).value();
+}
+
 std::string currentFolder()
 {
     char buffer[4096];
@@ -273,10 +281,14 @@ bool NSApplicationHandOffFiles(int argc, char** argv)
     const std::vector<std::string> files = SessionInstanceDetail::filesOfArguments(argc, argv, currentFolder());
     // The name is taken at once, so two starts at the same moment find one
     // owner; the files of this start wait for its own launch.
-    if (SessionInstanceDetail::becomeInstance() || !SessionInstanceDetail::handOffFiles(files)) {
+    if (SessionInstanceDetail::becomeInstance() || !instanceRuns()) {
         std::lock_guard guard(state().lock);
         state().pending.insert(state().pending.end(), files.begin(), files.end());
         return false;
     }
+    // An instance that is busy, or refuses the call, is still the one of this
+    // session: a second would show every widget twice and share its files.
+    if (!SessionInstanceDetail::handOffFiles(files))
+        std::fprintf(stderr, "pendrels: an instance runs in this session already; not starting another.\n");
     return true;
 }

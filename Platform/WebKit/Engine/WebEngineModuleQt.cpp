@@ -563,7 +563,8 @@ bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, b
     WebEngineModule::PageClient* client = m_owner ? m_owner->client() : nullptr;
     // The delegates see the file: URLs they gave.
     const QUrl shown = g_files ? g_files->fileURL(url) : url;
-    bool accepted = client && client->acceptNavigation(shown, navigationType(type), isMainFrame);
+    const QUrl frame = isMainFrame ? (g_files ? g_files->fileURL(this->url()) : this->url()) : QUrl();
+    bool accepted = client && client->acceptNavigation(shown, navigationType(type), isMainFrame, frame);
     if (accepted && isMainFrame) {
         if (!m_remote && isRemote(url)) {
             // A page of ours going to the web goes on in the web's profile.

@@ -27,8 +27,10 @@ public:
     virtual void loadRefused() = 0;
     virtual void contentsSizeChanged(QSizeF size) = 0;
     virtual void sourceReady(const QString& html) = 0;
-    // type: WebNavigationType. true lets the navigation go on.
-    virtual bool acceptNavigation(const QUrl& url, int type, bool mainFrame) = 0;
+    // type: WebNavigationType; frameURL: the document shown by the frame
+    // that navigates (the main frame's; empty for another frame, whose
+    // document the engine does not say). true lets the navigation go on.
+    virtual bool acceptNavigation(const QUrl& url, int type, bool mainFrame, const QUrl& frameURL) = 0;
     // true: fetch the resource afresh.
     virtual bool willSendRequest(const QUrl& url) = 0;
     // WebDragSourceAction bits at a point of the page.

@@ -160,6 +160,34 @@ TEST_F(SessionInstanceTest, ASecondStartHandsItsFileToTheFirstAndExitsZero)
     std::filesystem::remove_all(folder);
 }
 
+TEST_F(SessionInstanceTest, ASecondStartBesideABusyInstanceStartsNoOther)
+{
+    SessionInstanceDetail::setServiceNameForTesting(uniqueService("busy"));
+    ASSERT_TRUE(SessionInstanceDetail::becomeInstance());
+    launch();
+    std::vector<std::string> environment;
+    for (char** entry = environ; *entry; ++entry)
+        environment.emplace_back(*entry);
+    environment.push_back(std::string(kServiceVariable) + "=" + SessionInstanceDetail::serviceName());
+    environment.push_back(std::string(kFileVariable) + "=/tmp/busy.pendspace");
+    std::vector<char*> envp;
+    for (std::string& entry : environment)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
+    std::string self = "/proc/self/exe";
+    std::string filter = "--gtest_filter=SessionInstanceChildTest.DISABLED_SecondStart";
+    std::string disabled = "--gtest_also_run_disabled_tests";
+    char* argv[] = {self.data(), filter.data(), disabled.data(), nullptr};
+    pid_t child = 0;
+    ASSERT_EQ(posix_spawn(&child, self.c_str(), nullptr, nullptr, argv, envp.data()), 0);
+    // The instance's loop does not run while it waits, as one stuck in a
+    // read would not: the call goes unanswered.
+    int status = -1;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second start went on as an instance of its own";
+}
+
 // Run only by the test above, as the second start in the child's folder.
 TEST(SessionInstanceChildTest, DISABLED_SecondStart)
 {

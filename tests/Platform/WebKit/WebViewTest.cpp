@@ -23,14 +23,17 @@ constexpr double kDeadline = 60;   // the engine's first start under the sanitiz
 struct Recorder final : WebFrameLoadDelegate, WebPolicyDelegate {
     std::vector<std::string> events;
     std::vector<std::pair<NSInteger, std::string>> navigations;
+    std::vector<std::string> frames;   // each navigation's frame's document, "nil" when not known
     bool allowLinks = false;
 
     void didCommitLoadForFrame(WebView*, WebFrame*) override { events.push_back("commit"); }
     void didFinishLoadForFrame(WebView*, WebFrame*) override { events.push_back("finish"); }
     void didFailLoadWithError(WebView*, NSError*, WebFrame*) override { events.push_back("fail"); }
-    void decidePolicyForNavigationAction(WebView*, NSDictionary* information, NSURLRequest* request, WebFrame*,
+    void decidePolicyForNavigationAction(WebView*, NSDictionary* information, NSURLRequest* request, WebFrame* frame,
                                          WebPolicyDecisionListener* listener) override
     {
+        NSURL* document = frame ? frame->documentURL() : nullptr;
+        frames.push_back(document ? document->absoluteString()->UTF8String() : "nil");
         auto* type =
             static_cast<NSNumber*>(static_cast<NSObject*>(information->objectForKey(WebActionNavigationTypeKey)));
         navigations.emplace_back(type->integerValue(),
@@ -112,5 +115,34 @@ TEST(WebViewTest, ALinkClickedInThePageGoesToThePolicyDelegateAndNavigatesNothin
     CFRunLoopRunUntil([] { return false; }, 0.5);
     EXPECT_EQ(recorder.events.size(), loads);
     EXPECT_FALSE(view->isLoading());
+    NSRelease(view);
+}
+
+TEST(WebViewTest, AClickSaysWhichDocumentItCameFrom)
+{
+    auto* view = new WebView(NSMakeRect(0, 0, 300, 200));
+    Recorder recorder;
+    view->setFrameLoadDelegate(&recorder);
+    view->setPolicyDelegate(&recorder);
+    view->mainFrame()->loadHTMLString(
+        "<a id='top' href='http://example.invalid/a'>a</a>"
+        "<iframe id='inner' srcdoc=\"<a id='l' href='http://example.invalid/b'>b</a>\"></iframe>"_ns,
+        NSURL::fileURLWithPath("/tmp/page/"_ns, YES));
+    ASSERT_TRUE(CFRunLoopRunUntil([&] { return recorder.finished(); }, kDeadline));
+    auto clicked = [&](const char* script) {
+        const size_t before = recorder.navigations.size();
+        view->evaluateJavaScript(NSString::stringWithUTF8String(script));
+        EXPECT_TRUE(CFRunLoopRunUntil(
+            [&] {
+                return recorder.navigations.size() > before &&
+                    recorder.navigations.back().first == WebNavigationTypeLinkClicked;
+            },
+            kDeadline));
+        return recorder.frames.back();
+    };
+    // The page's own link: its document, as the file: URL it was given.
+    EXPECT_EQ(clicked("document.getElementById('top').click()"), "file:///tmp/page/");
+    // A link of a frame inside it: not the page's document.
+    EXPECT_EQ(clicked("document.getElementById('inner').contentDocument.getElementById('l').click()"), "nil");
     NSRelease(view);
 }
