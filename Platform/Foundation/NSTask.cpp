@@ -449,6 +449,12 @@ void NSTask::cancelReadsOnExit(NSFileHandle* handle)
     process->whenReaped(cancelReadsHook(handle));
 }
 
+void NSTask::whenExited(std::function<void()> hook)
+{
+    if (auto process = child())
+        process->whenReaped(std::move(hook));
+}
+
 BOOL NSTask::isRunning() const
 {
     auto process = child();
