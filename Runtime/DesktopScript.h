@@ -14,6 +14,7 @@
 #include "Runtime/UScreenFrameConfiguration.h"
 
 #include <functional>
+#include <string>
 
 class NSImage;
 class NSOpenPanel;
@@ -184,9 +185,9 @@ public:
     // Colour, font, paragraph alignment and, with a blur above 0, shadow of
     // the text style; autoreleased.
     NSMutableDictionary* GetTextAttributes();
-    // Before every run: QV_HTML_OUTPUT; for a style-editable widget a fresh
-    // standard styles sheet in the temporary folder, replacing the previous
-    // one, in QV_STANDARD_STYLES (empty when it cannot be written); an
+    // Before every run: QV_HTML_OUTPUT; for a style-editable widget the
+    // standard styles sheet in the temporary folder, written anew (replacing
+    // the previous one) only when its text changed, in QV_STANDARD_STYLES (empty when it cannot be written); an
     // argument per "appleScripts" entry with a key; and the auxiliary command
     // when it does not run.
     void HandleWillRun(NSMutableArray* arguments) override;
@@ -213,6 +214,7 @@ private:
     TObjectArray* m_parameters = nullptr;
     TObjectArray* m_configurations = nullptr;
     NSString* m_styleSheetPath = nullptr;
+    NSString* m_styleSheetText = nullptr;   // what the sheet at m_styleSheetPath holds, owned
 
     // Running (DesktopScriptRun.cpp)
     // The CSS text of the standard styles sheet; autoreleased.
@@ -259,3 +261,13 @@ void DeleteStyleSheets();
 void TerminateAuxiliaryTasks();
 
 }   // namespace DesktopScriptUnit
+
+namespace DesktopScriptDetail {
+
+// Deletes, in `folder`, the sheets of processes that ended without deleting
+// them (a crash, a kill): each process lists its sheets there in a file it
+// holds locked while it runs. Done once by each process before its first
+// sheet; a seam for the tests.
+void DeleteSheetsOfEndedProcesses(const std::string& folder);
+
+}   // namespace DesktopScriptDetail

@@ -24,7 +24,11 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <string>
+#include <sys/file.h>
 #include <unistd.h>
 #include <vector>
 
@@ -107,6 +111,80 @@ BOOL writeText(const NSString* text, const NSString* path, NSError** error)
         return NO;
     }
     return YES;
+}
+
+// Which sheets a process wrote is kept beside them, in a list of its names
+// that the process holds locked while it lives: a process that crashed or
+// was killed never deleted its sheets at quit, and a later one finds its
+// list unlocked and deletes them.
+constexpr const char* kSheetListPrefix = ".sheets-";
+
+}   // namespace
+
+void DesktopScriptDetail::DeleteSheetsOfEndedProcesses(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    while (dirent* entry = ::readdir(directory)) {
+        if (std::strncmp(entry->d_name, kSheetListPrefix, std::strlen(kSheetListPrefix)) != 0)
+            continue;
+        const std::string list = folder + "/" + entry->d_name;
+        const int fd = ::open(list.c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            continue;
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            std::string names;
+            char buffer[4096];
+            ssize_t got;
+            while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+                names.append(buffer, size_t(got));
+            size_t start = 0;
+            for (size_t end; (end = names.find('\n', start)) != std::string::npos; start = end + 1) {
+                const std::string sheet = names.substr(start, end - start);
+                if (isStyleSheetName(NSString::stringWithUTF8String(sheet.c_str())->lastPathComponent()))
+                    ::unlink(sheet.c_str());
+            }
+            ::unlink(list.c_str());
+        }
+        ::close(fd);
+    }
+    ::closedir(directory);
+}
+
+namespace {
+
+// This process's list, made on its first sheet: -1 when it cannot be.
+int sheetList()
+{
+    static const int fd = [] {
+        const std::string folder = NSTemporaryDirectory()->fileSystemRepresentation();
+        DesktopScriptDetail::DeleteSheetsOfEndedProcesses(folder);
+        const std::string list = folder + "/" + kSheetListPrefix + std::to_string(::getpid());
+        // Locked before it gets its name, so no other process takes it for
+        // the list of one that ended.
+        const std::string making = list + ".new";
+        const int made = ::open(making.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0600);
+        if (made < 0)
+            return -1;
+        if (::flock(made, LOCK_EX | LOCK_NB) != 0 || ::rename(making.c_str(), list.c_str()) != 0) {
+            ::unlink(making.c_str());
+            ::close(made);
+            return -1;
+        }
+        return made;
+    }();
+    return fd;
+}
+
+// Noted before the sheet exists, so a sheet is never without its list.
+void noteSheet(const NSString* path)
+{
+    const int fd = sheetList();
+    if (fd < 0)
+        return;
+    const std::string line = std::string(path->fileSystemRepresentation()) + "\n";
+    while (::write(fd, line.data(), line.size()) < 0 && errno == EINTR) {}
 }
 
 }   // namespace
@@ -198,9 +276,20 @@ void TDesktopScript::HandleWillRun(NSMutableArray* arguments)
 void TDesktopScript::WriteStandardStyles()
 {
     NSString* text = StandardStylesText();
+    // The sheet of the last run serves while its text is the same and the
+    // file is still there, in the temporary folder of now.
+    NSString* folder = NSTemporaryDirectory();
+    if (NSString* current = GetStyleSheetPath(); current && m_styleSheetText &&
+        m_styleSheetText->isEqualToString(text) &&
+        folder->stringByAppendingPathComponent(current->lastPathComponent())->isEqualToString(current) &&
+        ::access(current->fileSystemRepresentation(), F_OK) == 0) {
+        SetEnvironmentVariable("QV_STANDARD_STYLES", current);
+        return;
+    }
     DeleteStyleSheet();
-    NSString* path = NSTemporaryDirectory()->stringByAppendingPathComponent(
+    NSString* path = folder->stringByAppendingPathComponent(
         RuntimeDetail::newUUIDString()->stringByAppendingPathExtension("css"_ns));
+    noteSheet(path);
     NSError* error = nullptr;
     if (!writeText(text, path, &error)) {
         CocoaUtilities::NSShow(error);
@@ -208,6 +297,7 @@ void TDesktopScript::WriteStandardStyles()
         return;
     }
     SetStyleSheetPath(path);
+    m_styleSheetText = text->copy();
     writtenSheets()->addObject(path);
     SetEnvironmentVariable("QV_STANDARD_STYLES", path);
 }
@@ -220,6 +310,8 @@ void TDesktopScript::DeleteStyleSheet()
     NSFileManager::defaultManager()->removeItemAtPath(path, nullptr);
     writtenSheets()->removeObject(path);
     SetStyleSheetPath(nullptr);
+    NSRelease(m_styleSheetText);
+    m_styleSheetText = nullptr;
 }
 
 void TDesktopScript::RunAppleScripts(NSMutableArray* arguments)

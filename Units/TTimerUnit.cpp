@@ -80,6 +80,12 @@ void TTimer::SetNextFireTime(double t)
 
 void TTimer::SetFireTime(double t)
 {
+    // The cadence it has already: only the next fire moves, as the refresh
+    // of a widget asks after every run.
+    if (m_interval > 0 && t == m_interval) {
+        SetNextFireTime(t);
+        return;
+    }
     if (m_interval > 0 && t > 0) {
         m_interval = t;
         if (m_timer) {

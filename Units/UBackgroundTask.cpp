@@ -1,6 +1,7 @@
 #include "Units/UBackgroundTask.h"
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
+#include "Platform/CoreFoundation/LenientUTF8Decoder.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/Foundation/NSFileHandle.h"
 #include "Platform/Foundation/NSPipe.h"
@@ -11,12 +12,15 @@
 #include "Units/TObjectUnit.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <exception>
+#include <fcntl.h>
 #include <system_error>
 #include <thread>
+#include <unistd.h>
 #include <vector>
 
 NS_DEFINE_CLASS(NSBackgroundTask, NSObject, NS_METHOD(NSBackgroundTask, "launch", launch),
@@ -70,6 +74,74 @@ void requireNotLaunched(bool launched, const char* setter)
 
 }   // namespace
 
+// The standard output of a run on the main loop, read without waiting as it
+// comes and decoded piece by piece.
+struct NSBackgroundTask::OutputReader {
+    NSFileHandle* reading = nullptr;   // retained
+    CFRunLoopSourceRef source = nullptr;   // +1
+    LenientUTF8Decoder decoder;
+    QString text;
+    size_t kept = 0;
+    bool cut = false;   // passed the limit
+    bool warned = false;   // and said so
+    bool ended = false;   // the end of the output, the limit, or given up
+    bool exited = false;   // the process has been reaped
+
+    ~OutputReader()
+    {
+        stop();
+        NSRelease(reading);
+    }
+
+    void stop()
+    {
+        if (source) {
+            CFRunLoopSourceRef gone = source;
+            source = nullptr;
+            CFRunLoopSourceInvalidate(gone);
+            CFRelease(gone);
+        }
+        if (reading && reading->fileDescriptor() >= 0)
+            reading->closeFile();
+        ended = true;
+    }
+
+    void drain()
+    {
+        if (ended)
+            return;
+        const int fd = reading->fileDescriptor();
+        char buffer[16 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got > 0) {
+                if (size_t(got) > kOutputLimit - kept) {
+                    decoder.decode(buffer, kOutputLimit - kept, text);
+                    kept = kOutputLimit;
+                    cut = true;
+                    stop();
+                    return;
+                }
+                decoder.decode(buffer, size_t(got), text);
+                kept += size_t(got);
+                continue;
+            }
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                stop();   // every writer has gone (or the pipe broke)
+            return;
+        }
+    }
+
+    // +1, nil when nothing came.
+    NSString* createText()
+    {
+        decoder.finish(text, cut);
+        return kept > 0 ? new NSString(std::move(text)) : nullptr;
+    }
+};
+
 NSBackgroundTask::NSBackgroundTask() : m_task(new NSTask) {}
 
 void NSBackgroundTask::setLaunchPath(const NSString* path)
@@ -119,7 +191,20 @@ void NSBackgroundTask::launch()
     m_errorTail = RunErrorTail::start();
     if (m_errorTail)
         m_task->setStandardError(m_errorTail->pipe());
-    retain();   // the launch reference, given back by the worker when it ends
+    retain();   // the launch reference, given back when the run has been reported
+    if (CFRunLoopIsMainThread() && CFRunLoopHasMainLoop()) {
+        // Spawning is cheap and the loop reads the pipes: no thread.
+        launchOnMainThread();
+    } else if (!launchOnWorker()) {
+        return;
+    }
+    if (m_timeout > 0)
+        m_timeoutTimer =
+            NSTimer::scheduledTimerWithTimeInterval(m_timeout, this, selector("timeoutFired:"), nullptr, NO);
+}
+
+bool NSBackgroundTask::launchOnWorker()
+{
     try {
         performSelectorInBackground(selector("launchInBackground"), nullptr);
     } catch (const std::system_error& error) {
@@ -129,11 +214,93 @@ void NSBackgroundTask::launch()
         m_launchFailure = error.what();
         performSelectorOnMainThread(selector("terminateOnMainThread:"), nullptr, NO);
         release();
+        return false;
+    }
+    return true;
+}
+
+void NSBackgroundTask::launchOnMainThread()
+{
+    NSPipe* pipe = NSPipe::pipe();
+    NSFileHandle* input = pipe ? NSFileHandle::fileHandleWithNullDevice() : nullptr;
+    if (!input) {
+        std::printf(pipe ? "Warning: cannot open /dev/null, probably out of file descriptors.\n"
+                         : "NSPipe returned nil, probably out of file descriptors.\n");
+        m_status = kLaunchFailedStatus;
+        m_launchFailure = "out of file descriptors";
+        reportLater();
         return;
     }
-    if (m_timeout > 0)
-        m_timeoutTimer =
-            NSTimer::scheduledTimerWithTimeInterval(m_timeout, this, selector("timeoutFired:"), nullptr, NO);
+    // A child left on our standard input would compete for the terminal, and
+    // a child in a group of its own that reads a terminal is stopped.
+    m_task->setStandardInput(input);
+    m_task->setStandardOutput(pipe);
+    NSFileHandle* reading = pipe->fileHandleForReading();
+    m_output.store(reading);
+    const int fd = reading->fileDescriptor();
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+    try {
+        m_task->launch();
+    } catch (const std::exception& error) {
+        std::printf("Warning: cannot launch %s: %s\n", launchPathText(m_task), error.what());
+        m_launchFailure = error.what();
+        input->closeFile();
+        pipe->fileHandleForWriting()->closeFile();
+        reading->closeFile();
+        m_status = kLaunchFailedStatus;
+        reportLater();
+        return;
+    }
+    input->closeFile();   // the child has its own copy
+    m_reader = new OutputReader;
+    m_reader->reading = NSRetain(reading);
+    m_reader->source = CFRunLoopSourceCreateForReadableFileDescriptor(fd, [this] { outputReadable(); });
+    if (!m_reader->source || !m_reader->source->isValid()) {
+        std::printf("Warning: cannot read the output of %s\n", launchPathText(m_task));
+        m_reader->stop();
+    }
+    // The launch reference keeps the runner until the report, which waits for this.
+    m_task->whenExited([this] {
+        CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopDefaultMode, [this] {
+            m_reader->exited = true;
+            finishIfDone();
+        });
+    });
+}
+
+void NSBackgroundTask::outputReadable()
+{
+    m_reader->drain();
+    if (m_reader->cut && !m_reader->warned) {
+        m_reader->warned = true;
+        std::printf("Warning: the output of %s passed %zu bytes; the run was ended and the rest dropped.\n",
+                    launchPathText(m_task), kOutputLimit);
+        // Writers see the pipe closed at once; a script that goes on without
+        // writing is ended as terminate does.
+        terminate();
+    }
+    finishIfDone();
+}
+
+void NSBackgroundTask::finishIfDone()
+{
+    if (!m_reader || !m_reader->ended || !m_reader->exited || m_reported)
+        return;
+    m_endedBySignal = m_task->terminationReason() == NSTaskTerminationReasonUncaughtSignal;
+    m_status = m_task->terminationStatus();
+    NSString* output = NSAutorelease(m_reader->createText());
+    terminateOnMainThread(output);
+    release();   // the launch reference: the last one may go here
+}
+
+void NSBackgroundTask::reportLater()
+{
+    CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopDefaultMode, [this] {
+        terminateOnMainThread(nullptr);
+        release();   // the launch reference
+    });
 }
 
 void NSBackgroundTask::interrupt()
@@ -322,8 +489,13 @@ void NSBackgroundTask::terminationGraceExpired(NSTimer*)
     signalRun(m_task, SIGKILL);
     // A process that left the group can still hold the output open: stop
     // waiting for it, keeping what was written.
-    if (NSFileHandle* reading = m_output.load())
+    if (m_reader) {
+        m_reader->drain();
+        m_reader->stop();
+        finishIfDone();
+    } else if (NSFileHandle* reading = m_output.load()) {
         reading->cancelReads();
+    }
 }
 
 NSString* NSBackgroundTask::launchFailureReason() const
@@ -361,6 +533,8 @@ void NSBackgroundTask::finishDealloc()
 {
     forgetRun(this);
     invalidateTimers();
+    delete m_reader;
+    m_reader = nullptr;
     m_errorTail.reset();
     NSRelease(m_standardErrorTail);
     TObjectUnit::ReleaseObject(m_delegate);

@@ -4,10 +4,13 @@
 // Use, on the main thread: new NSBackgroundTask, set the launch path,
 // arguments, environment, working folder, time-out and delegate, launch, then
 // release: the runner keeps itself alive until it has reported the end of the
-// run. A worker thread of its own starts the process (standard input on
-// /dev/null, standard error shared with this process, standard output on a
-// pipe), reads the output to its end, waits for the process and calls the
-// delegate's HandleTaskTerminated on the main thread, blocking until it returns.
+// run. Launched on the main thread while the main loop runs, it starts the
+// process there (standard input on /dev/null, standard error shared with this
+// process, standard output on a pipe), reads the output on the main loop as
+// it comes and calls the delegate's HandleTaskTerminated once the output has
+// ended and the reaper has seen the process end: no thread of its own.
+// Launched elsewhere, a worker thread of its own does the same, blocking,
+// and the delegate is called on the main thread while the worker waits.
 //
 // Every launched runner reports exactly once, also when the process cannot be
 // started (status kLaunchFailedStatus, output nil) or was terminated before it
@@ -30,7 +33,7 @@
 // bytes that are not valid UTF-8 read as ISO Latin 1 (LenientUTF8Decoder),
 // so one stray byte does not blank a widget.
 //
-// Threads: everything but the worker's body runs on the main thread. The
+// Threads: everything but a worker's body runs on the main thread. The
 // delegate, a TObject (whose counts are not thread-safe), is retained and
 // released only there, and the runner is torn down there whichever thread
 // drops its last reference.
@@ -139,6 +142,15 @@ protected:
 private:
     void finishDealloc();
     void invalidateTimers();
+    // The run on the main loop: the spawn, the output as it comes, and the
+    // report once the output has ended and the process has been reaped.
+    void launchOnMainThread();
+    // False when no thread could be started (the run is reported all the same).
+    bool launchOnWorker();
+    void outputReadable();
+    void finishIfDone();
+    // Reports a run that could not start, on the next pass. Main thread.
+    void reportLater();
     // Runs the process and collects its output; answers the status. Worker thread.
     SInt32 runProcess(NSString** output);
     // Reads the output up to its end or the limit into a new text (+1, nil
@@ -164,6 +176,8 @@ private:
     std::string m_launchFailure;   // likewise
 
     // Main thread only.
+    struct OutputReader;
+    OutputReader* m_reader = nullptr;   // owned; a run on the main loop only
     std::shared_ptr<RunErrorTail> m_errorTail;
     NSString* m_standardErrorTail = nullptr;   // retained, from the report on
 };

@@ -9,11 +9,14 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <functional>
 #include <linux/close_range.h>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
+#include <sys/mman.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -72,75 +75,108 @@ struct SpawnSetup {
     std::vector<int> temporaryFds;
 };
 
+// What the child of a spawn reads, and where it leaves the errno of a start
+// that failed; it shares this process's memory until it execs.
+struct SpawnRequest {
+    const char* path;
+    const char* folder;
+    const int* sources;
+    char* const* argv;
+    char* const* envp;
+    pid_t parent;
+    int failure;
+};
+
+constexpr size_t kSpawnStackSize = 64 * 1024;
+
+using CloneCall = int (*)(int (*)(void*), void*, int, void*, ...);
+
+// The C library's own clone. A sanitizer's stand-in would take it for a
+// fork and, in a child that shares this process's memory, change this
+// process's own bookkeeping.
+CloneCall libraryClone()
+{
+    static const CloneCall call = [] {
+        void* library = ::dlopen("libc.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        void* found = library ? ::dlsym(library, "clone") : nullptr;
+        return found ? reinterpret_cast<CloneCall>(found) : &::clone;
+    }();
+    return call;
+}
+
+// The child of a spawn, on a stack of its own in the parent's memory while
+// the parent's thread waits. It may touch nothing the parent's other threads
+// use, not even through a sanitizer's interceptors: raw system calls only.
+__attribute__((no_sanitize("address", "thread", "undefined"))) int spawnedChild(void* argument)
+{
+    auto* request = static_cast<SpawnRequest*>(argument);
+    if (::syscall(SYS_prctl, PR_SET_PDEATHSIG, SIGKILL, 0, 0, 0) != 0 || ::syscall(SYS_getppid) != request->parent) {
+        request->failure = ESRCH;   // the application is gone already
+        ::syscall(SYS_exit_group, 127);
+    }
+    ::syscall(SYS_setpgid, 0, 0);
+    for (int target = 0; target < 3; ++target)
+        if (request->sources[target] >= 0 && ::syscall(SYS_dup3, request->sources[target], target, 0) < 0) {
+            request->failure = errno;
+            ::syscall(SYS_exit_group, 127);
+        }
+    if (request->folder && ::syscall(SYS_chdir, request->folder) != 0) {
+        request->failure = errno;
+        ::syscall(SYS_exit_group, 127);
+    }
+    // Whatever this process has open stays out of the child.
+    ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
+    // The dispositions are the child's own (no shared handler table); no
+    // handler of the parent may run here once signals are unblocked.
+    struct KernelSigaction {
+        void (*handler)(int);
+        unsigned long flags;
+        void (*restorer)();
+        unsigned long mask;
+    } standard{SIG_DFL, 0, nullptr, 0};
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (signal != SIGKILL && signal != SIGSTOP)
+            ::syscall(SYS_rt_sigaction, signal, &standard, nullptr, sizeof standard.mask);
+    const unsigned long none = 0;
+    ::syscall(SYS_rt_sigprocmask, SIG_SETMASK, &none, nullptr, sizeof none);
+    ::syscall(SYS_execve, request->path, request->argv, request->envp);
+    request->failure = errno;
+    ::syscall(SYS_exit_group, 127);
+    return 127;
+}
+
 // Starts the program as posix_spawn would (a process group of its own,
 // signals at their defaults and unblocked, the sources on 0-2, nothing else
 // open), and also makes the child die with this process: a child that
 // outlived a crash or a kill of the application would run on unseen. The
-// kernel ties that to the thread that forks, so the child also dies should
+// kernel ties that to the thread that spawns, so the child also dies should
 // that thread end first; the callers launch from the main thread or from a
-// worker that waits for the child. Between fork and exec the child makes
-// only system calls. Answers 0, or the errno of the failed start.
+// worker that waits for the child. The child shares this process's memory
+// until it execs (a fork would copy the page tables of the whole process and
+// fault on every page written meanwhile). Answers 0, or the errno of the
+// failed start.
 int spawnDyingWithParent(pid_t* outPid, const char* path, const char* folder, const int sources[3], char* const argv[],
                          char* const envp[])
 {
-    // The child reports a failed start through the pipe. Out of descriptors
-    // there is none: the checks that can be made beforehand are made, and a
-    // start that fails all the same ends the child with status 127.
-    int report[2] = {-1, -1};
-    if (::pipe2(report, O_CLOEXEC) != 0) {
-        report[0] = report[1] = -1;
-        if (::access(path, X_OK) != 0)
-            return errno;
-    }
+    void* stack =
+        ::mmap(nullptr, kSpawnStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+    if (stack == MAP_FAILED)
+        return errno;
+    SpawnRequest request{path, folder, sources, argv, envp, ::getpid(), 0};
     sigset_t all, previous;
     sigfillset(&all);
     // No handler of ours may run in the child before its dispositions are reset.
     pthread_sigmask(SIG_SETMASK, &all, &previous);
-    const pid_t parent = ::getpid();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        int failure = 0;
-        if (::prctl(PR_SET_PDEATHSIG, SIGKILL) != 0 || ::getppid() != parent)
-            ::_exit(127);   // the application is gone already
-        ::setpgid(0, 0);
-        for (int target = 0; target < 3 && failure == 0; ++target)
-            if (sources[target] >= 0 && ::dup2(sources[target], target) < 0)
-                failure = errno;
-        if (failure == 0 && folder && ::chdir(folder) != 0)
-            failure = errno;
-        if (failure == 0) {
-            // Whatever this process has open stays out of the child.
-            ::syscall(SYS_close_range, 3u, ~0u, CLOSE_RANGE_CLOEXEC);
-            struct sigaction standard {};
-            standard.sa_handler = SIG_DFL;
-            for (int signal = 1; signal < NSIG; ++signal)
-                ::sigaction(signal, &standard, nullptr);
-            sigset_t none;
-            sigemptyset(&none);
-            ::sigprocmask(SIG_SETMASK, &none, nullptr);
-            ::execve(path, argv, envp);
-            failure = errno;
-        }
-        if (report[1] >= 0)
-            while (::write(report[1], &failure, sizeof failure) < 0 && errno == EINTR) {}
-        ::_exit(127);
-    }
-    const int forkError = pid < 0 ? errno : 0;
+    // Returns once the child has exec'd or ended.
+    const pid_t pid = libraryClone()(spawnedChild, static_cast<char*>(stack) + kSpawnStackSize,
+                                     CLONE_VM | CLONE_VFORK | SIGCHLD, &request);
+    const int cloneError = pid < 0 ? errno : 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    if (report[1] >= 0)
-        ::close(report[1]);
-    if (pid < 0) {
-        if (report[0] >= 0)
-            ::close(report[0]);
-        return forkError;
-    }
-    int failure = 0;
-    ssize_t got = 0;
-    if (report[0] >= 0) {
-        while ((got = ::read(report[0], &failure, sizeof failure)) < 0 && errno == EINTR) {}
-        ::close(report[0]);
-    }
-    if (got == ssize_t(sizeof failure)) {
+    ::munmap(stack, kSpawnStackSize);
+    if (pid < 0)
+        return cloneError;
+    const int failure = __atomic_load_n(&request.failure, __ATOMIC_ACQUIRE);
+    if (failure != 0) {
         while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {}
         return failure;
     }
@@ -411,6 +447,12 @@ void NSTask::cancelReadsOnExit(NSFileHandle* handle)
         }
     }
     process->whenReaped(cancelReadsHook(handle));
+}
+
+void NSTask::whenExited(std::function<void()> hook)
+{
+    if (auto process = child())
+        process->whenReaped(std::move(hook));
 }
 
 BOOL NSTask::isRunning() const

@@ -40,6 +40,7 @@
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSString.h"
 
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -99,6 +100,10 @@ public:
     // the child wrote, not what it left running with the pipe open. The
     // handle is retained until then. Before or after launch.
     void cancelReadsOnExit(NSFileHandle* handle);
+    // Not a platform method: runs `hook` once the launched child has ended
+    // and been reaped, on the thread that reaped it (usually the reaper's),
+    // or at once when that has happened already. After launch only.
+    void whenExited(std::function<void()> hook);
 
     // Launched and not yet ended. Answers correctly the moment the child has
     // ended, even while another thread blocks in waitUntilExit.

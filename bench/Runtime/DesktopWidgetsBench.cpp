@@ -1,8 +1,9 @@
 // What desktop widgets cost while they run: N text widgets, each refreshed
 // every second from a small shell script, for 30 seconds.
 //
-// Three sides run at the same time, each a process of its own, and the run
-// is repeated:
+// Three sides run at the same time, each a process of its own, on an X
+// server of the benchmark's own with a window manager, and the run is
+// repeated:
 // - "pendrels": this binary as a child, placing N widgets as the program
 //   does (TScriptInstance, each in its desktop window, a timer trigger);
 // - "lean": this binary as a child, with N frameless QLabel windows, each
@@ -13,10 +14,12 @@
 // same on every side and is left out) and its resident memory at the end.
 // The counters are the ratios against the lean side; "per_widget" compares
 // the memory each further widget adds (100 against 50 widgets).
+#include "bench/BenchX11Session.h"
 #include "bench/Runtime/DesktopWidgetsChild.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -44,7 +47,7 @@ std::string selfPath()
 
 bool haveConky()
 {
-    return std::getenv("DISPLAY") && ::access("/usr/bin/conky", X_OK) == 0;
+    return ::access("/usr/bin/conky", X_OK) == 0;
 }
 
 // One side: a child process and the pipe its figures come back on.
@@ -138,6 +141,15 @@ void BM_DesktopWidgets(benchmark::State& state)
 {
     const std::string self = selfPath();
     const bool conky = haveConky();
+    // Every side draws on this server, as on a desktop: none inherits the
+    // offscreen platform this process may run on.
+    BenchX11Session session(1920, 1200);
+    if (!session.failure().empty()) {
+        state.SkipWithError(("no X session: " + session.failure()).c_str());
+        return;
+    }
+    ::setenv("DISPLAY", session.display().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM", "xcb", 1);
     for (auto _ : state) {
         const std::string seconds = std::to_string(kSeconds);
         Side pendrels50 = startChild({self, "--widgets-child=pendrels", "50", seconds, makeFolder()});
@@ -174,9 +186,15 @@ void BM_DesktopWidgets(benchmark::State& state)
         }
     }
     if (!conky)
-        state.SetLabel("no conky side: needs /usr/bin/conky (conky-std) and an X display");
+        state.SetLabel("no conky side: needs /usr/bin/conky (conky-std)");
 }
 
-BENCHMARK(BM_DesktopWidgets)->Iterations(1)->Repetitions(3)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_DesktopWidgets)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->ComputeStatistics("min", [](const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); })
+    ->ComputeStatistics("max", [](const std::vector<double>& v) { return *std::max_element(v.begin(), v.end()); });
 
 }   // namespace

@@ -4,6 +4,7 @@
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
+#include "Platform/CoreFoundation/NSDate.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/DesktopWindowController.h"
 #include "Runtime/Globals.h"
@@ -12,7 +13,9 @@
 #include "Units/FoundationLibrary.h"
 
 #include <QApplication>
+#include <QFont>
 #include <QLabel>
+#include <QPalette>
 #include <QProcess>
 #include <QTimer>
 
@@ -39,11 +42,15 @@ namespace {
     std::_Exit(0);
 }
 
-// Where widget i of n stands: a grid of 200 × 40 cells.
+// Both sides' windows are 200 × 50, the smallest a desktop window may be.
+constexpr int kWidth = 200;
+constexpr int kHeight = 50;
+
+// Where widget i of n stands: a grid of cells.
 void cell(int i, int& x, int& y)
 {
-    x = (i % 5) * 204;
-    y = (i / 5) * 44;
+    x = (i % 5) * (kWidth + 4);
+    y = (i / 5) * (kHeight + 4);
 }
 
 int runPendrels(int count, int seconds, const std::string& folder)
@@ -62,7 +69,11 @@ int runPendrels(int count, int seconds, const std::string& folder)
         << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<plist version=\"1.0\">\n<dict>\n"
            "<key>name</key><string>Tick</string><key>script</key><string>script.sh</string>"
            "<key>output</key><integer>2</integer><key>refreshKind</key><integer>1</integer>"
-           "<key>refresh</key><integer>1</integer>\n</dict>\n</plist>\n";
+           "<key>refresh</key><integer>1</integer>"
+           // Drawn as the lean side's labels are: without a colour the text would be clear.
+           "<key>textFont</key><dict><key>name</key><string>DejaVuSans</string><key>size</key><real>9</real></dict>"
+           "<key>textColor</key><array><real>1</real><real>1</real><real>1</real><real>1</real></array>"
+           "\n</dict>\n</plist>\n";
     writeScript(bundle);
     std::vector<TScriptInstance*> instances;
     for (int i = 0; i < count; ++i) {
@@ -74,24 +85,33 @@ int runPendrels(int count, int seconds, const std::string& folder)
         int x = 0, y = 0;
         cell(i, x, y);
         if (auto* controller = dynamic_cast<TDesktopWindowController*>(instance->GetDelegate()))
-            controller->window()->setFrame(NSMakeRect(x, y, 200, 40), YES);
+            controller->window()->setFrame(NSMakeRect(x, y, kWidth, kHeight), YES);
         instances.push_back(instance);
     }
-    CFRunLoopRunUntil([] { return false; }, seconds);
+    // The application's own loop, as the program runs it, until the time is up.
+    CFRunLoopTimerRef end = CFRunLoopTimerCreateWithHandler(nullptr, CFAbsoluteTimeGetCurrent() + seconds, 0, 0, 0,
+                                                            [](CFRunLoopTimerRef) { reportAndExit(); });
+    CFRunLoopAddTimer(CFRunLoopGetMain(), end, kCFRunLoopCommonModes);
+    NSApp->run();
     reportAndExit();
 }
 
 int runLean(int count, int seconds, const std::string& folder)
 {
     const QString script = QString::fromStdString(writeScript(folder));
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    QPalette palette;
+    palette.setColor(QPalette::WindowText, Qt::white);
     for (int i = 0; i < count; ++i) {
         auto* label = new QLabel;
         label->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
                               Qt::WindowTransparentForInput);
         label->setAttribute(Qt::WA_TranslucentBackground);
+        label->setFont(font);
+        label->setPalette(palette);
         int x = 0, y = 0;
         cell(i, x, y);
-        label->setGeometry(x, y, 200, 40);
+        label->setGeometry(x, y, kWidth, kHeight);
         label->show();
         auto* process = new QProcess(label);
         QObject::connect(process, &QProcess::finished, label,
@@ -159,8 +179,6 @@ std::string writeScript(const std::string& folder)
 
 int runChild(const std::string& mode, int count, int seconds, const std::string& folder, int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     if (mode == "pendrels")
         return runPendrels(count, seconds, folder);

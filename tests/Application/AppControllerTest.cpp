@@ -225,14 +225,19 @@ TEST_F(AppControllerTest, WakingRefreshesEveryWidgetOfThePendspace)
         std::ifstream file(runs);
         return int(std::count(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>(), '\n'));
     };
-    ASSERT_TRUE(MainLoopTest::runUntil([&] { return count() == 1; }));
+    ASSERT_TRUE(MainLoopTest::runUntil([&] { return count() >= 1; }));
+    // The timer's first fire, a pass after the load's run, runs the script
+    // again when that run has already ended.
+    MainLoopTest::runUntil([] { return false; }, 0.3);
+    const int loaded = count();
+    ASSERT_LE(loaded, 2);
     NSWorkspace::sharedWorkspace()->notificationCenter()->addObserver(
         controller, sel_registerName("didWakeNotification:"), NSWorkspaceDidWakeNotification, nullptr);
     NSWorkspaceDetail::prepareForSleep(YES);
     MainLoopTest::runUntil([] { return false; }, 0.3);
-    EXPECT_EQ(count(), 1) << "going to sleep refreshes nothing";
+    EXPECT_EQ(count(), loaded) << "going to sleep refreshes nothing";
     NSWorkspaceDetail::prepareForSleep(NO);
-    EXPECT_TRUE(MainLoopTest::runUntil([&] { return count() == 2; })) << "runs: " << count();
+    EXPECT_TRUE(MainLoopTest::runUntil([&] { return count() == loaded + 1; })) << "runs: " << count();
     NSWorkspace::sharedWorkspace()->notificationCenter()->removeObserver(controller);
 }
 

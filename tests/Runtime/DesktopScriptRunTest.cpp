@@ -15,10 +15,14 @@
 
 #include <csignal>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fstream>
+#include <functional>
 #include <gtest/gtest.h>
 #include <set>
 #include <sstream>
+#include <sys/file.h>
+#include <sys/stat.h>
 
 using namespace RuntimeTest;
 
@@ -179,11 +183,98 @@ TEST(DesktopScriptRunTest, ARunSeesItsArgumentsTheHTMLFlagAndTheStandardStyles)
     ASSERT_TRUE(waitForReport(owned.script, owned.owner, 2));
     variables = environmentOf(*owned.owner->output);
     EXPECT_EQ(variables["QV_HTML_OUTPUT"], "1");
-    const std::string second = variables["QV_STANDARD_STYLES"];
-    EXPECT_NE(second, first);
+    EXPECT_EQ(variables["QV_STANDARD_STYLES"], first) << "the same text: the same sheet";
+
+    model->SetProperty(NSNumber::numberWithInt(0), "textAlignment");
+    ASSERT_TRUE(owned.script->Run());
+    ASSERT_TRUE(waitForReport(owned.script, owned.owner, 3));
+    const std::string third = environmentOf(*owned.owner->output)["QV_STANDARD_STYLES"];
+    EXPECT_NE(third, first);
+    EXPECT_NE(TestEnvironment::readFile(third).find("text-align: left;"), std::string::npos);
     std::set<std::string> expected = before;
-    expected.insert(second);
-    EXPECT_EQ(sheetsInTemporaryFolder(), expected) << "the second run replaced the first run's sheet";
+    expected.insert(third);
+    EXPECT_EQ(sheetsInTemporaryFolder(), expected) << "the new style's sheet replaced the first one";
+}
+
+TEST(DesktopScriptRunTest, TheSheetIsWrittenAgainOnlyWhenItIsNeeded)
+{
+    TDesktopScript* model = TDesktopScript::Create();
+    model->HandleWillRun(NSMutableArray::array());
+    const std::string first = str(model->GetStyleSheetPath());
+    const std::string text = TestEnvironment::readFile(first);
+
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        bool newSheet;
+    };
+    const Case cases[] = {
+        {"nothing changed", [] {}, false},
+        {"a new alignment", [&] { model->SetProperty(NSNumber::numberWithInt(2), "textAlignment"); }, true},
+        {"the sheet deleted behind its back", [&] { ::unlink(str(model->GetStyleSheetPath()).c_str()); }, true},
+        {"the same alignment again", [&] { model->SetProperty(NSNumber::numberWithInt(2), "textAlignment"); }, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string before = str(model->GetStyleSheetPath());
+        struct stat old {};
+        ::stat(before.c_str(), &old);
+        c.change();
+        model->HandleWillRun(NSMutableArray::array());
+        const std::string now = str(model->GetStyleSheetPath());
+        EXPECT_EQ(environmentValue(model, "QV_STANDARD_STYLES"), now);
+        EXPECT_EQ(now != before, c.newSheet);
+        struct stat after {};
+        ASSERT_EQ(::stat(now.c_str(), &after), 0);
+        if (!c.newSheet)
+            EXPECT_TRUE(after.st_mtim.tv_sec == old.st_mtim.tv_sec && after.st_mtim.tv_nsec == old.st_mtim.tv_nsec)
+                << "not written again";
+        else
+            EXPECT_EQ(::access(before.c_str(), F_OK), -1) << "the old sheet is gone";
+    }
+    EXPECT_NE(TestEnvironment::readFile(str(model->GetStyleSheetPath())), text);
+    model->Release();
+}
+
+TEST(DesktopScriptRunTest, SheetsOfProcessesThatEndedAreDeleted)
+{
+    // This process lists its own sheet and holds its list.
+    TDesktopScript* model = TDesktopScript::Create();
+    model->HandleWillRun(NSMutableArray::array());
+    const std::string own = str(model->GetStyleSheetPath());
+    const std::string temporary = str(NSTemporaryDirectory());
+    const std::string ownList = temporary + ".sheets-" + std::to_string(::getpid());
+    EXPECT_NE(TestEnvironment::readFile(ownList).find(own + "\n"), std::string::npos);
+
+    const std::string folder = TestEnvironment::makeRealTemporaryFolder("sheets");
+    auto sheet = [&folder](const char* uuid) {
+        const std::string path = folder + "/" + uuid + ".css";
+        TestEnvironment::writeFile(path, "body {}");
+        return path;
+    };
+    const std::string ended = sheet("0F3C9A52-6B1D-4E7A-9C2B-55A1D3E4F601");
+    const std::string living = sheet("7D2E4B10-93AF-4C8E-B1D5-0A6F2C3E9B72");
+    const std::string unlisted = sheet("A4B6C8D0-1E2F-4A3B-8C5D-6E7F8091A2B3");
+    const std::string notASheet = folder + "/notes.txt";
+    TestEnvironment::writeFile(notASheet, "notes");
+    const std::string endedList = folder + "/.sheets-101";
+    const std::string livingList = folder + "/.sheets-102";
+    TestEnvironment::writeFile(endedList, ended + "\n" + notASheet + "\n" + folder + "/gone.css\n");
+    TestEnvironment::writeFile(livingList, living + "\n");
+    const int held = ::open(livingList.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    DesktopScriptDetail::DeleteSheetsOfEndedProcesses(folder);
+    DesktopScriptDetail::DeleteSheetsOfEndedProcesses(temporary);
+    const struct {
+        const std::string& path;
+        bool kept;
+    } expected[] = {{ended, false},   {endedList, false}, {living, true}, {livingList, true},
+                    {unlisted, true}, {notASheet, true},  {own, true},    {ownList, true}};
+    for (const auto& file : expected)
+        EXPECT_EQ(::access(file.path.c_str(), F_OK) == 0, file.kept) << file.path;
+    ::close(held);
+    model->Release();
 }
 
 TEST(DesktopScriptRunTest, TheSheetFollowsTheTextStyle)

@@ -284,8 +284,13 @@ TEST(ScriptTest, FilesABundleNamesOutsideItselfAreRefused)
             continue;
         testing::internal::CaptureStdout();
         const bool ran = owned.script->Run();
-        // The refusal again, and not a missing script as well.
-        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.result == kRefused ? printed : "");
+        // The refusal again, and not a missing script as well; a followed
+        // link names a file that is not executable, whose launch fails.
+        const std::string runPrinted = testing::internal::GetCapturedStdout();
+        if (c.result == kFollowed)
+            EXPECT_NE(runPrinted.find("launch path not accessible"), std::string::npos) << runPrinted;
+        else
+            EXPECT_EQ(runPrinted, c.result == kRefused ? printed : "");
         EXPECT_EQ(ran, c.result != kRefused);
         if (ran) {
             ASSERT_TRUE(waitForReport(owned.script, owned.owner));

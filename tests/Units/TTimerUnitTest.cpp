@@ -112,6 +112,16 @@ TEST(TTimerUnitTest, SetFireTimeGivesARepeatingTimerANewCadence)
     EXPECT_TRUE(timer->IsValid());
     EXPECT_EQ(timer->GetInterval(), 0.3);
 
+    // The cadence it has, between two fires: the next fire moves, the cadence stays.
+    ASSERT_TRUE(clock.advanceUntil([&] { return GetCurrentEventTime() >= rearmed + 0.1; }, 1.0));
+    const size_t fired = target->times.size();
+    const double again = GetCurrentEventTime();
+    timer->SetFireTime(0.3);
+    ASSERT_TRUE(clock.advanceUntil([&] { return target->times.size() >= fired + 2; }, 2.0));
+    EXPECT_NEAR(target->times[fired] - again, 0.3, kExact);
+    EXPECT_NEAR(target->times[fired + 1] - again, 0.6, kExact);
+    EXPECT_EQ(timer->GetRetainCount(), 2);
+
     timer->Remove();
     timer->Release();
     target->Release();

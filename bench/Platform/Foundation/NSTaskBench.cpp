@@ -5,6 +5,7 @@
 #include "Platform/Foundation/NSPipe.h"
 #include "Platform/Foundation/NSTask.h"
 
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
@@ -12,7 +13,9 @@
 #include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 extern char** environ;
 
@@ -128,8 +131,41 @@ void BM_NSTaskOverRawSpawn(benchmark::State& state)
     state.counters["cpu_ratio"] = rawCpu > 0 ? taskCpu / rawCpu : 0;
 }
 
+// The same with the process made as large as the application is: the
+// argument's MiB of heap, touched, and another thread writing to it all the
+// while (the application's main thread draws while a run spawns). A spawn
+// that copies the address space pays for both; one that shares it does not.
+void BM_NSTaskOverRawSpawnLargeProcess(benchmark::State& state)
+{
+    const size_t bytes = size_t(state.range(0)) << 20;
+    std::vector<char> heap(bytes, 1);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (size_t i = 0; !done.load(std::memory_order_relaxed); i = (i + 4096) % bytes)
+            heap[i]++;
+    });
+    using Clock = std::chrono::steady_clock;
+    std::chrono::duration<double> raw{0}, task{0};
+    for (auto _ : state) {
+        auto start = Clock::now();
+        rawRoundTrip();
+        auto middle = Clock::now();
+        taskRoundTrip();
+        auto end = Clock::now();
+        raw += middle - start;
+        task += end - middle;
+    }
+    done = true;
+    writer.join();
+    double runs = static_cast<double>(state.iterations());
+    state.counters["raw_us"] = raw.count() / runs * 1e6;
+    state.counters["nstask_us"] = task.count() / runs * 1e6;
+    state.counters["ratio"] = task.count() / raw.count();
+}
+
 }   // namespace
 
+BENCHMARK(BM_NSTaskOverRawSpawnLargeProcess)->Arg(1024)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSpawnNoPipe)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawSpawnWithPipe)->UseRealTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_NSTask)->UseRealTime()->Unit(benchmark::kMicrosecond);

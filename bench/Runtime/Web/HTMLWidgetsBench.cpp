@@ -23,8 +23,8 @@
 #include "Platform/CoreFoundation/NSString.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Runtime/ScriptOutputController.h"
+#include "bench/BenchX11Session.h"
 #include "bench/ChildRun.h"
-#include "bench/Runtime/Web/BenchX11Session.h"
 #include "tests/LocalHttpServer.h"
 
 #include <QApplication>

@@ -233,6 +233,47 @@ TEST(NSTaskTest, ChildStartsWithDefaultSignalHandling)
     EXPECT_EQ(masked.reason, NSTaskTerminationReasonUncaughtSignal);
 }
 
+// A handler of this process must never run in a child, which shares this
+// process's memory until it execs.
+std::atomic<int> g_handled{0};
+
+TEST(NSTaskTest, ChildrenStartedAtOnceFromManyThreadsSeeNoneOfOurHandlers)
+{
+    struct sigaction handler {
+    }, previous{};
+    handler.sa_handler = [](int) { g_handled.fetch_add(1); };
+    sigaction(SIGUSR1, &handler, &previous);
+    // Other threads write memory meanwhile, as the main thread draws.
+    std::vector<int> written(1 << 20);
+    std::atomic<bool> done{false};
+    std::thread writer([&] {
+        for (size_t i = 0; !done.load(); i = (i + 1024) % written.size())
+            written[i]++;
+    });
+    constexpr int kThreads = 4, kEach = 15;
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> launchers;
+    for (int t = 0; t < kThreads; ++t)
+        launchers.emplace_back([&wrong, t] {
+            NSAutoreleaseScope pool;
+            for (int i = 0; i < kEach; ++i) {
+                const std::string code = std::to_string((t * kEach + i) % 100);
+                // The child signals itself: only a reset disposition ends it.
+                Result result = run("/bin/sh", strings({"-c", ("echo " + code + "; kill -USR1 $$; exit 3").c_str()}));
+                if (result.output != code + "\n" || result.status != SIGUSR1 ||
+                    result.reason != NSTaskTerminationReasonUncaughtSignal)
+                    wrong.fetch_add(1);
+            }
+        });
+    for (std::thread& launcher : launchers)
+        launcher.join();
+    done = true;
+    writer.join();
+    sigaction(SIGUSR1, &previous, nullptr);
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(g_handled.load(), 0);
+}
+
 TEST(NSTaskTest, UnlaunchablePathsRaiseInTheLaunchingThread)
 {
     std::string folder = TestEnvironment::makeTemporaryFolder("bad");

@@ -1,4 +1,4 @@
-#include "bench/Runtime/Web/BenchX11Session.h"
+#include "bench/BenchX11Session.h"
 
 #include <xcb/xcb.h>
 
