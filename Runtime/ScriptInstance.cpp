@@ -522,8 +522,11 @@ void TScriptInstance::UpdateTimerTrigger()
         return;
     }
     if (!m_refreshTimer) {
-        m_refreshTimer = TTimer::Create(0.0, double(refresh), TMethodOf<&TScriptInstance::HandleRefreshTimer>,
-                                        static_cast<TObject*>(this), static_cast<void*>(nullptr));
+        // The refresh that made it has just run the script: the next run is
+        // one interval away, not on the next pass of the loop.
+        m_refreshTimer =
+            TTimer::Create(double(refresh), double(refresh), TMethodOf<&TScriptInstance::HandleRefreshTimer>,
+                           static_cast<TObject*>(this), static_cast<void*>(nullptr));
         m_refreshTimer->Install();
     } else {
         m_refreshTimer->SetFireTime(double(refresh));

@@ -79,7 +79,7 @@ TEST_P(MenuJourneyTest, TheShortcutsOfTheStatusMenuWorkFromAFocusedWindow)
 
     ASSERT_TRUE(focusedBrowser(pendrels));
     screen().key("ctrl+r");
-    EXPECT_TRUE(waitUntil([&] { return linesOf(runs) == 2; }, 10)) << "Ctrl+R refreshes all";
+    EXPECT_TRUE(waitUntil([&] { return linesOf(runs) == 2; }, 10)) << "Ctrl+R refreshes all: " << linesOf(runs) << " runs";
 
     screen().key("ctrl+e");
     EXPECT_TRUE(waitUntil([&] { return editing(pendrels); }, 10)) << "Ctrl+E starts editing";

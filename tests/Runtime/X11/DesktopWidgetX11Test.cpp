@@ -7,6 +7,7 @@
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Runtime/DesktopScript.h"
 #include "Runtime/EditingView.h"
+#include "Runtime/Globals.h"
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/ScriptOutputController.h"
 #include "TestEnvironment.h"
@@ -249,6 +250,8 @@ TEST_F(DesktopWidgetX11Test, EditModeDragSnapsAndTheSaveKeepsTheFrame)
     TScriptInstance* instance = instanceOf(widget);
     instance->Save();
     NSAutoreleaseScope pool;
+    // Read back as a pendspace's entry is: of a bundle the user has installed.
+    TQuorvaneApplication::addInstalledScript(NSApp, instance->GetScript()->GetBundle());
     TDesktopScript* stored = TDesktopScript::ScriptWithDetails(instance->GetDetails(nullptr));
     ASSERT_NE(stored, nullptr);
     EXPECT_TRUE(NSEqualRects(stored->GetWindowFrame(widget->window()), frame)) << wm;
