@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +44,18 @@ std::string configFolder()
     return config && *config ? std::string(config) : Home::path() + "/.config";
 }
 
+std::string dataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data && *data ? std::string(data) : Home::path() + "/.local/share";
+}
+
+// The end of a program's output, for a failure's message.
+std::string tail(const std::string& output)
+{
+    return output.size() > 2000 ? output.substr(output.size() - 2000) : output;
+}
+
 bool hasClass(const Window& window, const std::string& name)
 {
     return window.instanceName == name || window.className == name;
@@ -75,7 +89,7 @@ Start startOf(const Session& session, const std::string& folder)
                 "pcmanfm-qt",
                 "lxqt-panel"};
     if (session.name == "mate")
-        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "caja", "mate-panel", 90};
+        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "Caja", "mate-panel", 90};
     if (session.name == "plasma")
         return {{"startplasma-x11"}, {"startplasma-x11", "kwin_x11", "plasmashell"}, "plasmashell", "plasmashell", 150};
     // GNOME's session manager needs systemd and logind: the shell is
@@ -172,6 +186,23 @@ std::string startSession(Desktop& desktop, const Session& session, bool& missing
                  {"gsettings", "set", "org.mate.Marco.general", "compositing-manager",
                   session.compositing ? "true" : "false"}))
             return "marco's compositing setting could not be written";
+        // Caja leaves the desktop alone when run as root, as a test machine
+        // runs the tests; a user's session is not root: the session starts
+        // its file manager with the desktop asked for, through a launcher of
+        // the home that stands in for the system's.
+        if (::geteuid() == 0) {
+            std::ifstream system("/usr/share/applications/caja.desktop");
+            std::stringstream text;
+            text << system.rdbuf();
+            std::string launcher = text.str();
+            const std::string exec = "\nExec=/usr/bin/caja\n";
+            const size_t at = launcher.find(exec);
+            if (at == std::string::npos)
+                return "caja's launcher has no Exec=/usr/bin/caja";
+            launcher.replace(at, exec.size(), "\nExec=/usr/bin/caja --force-desktop\n");
+            makeFolders(dataFolder() + "/applications");
+            TestEnvironment::writeFile(dataFolder() + "/applications/caja.desktop", launcher);
+        }
     } else if (session.name == "gnome") {
         // Its desktop icons show the Desktop folder.
         makeFolders(Home::path() + "/Desktop");
@@ -204,13 +235,20 @@ std::string startSession(Desktop& desktop, const Session& session, bool& missing
     if (!manager.running())
         return session.label() + " ended at its start: " + manager.output().substr(0, 2000);
     if (!up)
-        return session.label() + " did not come up in " + std::to_string(int(start.seconds)) + " s";
+        return session.label() + " did not come up in " + std::to_string(int(start.seconds)) +
+            " s: " + tail(manager.output());
     if (session.name == "gnome") {
         // The shell opens in its overview; Escape leaves it, and the desktop
-        // icons come with their extension.
-        run(desktop, {"gnome-extensions", "enable", "ding@rastersoft.com"});
-        if (!waitUntil([&] { return desktopWindow(display).has_value(); }, 30, 0.2))
-            return "GNOME Shell's desktop icons did not come up";
+        // icons come with their extension. The extension is enabled once the
+        // shell answers for its extensions: before, the tool's change is lost.
+        const std::vector<std::string> info = {"gnome-extensions", "info", "ding@rastersoft.com"};
+        if (!waitUntil([&] { return run(desktop, info); }, 60, 0.5))
+            return "GNOME Shell's extensions did not answer: " + tail(manager.output());
+        if (!run(desktop, {"gnome-extensions", "enable", "ding@rastersoft.com"}))
+            return "the desktop icons' extension could not be enabled";
+        // Its icons are a program of their own, slow to start on a busy machine.
+        if (!waitUntil([&] { return desktopWindow(display).has_value(); }, 60, 0.2))
+            return "GNOME Shell's desktop icons did not come up: " + tail(manager.output());
         display.key("Escape");
     }
     const bool composited = session.name == "plasma" || session.name == "gnome" || session.compositing;
@@ -309,7 +347,10 @@ std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPa
     if (picture.isNull())
         return std::nullopt;
     std::optional<QPoint> best;
-    int bestContrast = 70;   // a glyph that stands out of its background
+    // A glyph that stands out of its background: on a dark panel (LXDE's
+    // gradient) the dark glyph stands out by less; the click on it that
+    // must open the menu tells a wrong find.
+    int bestContrast = 35;
     for (const Window& panel : panels(display)) {
         const QImage shown = display.grab(panel.frame).convertToFormat(QImage::Format_RGB32);
         for (const int size : {16, 18, 20, 22, 24}) {
