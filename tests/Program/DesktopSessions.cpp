@@ -5,6 +5,7 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -312,14 +313,18 @@ bool setWallpaper(Desktop& desktop, const Session& session, const std::string& p
         return run(desktop, {"gsettings", "set", "org.mate.background", "picture-filename", picture});
     if (session.name == "gnome")
         return run(desktop, {"gsettings", "set", "org.gnome.desktop.background", "picture-uri", "file://" + picture});
-    if (session.name == "plasma")
+    if (session.name == "plasma") {
+        // Plasma's own tool, which says when the shell took the picture.
+        if (installed("plasma-apply-wallpaperimage"))
+            return run(desktop, {"plasma-apply-wallpaperimage", picture}, 40);
         return run(desktop,
-                   {"dbus-send", "--session", "--dest=org.kde.plasmashell", "/PlasmaShell",
+                   {"dbus-send", "--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
                     "org.kde.PlasmaShell.evaluateScript",
                     "string:for (const d of desktops()) { d.wallpaperPlugin = 'org.kde.image'; "
                     "d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General']; "
                     "d.writeConfig('Image', 'file://" +
                         picture + "'); }"});
+    }
     return false;
 }
 
@@ -347,35 +352,62 @@ std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPa
     if (picture.isNull())
         return std::nullopt;
     std::optional<QPoint> best;
-    // A glyph that stands out of its background: on a dark panel (LXDE's
-    // gradient) the dark glyph stands out by less; the click on it that
-    // must open the menu tells a wrong find.
-    int bestContrast = 35;
+    // The glyph's shape, by how the darkness of the pixels follows its ink
+    // (a correlation, whatever the panel's shade: LXDE's is a dark
+    // gradient), on a glyph that stands out of its background; of those,
+    // the one that matches and stands out most (a launcher's icon may have
+    // a like outline).
+    const double leastMatch = 0.65;
+    const double leastContrast = 25;
+    double bestScore = 0;
     for (const Window& panel : panels(display)) {
         const QImage shown = display.grab(panel.frame).convertToFormat(QImage::Format_RGB32);
+        std::vector<int> gray(size_t(shown.width()) * size_t(shown.height()));
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                gray[size_t(y) * size_t(shown.width()) + size_t(x)] = qGray(shown.pixel(x, y));
         for (const int size : {16, 18, 20, 22, 24}) {
             const QImage glyph = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            std::vector<QPoint> ink, paper;
+            std::vector<double> ink(size_t(size * size));
+            double inkMean = 0;
             for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    const int alpha = qAlpha(glyph.pixel(x, y));
-                    if (alpha > 160)
-                        ink.emplace_back(x, y);
-                    else if (alpha < 40)
-                        paper.emplace_back(x, y);
-                }
-            if (ink.empty() || paper.empty())
+                for (int x = 0; x < size; ++x)
+                    inkMean += ink[size_t(y * size + x)] = qAlpha(glyph.pixel(x, y)) / 255.0;
+            inkMean /= double(ink.size());
+            double inkSpread = 0;
+            for (double& value : ink) {
+                value -= inkMean;
+                inkSpread += value * value;
+            }
+            if (inkSpread <= 0)
                 continue;
             for (int top = 0; top + size <= shown.height(); ++top)
                 for (int left = 0; left + size <= shown.width(); ++left) {
-                    long inkSum = 0, paperSum = 0;
-                    for (const QPoint& p : ink)
-                        inkSum += qGray(shown.pixel(left + p.x(), top + p.y()));
-                    for (const QPoint& p : paper)
-                        paperSum += qGray(shown.pixel(left + p.x(), top + p.y()));
-                    const int contrast = int(paperSum / long(paper.size()) - inkSum / long(ink.size()));
-                    if (contrast > bestContrast) {
-                        bestContrast = contrast;
+                    double sum = 0, sumSquares = 0, along = 0, inkSum = 0, paperSum = 0;
+                    int inkCount = 0, paperCount = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            const double dark = 255 - gray[size_t(top + y) * size_t(shown.width()) + size_t(left + x)];
+                            const double weight = ink[size_t(y * size + x)];
+                            sum += dark;
+                            sumSquares += dark * dark;
+                            along += weight * dark;
+                            if (weight + inkMean > 0.63) {
+                                inkSum += dark;
+                                ++inkCount;
+                            } else if (weight + inkMean < 0.16) {
+                                paperSum += dark;
+                                ++paperCount;
+                            }
+                        }
+                    const double count = double(size * size);
+                    const double darkSpread = sumSquares - sum * sum / count;
+                    if (darkSpread <= 0 || !inkCount || !paperCount)
+                        continue;
+                    const double contrast = inkSum / inkCount - paperSum / paperCount;
+                    const double match = along / std::sqrt(inkSpread * darkSpread);
+                    if (contrast >= leastContrast && match >= leastMatch && match * contrast > bestScore) {
+                        bestScore = match * contrast;
                         best = panel.frame.topLeft() + QPoint(left + size / 2, top + size / 2);
                     }
                 }
