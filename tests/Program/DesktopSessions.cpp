@@ -269,7 +269,8 @@ bool setCompositing(Desktop& desktop, const Session& session, bool on)
         if (!run(desktop,
                  {"xfconf-query", "-c", "xfwm4", "-p", "/general/use_compositing", "-s", on ? "true" : "false"}))
             return false;
-    } else if (session.name == "lxqt") {
+    } else if (session.name == "lxqt" || session.name == "lxde") {
+        // Their window manager has no compositor: a user starts one of its own.
         if (on) {
             if (!installed("picom"))
                 return false;
