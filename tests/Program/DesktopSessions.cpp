@@ -358,7 +358,7 @@ std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPa
     // gradient), on a glyph that stands out of its background; of those,
     // the one that matches and stands out most (a launcher's icon may have
     // a like outline).
-    const double leastMatch = 0.65;
+    const double leastMatch = 0.72;
     const double leastContrast = 25;
     double bestScore = 0;
     for (const Window& panel : panels(display)) {
