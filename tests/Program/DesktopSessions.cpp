@@ -89,8 +89,10 @@ Start startOf(const Session& session, const std::string& folder)
                 {"startlxqt", "lxqt-session", "openbox", "pcmanfm-qt", "lxqt-panel"},
                 "pcmanfm-qt",
                 "lxqt-panel"};
+    // MATE's session starts its file manager only once it has given up
+    // waiting for the panel to register, half a minute.
     if (session.name == "mate")
-        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "Caja", "mate-panel", 90};
+        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "Caja", "mate-panel", 150};
     if (session.name == "plasma")
         return {{"startplasma-x11"}, {"startplasma-x11", "kwin_x11", "plasmashell"}, "plasmashell", "plasmashell", 150};
     // GNOME's session manager needs systemd and logind: the shell is
