@@ -349,12 +349,12 @@ std::vector<Window> panels(Display& display)
     return found;
 }
 
-std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPath)
+std::vector<QPoint> findStatusIcons(Display& display, const std::string& iconPath)
 {
     const QImage picture = QImage(QString::fromStdString(iconPath)).convertToFormat(QImage::Format_ARGB32);
     if (picture.isNull())
-        return std::nullopt;
-    std::optional<QPoint> best;
+        return {};
+    std::vector<std::pair<double, QPoint>> found;
     // The glyph's shape, by how the darkness of the pixels follows its ink
     // (a correlation, whatever the panel's shade: LXDE's is a dark
     // gradient), on a glyph that stands out of its background; of those,
@@ -362,7 +362,6 @@ std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPa
     // a like outline).
     const double leastMatch = 0.72;
     const double leastContrast = 25;
-    double bestScore = 0;
     for (const Window& panel : panels(display)) {
         const QImage shown = display.grab(panel.frame).convertToFormat(QImage::Format_RGB32);
         std::vector<int> gray(size_t(shown.width()) * size_t(shown.height()));
@@ -409,14 +408,20 @@ std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPa
                         continue;
                     const double contrast = inkSum / inkCount - paperSum / paperCount;
                     const double match = along / std::sqrt(inkSpread * darkSpread);
-                    if (contrast >= leastContrast && match >= leastMatch && match * contrast > bestScore) {
-                        bestScore = match * contrast;
-                        best = panel.frame.topLeft() + QPoint(left + size / 2, top + size / 2);
-                    }
+                    if (contrast >= leastContrast && match >= leastMatch)
+                        found.emplace_back(match * contrast,
+                                           panel.frame.topLeft() + QPoint(left + size / 2, top + size / 2));
                 }
         }
     }
-    return best;
+    // Best first, one place for each glyph shown.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QPoint> places;
+    for (const auto& [score, place] : found)
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const QPoint& p) { return (p - place).manhattanLength() < 16; }))
+            places.push_back(place);
+    return places;
 }
 
 void sendToRoot(Display& display, const std::string& type, uint32_t d0, uint32_t d1, uint32_t d2, xcb_window_t window)
