@@ -267,33 +267,52 @@ TEST_P(DesktopJourneyTest, TheStatusItemInTheDesktopsPanelOpensItsMenu)
     Pendrels& pendrels = start();
     ASSERT_TRUE(pendrels.waitForWindow("^Pendrels$", 40));
     const std::string icon = std::string(PENDRELS_SOURCE_DIR) + "/Resources/status.png";
-    std::optional<QPoint> found;
+    // A click on the glyph that is the status item opens the menu at it; a
+    // glyph of a like shape (a taskbar button's) opens none, and the icon
+    // may come into the tray later.
+    std::vector<QPoint> tried;
+    std::optional<QPoint> opened;
+    auto opensTheMenu = [&](const QPoint& place) {
+        std::vector<xcb_window_t> before;
+        for (const Window& window : pendrels.windows())
+            before.push_back(window.id);
+        screen().click(place.x(), place.y());
+        const bool menu = waitUntil(
+            [&] {
+                for (const Window& window : pendrels.windows())
+                    if (std::find(before.begin(), before.end(), window.id) == before.end() &&
+                        window.frame.height() > 150 && window.frame.adjusted(-60, -60, 60, 60).contains(place))
+                        return true;
+                return false;
+            },
+            8, 0.2);
+        if (!menu)
+            screen().key("Escape");
+        return menu;
+    };
     waitUntil(
         [&] {
-            found = findStatusIcon(screen(), icon);
-            return found.has_value();
-        },
-        20, 0.5);
-    shot("panel-with-the-icon");
-    ASSERT_TRUE(found) << "the status icon shows in the panel";
-    std::vector<xcb_window_t> before;
-    for (const Window& window : pendrels.windows())
-        before.push_back(window.id);
-    screen().click(found->x(), found->y());
-    std::optional<Window> menu;
-    const bool opened = waitUntil(
-        [&] {
-            for (const Window& window : pendrels.windows())
-                if (std::find(before.begin(), before.end(), window.id) == before.end() && window.frame.height() > 150 &&
-                    window.frame.adjusted(-60, -60, 60, 60).contains(*found)) {
-                    menu = window;
+            for (const QPoint& place : findStatusIcons(screen(), icon)) {
+                if (tried.size() >= 5)
+                    return true;
+                if (std::any_of(tried.begin(), tried.end(),
+                                [&](const QPoint& p) { return (p - place).manhattanLength() < 16; }))
+                    continue;
+                tried.push_back(place);
+                if (tried.size() == 1)
+                    shot("panel-with-the-icon");
+                if (opensTheMenu(place)) {
+                    opened = place;
                     return true;
                 }
+            }
             return false;
         },
-        8, 0.2);
+        40, 0.5);
     shot("status-menu");
-    EXPECT_TRUE(opened) << "the status menu opens at the icon (" << found->x() << ", " << found->y() << ")";
+    ASSERT_FALSE(tried.empty()) << "the status icon shows in the panel";
+    EXPECT_TRUE(opened) << "the status menu opens at the icon (first tried at " << tried.front().x() << ", "
+                        << tried.front().y() << ")";
     screen().key("Escape");
 }
 

@@ -5,8 +5,11 @@
 #include <QImage>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -42,6 +45,18 @@ std::string configFolder()
     return config && *config ? std::string(config) : Home::path() + "/.config";
 }
 
+std::string dataFolder()
+{
+    const char* data = std::getenv("XDG_DATA_HOME");
+    return data && *data ? std::string(data) : Home::path() + "/.local/share";
+}
+
+// The end of a program's output, for a failure's message.
+std::string tail(const std::string& output)
+{
+    return output.size() > 2000 ? output.substr(output.size() - 2000) : output;
+}
+
 bool hasClass(const Window& window, const std::string& name)
 {
     return window.instanceName == name || window.className == name;
@@ -74,8 +89,10 @@ Start startOf(const Session& session, const std::string& folder)
                 {"startlxqt", "lxqt-session", "openbox", "pcmanfm-qt", "lxqt-panel"},
                 "pcmanfm-qt",
                 "lxqt-panel"};
+    // MATE's session starts its file manager only once it has given up
+    // waiting for the panel to register, half a minute.
     if (session.name == "mate")
-        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "caja", "mate-panel", 90};
+        return {{"mate-session"}, {"mate-session", "marco", "caja", "mate-panel"}, "Caja", "mate-panel", 150};
     if (session.name == "plasma")
         return {{"startplasma-x11"}, {"startplasma-x11", "kwin_x11", "plasmashell"}, "plasmashell", "plasmashell", 150};
     // GNOME's session manager needs systemd and logind: the shell is
@@ -172,6 +189,23 @@ std::string startSession(Desktop& desktop, const Session& session, bool& missing
                  {"gsettings", "set", "org.mate.Marco.general", "compositing-manager",
                   session.compositing ? "true" : "false"}))
             return "marco's compositing setting could not be written";
+        // Caja leaves the desktop alone when run as root, as a test machine
+        // runs the tests; a user's session is not root: the session starts
+        // its file manager with the desktop asked for, through a launcher of
+        // the home that stands in for the system's.
+        if (::geteuid() == 0) {
+            std::ifstream system("/usr/share/applications/caja.desktop");
+            std::stringstream text;
+            text << system.rdbuf();
+            std::string launcher = text.str();
+            const std::string exec = "\nExec=/usr/bin/caja\n";
+            const size_t at = launcher.find(exec);
+            if (at == std::string::npos)
+                return "caja's launcher has no Exec=/usr/bin/caja";
+            launcher.replace(at, exec.size(), "\nExec=/usr/bin/caja --force-desktop\n");
+            makeFolders(dataFolder() + "/applications");
+            TestEnvironment::writeFile(dataFolder() + "/applications/caja.desktop", launcher);
+        }
     } else if (session.name == "gnome") {
         // Its desktop icons show the Desktop folder.
         makeFolders(Home::path() + "/Desktop");
@@ -204,13 +238,20 @@ std::string startSession(Desktop& desktop, const Session& session, bool& missing
     if (!manager.running())
         return session.label() + " ended at its start: " + manager.output().substr(0, 2000);
     if (!up)
-        return session.label() + " did not come up in " + std::to_string(int(start.seconds)) + " s";
+        return session.label() + " did not come up in " + std::to_string(int(start.seconds)) +
+            " s: " + tail(manager.output());
     if (session.name == "gnome") {
         // The shell opens in its overview; Escape leaves it, and the desktop
-        // icons come with their extension.
-        run(desktop, {"gnome-extensions", "enable", "ding@rastersoft.com"});
-        if (!waitUntil([&] { return desktopWindow(display).has_value(); }, 30, 0.2))
-            return "GNOME Shell's desktop icons did not come up";
+        // icons come with their extension. The extension is enabled once the
+        // shell answers for its extensions: before, the tool's change is lost.
+        const std::vector<std::string> info = {"gnome-extensions", "info", "ding@rastersoft.com"};
+        if (!waitUntil([&] { return run(desktop, info); }, 60, 0.5))
+            return "GNOME Shell's extensions did not answer: " + tail(manager.output());
+        if (!run(desktop, {"gnome-extensions", "enable", "ding@rastersoft.com"}))
+            return "the desktop icons' extension could not be enabled";
+        // Its icons are a program of their own, slow to start on a busy machine.
+        if (!waitUntil([&] { return desktopWindow(display).has_value(); }, 60, 0.2))
+            return "GNOME Shell's desktop icons did not come up: " + tail(manager.output());
         display.key("Escape");
     }
     const bool composited = session.name == "plasma" || session.name == "gnome" || session.compositing;
@@ -230,7 +271,8 @@ bool setCompositing(Desktop& desktop, const Session& session, bool on)
         if (!run(desktop,
                  {"xfconf-query", "-c", "xfwm4", "-p", "/general/use_compositing", "-s", on ? "true" : "false"}))
             return false;
-    } else if (session.name == "lxqt") {
+    } else if (session.name == "lxqt" || session.name == "lxde") {
+        // Their window manager has no compositor: a user starts one of its own.
         if (on) {
             if (!installed("picom"))
                 return false;
@@ -274,14 +316,18 @@ bool setWallpaper(Desktop& desktop, const Session& session, const std::string& p
         return run(desktop, {"gsettings", "set", "org.mate.background", "picture-filename", picture});
     if (session.name == "gnome")
         return run(desktop, {"gsettings", "set", "org.gnome.desktop.background", "picture-uri", "file://" + picture});
-    if (session.name == "plasma")
+    if (session.name == "plasma") {
+        // Plasma's own tool, which says when the shell took the picture.
+        if (installed("plasma-apply-wallpaperimage"))
+            return run(desktop, {"plasma-apply-wallpaperimage", picture}, 40);
         return run(desktop,
-                   {"dbus-send", "--session", "--dest=org.kde.plasmashell", "/PlasmaShell",
+                   {"dbus-send", "--session", "--print-reply", "--dest=org.kde.plasmashell", "/PlasmaShell",
                     "org.kde.PlasmaShell.evaluateScript",
                     "string:for (const d of desktops()) { d.wallpaperPlugin = 'org.kde.image'; "
                     "d.currentConfigGroup = ['Wallpaper', 'org.kde.image', 'General']; "
                     "d.writeConfig('Image', 'file://" +
                         picture + "'); }"});
+    }
     return false;
 }
 
@@ -303,44 +349,79 @@ std::vector<Window> panels(Display& display)
     return found;
 }
 
-std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPath)
+std::vector<QPoint> findStatusIcons(Display& display, const std::string& iconPath)
 {
     const QImage picture = QImage(QString::fromStdString(iconPath)).convertToFormat(QImage::Format_ARGB32);
     if (picture.isNull())
-        return std::nullopt;
-    std::optional<QPoint> best;
-    int bestContrast = 70;   // a glyph that stands out of its background
+        return {};
+    std::vector<std::pair<double, QPoint>> found;
+    // The glyph's shape, by how the darkness of the pixels follows its ink
+    // (a correlation, whatever the panel's shade: LXDE's is a dark
+    // gradient), on a glyph that stands out of its background; of those,
+    // the one that matches and stands out most (a launcher's icon may have
+    // a like outline).
+    const double leastMatch = 0.72;
+    const double leastContrast = 25;
     for (const Window& panel : panels(display)) {
         const QImage shown = display.grab(panel.frame).convertToFormat(QImage::Format_RGB32);
+        std::vector<int> gray(size_t(shown.width()) * size_t(shown.height()));
+        for (int y = 0; y < shown.height(); ++y)
+            for (int x = 0; x < shown.width(); ++x)
+                gray[size_t(y) * size_t(shown.width()) + size_t(x)] = qGray(shown.pixel(x, y));
         for (const int size : {16, 18, 20, 22, 24}) {
             const QImage glyph = picture.scaled(size, size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-            std::vector<QPoint> ink, paper;
+            std::vector<double> ink(size_t(size * size));
+            double inkMean = 0;
             for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x) {
-                    const int alpha = qAlpha(glyph.pixel(x, y));
-                    if (alpha > 160)
-                        ink.emplace_back(x, y);
-                    else if (alpha < 40)
-                        paper.emplace_back(x, y);
-                }
-            if (ink.empty() || paper.empty())
+                for (int x = 0; x < size; ++x)
+                    inkMean += ink[size_t(y * size + x)] = qAlpha(glyph.pixel(x, y)) / 255.0;
+            inkMean /= double(ink.size());
+            double inkSpread = 0;
+            for (double& value : ink) {
+                value -= inkMean;
+                inkSpread += value * value;
+            }
+            if (inkSpread <= 0)
                 continue;
             for (int top = 0; top + size <= shown.height(); ++top)
                 for (int left = 0; left + size <= shown.width(); ++left) {
-                    long inkSum = 0, paperSum = 0;
-                    for (const QPoint& p : ink)
-                        inkSum += qGray(shown.pixel(left + p.x(), top + p.y()));
-                    for (const QPoint& p : paper)
-                        paperSum += qGray(shown.pixel(left + p.x(), top + p.y()));
-                    const int contrast = int(paperSum / long(paper.size()) - inkSum / long(ink.size()));
-                    if (contrast > bestContrast) {
-                        bestContrast = contrast;
-                        best = panel.frame.topLeft() + QPoint(left + size / 2, top + size / 2);
-                    }
+                    double sum = 0, sumSquares = 0, along = 0, inkSum = 0, paperSum = 0;
+                    int inkCount = 0, paperCount = 0;
+                    for (int y = 0; y < size; ++y)
+                        for (int x = 0; x < size; ++x) {
+                            const double dark = 255 - gray[size_t(top + y) * size_t(shown.width()) + size_t(left + x)];
+                            const double weight = ink[size_t(y * size + x)];
+                            sum += dark;
+                            sumSquares += dark * dark;
+                            along += weight * dark;
+                            if (weight + inkMean > 0.63) {
+                                inkSum += dark;
+                                ++inkCount;
+                            } else if (weight + inkMean < 0.16) {
+                                paperSum += dark;
+                                ++paperCount;
+                            }
+                        }
+                    const double count = double(size * size);
+                    const double darkSpread = sumSquares - sum * sum / count;
+                    if (darkSpread <= 0 || !inkCount || !paperCount)
+                        continue;
+                    const double contrast = inkSum / inkCount - paperSum / paperCount;
+                    const double match = along / std::sqrt(inkSpread * darkSpread);
+                    if (contrast >= leastContrast && match >= leastMatch)
+                        found.emplace_back(match * contrast,
+                                           panel.frame.topLeft() + QPoint(left + size / 2, top + size / 2));
                 }
         }
     }
-    return best;
+    // Best first, one place for each glyph shown.
+    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<QPoint> places;
+    for (const auto& [score, place] : found)
+        if (std::none_of(places.begin(), places.end(),
+                         [&](const QPoint& p) { return (p - place).manhattanLength() < 16; }))
+            places.push_back(place);
+    return places;
 }
 
 void sendToRoot(Display& display, const std::string& type, uint32_t d0, uint32_t d1, uint32_t d2, xcb_window_t window)

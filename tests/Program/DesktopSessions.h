@@ -60,11 +60,11 @@ std::optional<Window> desktopWindow(Display& display, pid_t pendrels = 0);
 // The session's panels (windows of the dock type).
 std::vector<Window> panels(Display& display);
 
-// Where a panel of the session shows the status icon (the picture at
+// Where panels of the session show the status icon (the picture at
 // `iconPath`, a dark glyph on the panel's background, at the sizes panels
-// draw tray icons): its centre, by the picture's shape; none when no panel
-// shows it.
-std::optional<QPoint> findStatusIcon(Display& display, const std::string& iconPath);
+// draw tray icons): the centres of the glyphs of its shape, the closest
+// first (a taskbar button may show a like icon); none when no panel shows it.
+std::vector<QPoint> findStatusIcons(Display& display, const std::string& iconPath);
 
 // A root-window client message, as pagers and taskbars send them
 // (_NET_SHOWING_DESKTOP, _NET_CURRENT_DESKTOP).

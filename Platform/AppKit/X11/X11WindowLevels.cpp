@@ -75,20 +75,26 @@ std::vector<uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t w
     return values;
 }
 
-void sendState(xcb_connection_t* connection, xcb_window_t window, bool on, xcb_atom_t first, xcb_atom_t second)
+constexpr uint32_t allWorkspaces = 0xFFFFFFFF;
+
+// A request about the window to the window manager; source 1: a program's.
+void sendToRoot(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t type, std::vector<uint32_t> data)
 {
     xcb_client_message_event_t message{};
     message.response_type = XCB_CLIENT_MESSAGE;
     message.format = 32;
     message.window = window;
-    message.type = atom(connection, "_NET_WM_STATE");
-    message.data.data32[0] = on ? 1 : 0;
-    message.data.data32[1] = first;
-    message.data.data32[2] = second;
-    message.data.data32[3] = 1;
+    message.type = type;
+    for (size_t i = 0; i < data.size() && i < 5; ++i)
+        message.data.data32[i] = data[i];
     xcb_send_event(connection, 0, rootOf(connection),
                    XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                    reinterpret_cast<const char*>(&message));
+}
+
+void sendState(xcb_connection_t* connection, xcb_window_t window, bool on, xcb_atom_t first, xcb_atom_t second)
+{
+    sendToRoot(connection, window, atom(connection, "_NET_WM_STATE"), {on ? 1u : 0u, first, second, 1});
 }
 
 std::function<std::vector<uint32_t>()>& desktopWindows()
@@ -277,11 +283,21 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
             continue;
         const std::vector<uint32_t> states =
             readCardinals(connection, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+        // KWin keeps no sticky state: a window on every workspace has the
+        // workspace of all, which only a request for it gives a window that
+        // was unmanaged when it was mapped.
+        const std::vector<uint32_t> workspace =
+            readCardinals(connection, window, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+        const bool everywhere =
+            std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_STICKY")) != states.end() ||
+            (!workspace.empty() && workspace.front() == allWorkspaces);
         const bool has =
             std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) != states.end() &&
-            std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_STICKY")) != states.end();
+            everywhere;
         if (!has)
             applyHints(window, {true, true, true}, true);
+        if (!everywhere)
+            sendToRoot(connection, window, atom(connection, "_NET_WM_DESKTOP"), {allWorkspaces, 1});
     }
     for (uint32_t window : ours) {
         const std::vector<uint32_t> now = readCardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
