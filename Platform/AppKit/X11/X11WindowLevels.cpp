@@ -278,6 +278,9 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
     const xcb_window_t desktop = desktopWindow(connection, own);
     const std::vector<uint32_t> clients =
         readCardinals(connection, rootOf(connection), atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+    // Only KWin wants the workspace of all asked for; fluxbox takes that
+    // number for a workspace of its own and moves the window there.
+    const bool askForAllWorkspaces = managerName(connection).find("KWin") != std::string::npos;
     for (uint32_t window : ours) {
         if (std::find(clients.begin(), clients.end(), window) == clients.end())
             continue;
@@ -296,7 +299,7 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
             everywhere;
         if (!has)
             applyHints(window, {true, true, true}, true);
-        if (!everywhere)
+        if (!everywhere && askForAllWorkspaces)
             sendToRoot(connection, window, atom(connection, "_NET_WM_DESKTOP"), {allWorkspaces, 1});
     }
     for (uint32_t window : ours) {
