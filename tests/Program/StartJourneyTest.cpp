@@ -72,6 +72,8 @@ TEST_F(NoTrayJourneyTest, ASecondStartBringsTheBrowserBackAndItsMenuOffersTheSta
     EXPECT_EQ(pendrels.process().exitStatus(), 0);
 }
 
+namespace {
+
 class LaterStartJourneyTest : public ProgramDesktopTest {};
 
 }   // namespace
