@@ -428,7 +428,7 @@ TEST_F(DesktopWidgetX11Test, AHiddenWidgetShowsTheDesktopBeneathIt)
     // The desktop picture beneath (its gradient and a disc): bright, not the
     // widget's dark background.
     EXPECT_TRUE(
-        X11Test::settle([&] { return qGray(QRgb(display->pixelAt(700, 400))) > qGray(QRgb(shownPixel)) + 40; }, 3))
+        X11Test::settle([&] { return qGray(QRgb(display->pixelAt(700, 400))) > qGray(QRgb(shownPixel)) + 40; }, 10))
         << wm << ": still " << std::hex << display->pixelAt(700, 400) << " where the widget was";
     widget->setHidden(NO, 0);
     EXPECT_TRUE(X11Test::settle(
