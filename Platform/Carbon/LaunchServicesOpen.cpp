@@ -40,7 +40,10 @@ void deliverToSelf(CFArrayRef items)
     CFRunLoopPerformBlock(CFRunLoopGetMain(), kCFRunLoopDefaultMode, [items] {
         EventRef event = nullptr;
         if (CreateEvent(nullptr, kEventClassAppleEvent, kAEOpenDocuments, 0, 0, &event) == noErr) {
-            SetEventParameter(event, kEventParamDirectObject, typeCFArrayRef, sizeof items, &items);
+            // The parameter is the array reference itself.
+            SetEventParameter(event, kEventParamDirectObject, typeCFArrayRef,
+                              sizeof items,   // NOLINT(bugprone-sizeof-expression)
+                              &items);
             SendEventToEventTarget(event, GetApplicationEventTarget());
             ReleaseEvent(event);
         }

@@ -241,7 +241,8 @@ void scheduleBackdropRefresh()
     if (g_refreshPending || X11Compositing::compositing())
         return;
     g_refreshPending = true;
-    QTimer::singleShot(0, refreshBackdrops);
+    // On the next pass, once every change of this one is known.
+    QMetaObject::invokeMethod(qApp, refreshBackdrops, Qt::QueuedConnection);
 }
 
 }   // namespace

@@ -187,8 +187,9 @@ public:
             }
         }
         m_chosen = files;
+        // The file dialog's own accept would open the folder instead of choosing it.
         if (folderChosen || packageChosen)
-            QDialog::accept();
+            QDialog::accept();   // NOLINT(bugprone-parent-virtual-call)
         else
             QFileDialog::accept();
     }
