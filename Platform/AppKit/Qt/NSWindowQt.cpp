@@ -242,7 +242,14 @@ void scheduleBackdropRefresh()
         return;
     g_refreshPending = true;
     // On the next pass, once every change of this one is known.
-    QMetaObject::invokeMethod(qApp, refreshBackdrops, Qt::QueuedConnection);
+    static QTimer* const timer = [] {
+        auto* made = new QTimer;
+        made->setSingleShot(true);
+        made->setInterval(0);
+        QObject::connect(made, &QTimer::timeout, refreshBackdrops);
+        return made;
+    }();
+    timer->start();
 }
 
 }   // namespace
