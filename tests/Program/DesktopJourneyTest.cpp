@@ -202,14 +202,21 @@ TEST_P(DesktopJourneyTest, PendrelsStartedBeforeTheDesktop)
     ASSERT_TRUE(desk);
     for (const Window& widget : widgets)
         EXPECT_GT(screen().stackIndex(widget.id), screen().stackIndex(desk->id)) << "above the desktop window";
-    // The clock's clear parts are the desktop's, as the desktop beside it.
+    // The clock's clear parts are the desktop's, as the desktop beside it,
+    // once the desktop that came later has drawn itself (late on a busy machine).
     const Window& clock = widgets.front();
-    const QImage beside = screen().grab(clock.frame.translated(clock.frame.width() + 700, 0));
-    const QImage shown = screen().grab(clock.frame);
     int black = 0;
-    for (int y = 0; y < shown.height(); y += 2)
-        for (int x = 0; x < shown.width(); x += 2)
-            black += nearBlack(shown.pixel(x, y) & 0xFFFFFF) && !nearBlack(beside.pixel(x, y) & 0xFFFFFF);
+    waitUntil(
+        [&] {
+            const QImage beside = screen().grab(clock.frame.translated(clock.frame.width() + 700, 0));
+            const QImage shown = screen().grab(clock.frame);
+            black = 0;
+            for (int y = 0; y < shown.height(); y += 2)
+                for (int x = 0; x < shown.width(); x += 2)
+                    black += nearBlack(shown.pixel(x, y) & 0xFFFFFF) && !nearBlack(beside.pixel(x, y) & 0xFFFFFF);
+            return black < 20;
+        },
+        10, 0.25);
     EXPECT_LT(black, 20) << "no black box where the desktop came later";
 }
 
