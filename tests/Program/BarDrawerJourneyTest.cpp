@@ -13,22 +13,6 @@ using namespace Program;
 
 namespace {
 
-DesktopOptions withTray(DesktopOptions options)
-{
-    options.trayHost = "trayer";
-    return options;
-}
-
-// Lines in the file, 0 when it is missing.
-int linesOf(const std::string& path)
-{
-    std::ifstream in(path);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        ++count;
-    return count;
-}
-
 std::string contentsOf(const std::string& path)
 {
     std::ifstream in(path);

@@ -42,37 +42,9 @@ std::string infoValue(const std::string& bundle, const std::string& key)
 // Options, Parameters for a text widget).
 constexpr int kResourcesTabX = 130;
 
-DesktopOptions withTray(DesktopOptions options)
-{
-    options.trayHost = "trayer";
-    return options;
-}
-
 class BundleJourneyTest : public ProgramTest {
 protected:
     DesktopOptions desktopOptions() const override { return withTray(composited()); }
-
-    // A window of the program that was not there before.
-    std::optional<Window> newWindow(Pendrels& pendrels, const std::vector<Window>& before,
-                                    const std::function<bool(const Window&)>& wanted, double seconds = 15)
-    {
-        std::optional<Window> found;
-        waitUntil(
-            [&] {
-                for (const Window& window : pendrels.windows()) {
-                    bool old = false;
-                    for (const Window& earlier : before)
-                        old = old || earlier.id == window.id;
-                    if (!old && wanted(window)) {
-                        found = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            seconds);
-        return found;
-    }
 
     static bool isDialog(const Window& window)
     {
@@ -86,7 +58,7 @@ protected:
         const std::vector<Window> before = pendrels.windows();
         screen().click(browser.frame.x() + 30, browser.frame.bottom() - 18);
         const std::optional<Window> menu =
-            newWindow(pendrels, before, [](const Window& w) { return w.overrideRedirect; });
+            pendrels.waitForNewWindow(before, [](const Window& w) { return w.overrideRedirect; });
         EXPECT_TRUE(menu) << "the action menu opens";
         shot("action-menu");
         for (int i = 0; i < downs; ++i)
@@ -128,7 +100,7 @@ protected:
 
     std::optional<Window> waitForDialog(Pendrels& pendrels, const std::vector<Window>& before, double seconds = 20)
     {
-        return newWindow(pendrels, before, isDialog, seconds);
+        return pendrels.waitForNewWindow(before, isDialog, seconds);
     }
 
     bool listedInPreferences(const std::string& bundle)

@@ -12,21 +12,6 @@ using namespace Program;
 
 namespace {
 
-DesktopOptions withTray(DesktopOptions options)
-{
-    options.trayHost = "trayer";
-    return options;
-}
-
-int linesOf(const std::string& path)
-{
-    std::ifstream in(path);
-    int count = 0;
-    for (std::string line; std::getline(in, line);)
-        ++count;
-    return count;
-}
-
 class MenuJourneyTest : public ProgramDesktopTest {
 protected:
     DesktopOptions desktopOptions() const override { return withTray(GetParam()); }
@@ -79,7 +64,8 @@ TEST_P(MenuJourneyTest, TheShortcutsOfTheStatusMenuWorkFromAFocusedWindow)
 
     ASSERT_TRUE(focusedBrowser(pendrels));
     screen().key("ctrl+r");
-    EXPECT_TRUE(waitUntil([&] { return linesOf(runs) == 2; }, 10)) << "Ctrl+R refreshes all: " << linesOf(runs) << " runs";
+    EXPECT_TRUE(waitUntil([&] { return linesOf(runs) == 2; }, 10))
+        << "Ctrl+R refreshes all: " << linesOf(runs) << " runs";
 
     screen().key("ctrl+e");
     EXPECT_TRUE(waitUntil([&] { return editing(pendrels); }, 10)) << "Ctrl+E starts editing";

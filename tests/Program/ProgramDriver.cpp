@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -169,6 +170,12 @@ std::string DesktopOptions::label() const
     if (!trayHost.empty())
         text += "+" + trayHost;
     return text;
+}
+
+DesktopOptions withTray(DesktopOptions options)
+{
+    options.trayHost = "trayer";
+    return options;
 }
 
 DesktopOptions composited()
@@ -1083,6 +1090,35 @@ int brightPixels(const QImage& image, int threshold)
             const QRgb p = image.pixel(x, y);
             count += qRed(p) > threshold && qGreen(p) > threshold && qBlue(p) > threshold;
         }
+    return count;
+}
+
+std::optional<Window> Pendrels::waitForNewWindow(const std::vector<Window>& before,
+                                                 const std::function<bool(const Window&)>& wanted, double seconds) const
+{
+    std::optional<Window> found;
+    waitUntil(
+        [&] {
+            for (const Window& window : windows()) {
+                const bool old = std::any_of(before.begin(), before.end(),
+                                             [&](const Window& earlier) { return earlier.id == window.id; });
+                if (!old && wanted(window)) {
+                    found = window;
+                    return true;
+                }
+            }
+            return false;
+        },
+        seconds);
+    return found;
+}
+
+int linesOf(const std::string& path)
+{
+    std::ifstream in(path);
+    int count = 0;
+    for (std::string line; std::getline(in, line);)
+        ++count;
     return count;
 }
 

@@ -91,6 +91,8 @@ inline void PrintTo(const DesktopOptions& options, std::ostream* out)
 // The common desktops of the journeys: openbox with xcompmgr, and without.
 DesktopOptions composited();
 DesktopOptions plain();
+// The options with trayer as the tray host, for journeys through the status item.
+DesktopOptions withTray(DesktopOptions options);
 
 struct Window {
     xcb_window_t id = 0;
@@ -242,6 +244,10 @@ public:
     bool waitUntilGone(const std::string& titlePattern, double seconds = 10) const;
     // Its viewable window at the point, topmost; 0 when none.
     std::optional<Window> windowAt(QPoint point) const;
+    // Its first window that is not among `before` and is `wanted` (a popover,
+    // a panel, a tool tip), waited for up to `seconds`.
+    std::optional<Window> waitForNewWindow(const std::vector<Window>& before,
+                                           const std::function<bool(const Window&)>& wanted, double seconds = 15) const;
 
     // A second `pendrels ARGS...` of the same session, to its end (the hand-off
     // to this one); its exit status.
@@ -277,6 +283,9 @@ std::string writeBundle(const std::string& folder, const std::string& name, cons
 // Where screenshots go: $PENDRELS_PROGRAM_SHOTS, else program-shots/ of the
 // build, one folder per test. Answers the file's path.
 std::string saveShot(const QImage& image, const std::string& name);
+
+// Lines in the file, 0 when it is missing.
+int linesOf(const std::string& path);
 
 // Pixels that differ between two images of the same size by more than
 // `tolerance` in any channel.

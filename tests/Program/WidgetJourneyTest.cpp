@@ -189,12 +189,6 @@ INSTANTIATE_TEST_SUITE_P(Desktops, WidgetJourneyTest, testing::Values(composited
 
 namespace {
 
-DesktopOptions withTray(DesktopOptions options)
-{
-    options.trayHost = "trayer";
-    return options;
-}
-
 // Edit mode, reached as a user reaches it: the status item's menu.
 class EditModeJourneyTest : public WidgetJourneyTest {
 protected:
@@ -231,29 +225,6 @@ protected:
     {
         return brightPixels(screen().grab(QRect(frame.left() + 150, frame.bottom() - 28, 80, 24)), 190) > 400;
     }
-
-    // A window of the program that was not there before (a popover, a panel,
-    // a tool tip).
-    std::optional<Window> newWindow(Pendrels& pendrels, const std::vector<Window>& before,
-                                    const std::function<bool(const Window&)>& wanted, double seconds = 10)
-    {
-        std::optional<Window> found;
-        waitUntil(
-            [&] {
-                for (const Window& window : pendrels.windows()) {
-                    bool old = false;
-                    for (const Window& earlier : before)
-                        old = old || earlier.id == window.id;
-                    if (!old && wanted(window)) {
-                        found = window;
-                        return true;
-                    }
-                }
-                return false;
-            },
-            seconds);
-        return found;
-    }
 };
 
 }   // namespace
@@ -273,9 +244,8 @@ TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
     EXPECT_TRUE(waitUntil([&] { return barShown(frame); }, 5)) << "the bar comes with the pointer";
     const std::vector<Window> before = pendrels.windows();
     screen().move(frame.center().x() + 1, frame.top() + 22);
-    const std::optional<Window> tip = newWindow(pendrels, before, [&](const Window& window) {
-        return window.frame.top() > frame.top() && window.frame.height() < 200;
-    });
+    const std::optional<Window> tip = pendrels.waitForNewWindow(
+        before, [&](const Window& window) { return window.frame.top() > frame.top() && window.frame.height() < 200; });
     shot("failure-tool-tip");
     EXPECT_TRUE(tip) << "hovering a failed widget shows a tool tip";
 
@@ -306,7 +276,7 @@ TEST_P(EditModeJourneyTest, TheHoverBarFollowsThePointerAndToolTipsTell)
     ASSERT_TRUE(waitUntil([&] { return barShown(moved); }, 5));
     const std::vector<Window> beforeTip = pendrels.windows();
     screen().move(moved.left() + 91, moved.bottom() - 15);
-    EXPECT_TRUE(newWindow(pendrels, beforeTip, [&](const Window& window) {
+    EXPECT_TRUE(pendrels.waitForNewWindow(beforeTip, [&](const Window& window) {
         return window.frame.height() < 60 && window.frame.top() > moved.top();
     })) << "the bar's buttons have tool tips";
     shot("button-tool-tip");
@@ -328,7 +298,7 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
     std::vector<Window> before = pendrels.windows();
     screen().click(frame.left() + 58, frame.bottom() - 15);
     const std::optional<Window> popover =
-        newWindow(pendrels, before, [](const Window& window) { return window.frame.height() > 300; });
+        pendrels.waitForNewWindow(before, [](const Window& window) { return window.frame.height() > 300; });
     ASSERT_TRUE(popover) << "the style popover opens";
     shot("style-popover");
     EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
@@ -347,13 +317,13 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
     before = pendrels.windows();
     screen().click(frame.left() + 58, frame.bottom() - 15);
     const std::optional<Window> again =
-        newWindow(pendrels, before, [](const Window& window) { return window.frame.height() > 300; });
+        pendrels.waitForNewWindow(before, [](const Window& window) { return window.frame.height() > 300; });
     ASSERT_TRUE(again);
     // The text colour's swatch opens the colour panel.
     before = pendrels.windows();
     screen().click(again->frame.left() + 151, again->frame.top() + 86);
     const std::optional<Window> panel =
-        newWindow(pendrels, before, [](const Window& window) { return window.title == "Colors"; });
+        pendrels.waitForNewWindow(before, [](const Window& window) { return window.title == "Colors"; });
     ASSERT_TRUE(panel) << "the colour panel opens";
     shot("colour-panel");
     EXPECT_TRUE(screen().grab().rect().contains(panel->frame)) << "fully on screen";
