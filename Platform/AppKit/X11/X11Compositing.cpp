@@ -5,6 +5,8 @@
 // window draws.
 #include "Platform/AppKit/X11/X11Compositing.h"
 
+#include "Platform/AppKit/X11/X11WindowLevels.h"
+
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -98,18 +100,7 @@ struct Display {
     std::function<void()> observer;
 };
 
-std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
-{
-    std::vector<uint32_t> values;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
+using X11WindowLevels::cardinals;
 
 std::vector<xcb_window_t> rootChildren(const Display& d)
 {

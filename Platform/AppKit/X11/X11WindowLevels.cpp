@@ -61,20 +61,6 @@ xcb_window_t rootOf(xcb_connection_t* connection)
     return xcb_setup_roots_iterator(xcb_get_setup(connection)).data->root;
 }
 
-std::vector<uint32_t> readCardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
-                                    xcb_atom_t type)
-{
-    std::vector<uint32_t> values;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
 constexpr uint32_t allWorkspaces = 0xFFFFFFFF;
 
 // A request about the window to the window manager; source 1: a program's.
@@ -155,7 +141,7 @@ std::string managerName(xcb_connection_t* connection)
 {
     const xcb_window_t root = rootOf(connection);
     const std::vector<uint32_t> check =
-        readCardinals(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
+        cardinals(connection, root, atom(connection, "_NET_SUPPORTING_WM_CHECK"), XCB_ATOM_WINDOW);
     if (check.empty())
         return {};
     xcb_get_property_reply_t* reply =
@@ -253,10 +239,10 @@ xcb_window_t desktopWindow(xcb_connection_t* connection, const std::unordered_se
     const xcb_atom_t desktopType = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
     xcb_window_t best = XCB_WINDOW_NONE;
     long bestIndex = -1;
-    for (uint32_t client : readCardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    for (uint32_t client : cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
         if (own.count(client))
             continue;
-        const std::vector<uint32_t> types = readCardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
+        const std::vector<uint32_t> types = cardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
         if (std::find(types.begin(), types.end(), desktopType) == types.end())
             continue;
         const auto at = std::find(stack.begin(), stack.end(), topLevelOf(connection, client, root));
@@ -277,7 +263,7 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
     const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
     const xcb_window_t desktop = desktopWindow(connection, own);
     const std::vector<uint32_t> clients =
-        readCardinals(connection, rootOf(connection), atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
+        cardinals(connection, rootOf(connection), atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW);
     // Only KWin wants the workspace of all asked for; fluxbox takes that
     // number for a workspace of its own and moves the window there.
     const bool askForAllWorkspaces = managerName(connection).find("KWin") != std::string::npos;
@@ -285,12 +271,12 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
         if (std::find(clients.begin(), clients.end(), window) == clients.end())
             continue;
         const std::vector<uint32_t> states =
-            readCardinals(connection, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+            cardinals(connection, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
         // KWin keeps no sticky state: a window on every workspace has the
         // workspace of all, which only a request for it gives a window that
         // was unmanaged when it was mapped.
         const std::vector<uint32_t> workspace =
-            readCardinals(connection, window, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+            cardinals(connection, window, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
         const bool everywhere =
             std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_STICKY")) != states.end() ||
             (!workspace.empty() && workspace.front() == allWorkspaces);
@@ -303,7 +289,7 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
             sendToRoot(connection, window, atom(connection, "_NET_WM_DESKTOP"), {allWorkspaces, 1});
     }
     for (uint32_t window : ours) {
-        const std::vector<uint32_t> now = readCardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+        const std::vector<uint32_t> now = cardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
         const xcb_window_t current = now.empty() ? xcb_window_t(XCB_WINDOW_NONE) : now.front();
         if (current == desktop)
             continue;
@@ -344,7 +330,7 @@ void applyHints(uint32_t window, const Hints& hints, bool mapped)
     }
     // Before the map: the window manager reads the properties as it is
     // mapped. Qt merges its own states into what it finds.
-    std::vector<uint32_t> states = readCardinals(connection, window, state, XCB_ATOM_ATOM);
+    std::vector<uint32_t> states = cardinals(connection, window, state, XCB_ATOM_ATOM);
     auto set = [&states](xcb_atom_t value, bool on) {
         states.erase(std::remove(states.begin(), states.end(), value), states.end());
         if (on)
@@ -415,13 +401,13 @@ void restackDesktopWindows()
     int topDesktop = -1;
     int lowestManaged = int(stack.size());
     const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
-    for (uint32_t client : readCardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
+    for (uint32_t client : cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
         if (own.count(client))
             continue;
         const int index = indexOf(topLevelOf(connection, client, root));
         if (index < 0)
             continue;
-        const std::vector<uint32_t> types = readCardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
+        const std::vector<uint32_t> types = cardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
         if (std::find(types.begin(), types.end(), desktopType) != types.end())
             topDesktop = std::max(topDesktop, index);
         else
@@ -457,6 +443,19 @@ void restackDesktopWindows()
         below = window;
     }
     xcb_flush(connection);
+}
+
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
+{
+    std::vector<uint32_t> values;
+    xcb_get_property_reply_t* reply =
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
 }
 
 }   // namespace X11WindowLevels

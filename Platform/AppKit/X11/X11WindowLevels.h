@@ -4,11 +4,17 @@
 // Everything here does nothing when Qt does not run on xcb.
 #pragma once
 
+#include <xcb/xcb.h>
+
 #include <cstdint>
 #include <functional>
 #include <vector>
 
 namespace X11WindowLevels {
+
+// A 32-bit property of the window (cardinals, atoms, windows); empty when unset.
+std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
+                                xcb_atom_t type);
 
 // Qt runs on xcb.
 bool available();
