@@ -112,7 +112,7 @@ layer-table: configure-debug
 
 # The release build comes last, of every layer: GCC warns in optimised code of
 # things the debug build does not see.
-ci: format-check test tidy-changed test-tsan install-check
+ci: format-check test tidy-changed install-check test-tsan
 	@$(MAKE) --no-print-directory build-release RELEASE_TARGETS="programs runtime"
 
 clean:
