@@ -198,7 +198,10 @@ TEST_P(DesktopJourneyTest, PendrelsStartedBeforeTheDesktop)
     shot("started-before-the-desktop");
     ASSERT_EQ(widgets.size(), 3u) << "over the desktop that came later";
     expectOutOfTheTaskbar(widgets);
-    const std::optional<Window> desk = desktopWindow(screen(), pendrels.pid());
+    // GNOME's desktop icons are a program the shell restarts as the screen
+    // settles: their window may be gone a moment.
+    std::optional<Window> desk;
+    waitUntil([&] { return (desk = desktopWindow(screen(), pendrels.pid())).has_value(); }, 30, 0.2);
     ASSERT_TRUE(desk);
     for (const Window& widget : widgets)
         EXPECT_GT(screen().stackIndex(widget.id), screen().stackIndex(desk->id)) << "above the desktop window";

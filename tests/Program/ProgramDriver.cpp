@@ -777,9 +777,15 @@ bool Desktop::startBus()
         return fail("dbus-daemon is not installed", true);
     const std::string socket = m_folder + "/bus";
     m_bus = "unix:path=" + socket;
+    // The services it starts (dconf's among them) share the session's
+    // runtime folder and display: a dconf writer with a runtime folder of its
+    // own changes settings that no desktop program ever sees change.
+    std::vector<std::string> variables = {"XDG_RUNTIME_DIR=" + m_folder + "/runtime"};
+    if (!m_display.empty())
+        variables.push_back("DISPLAY=" + m_display);
     m_processes.push_back(std::make_unique<Process>(
         std::vector<std::string>{"dbus-daemon", "--session", "--nofork", "--nopidfile", "--address=" + m_bus},
-        std::vector<std::string>{}, m_folder + "/bus.log"));
+        variables, m_folder + "/bus.log"));
     Process& bus = *m_processes.back();
     struct stat info {};
     if (!waitUntil([&] { return stat(socket.c_str(), &info) == 0 || !bus.running(); }, 10) || !bus.running())
