@@ -531,7 +531,9 @@ void TAppController::keepEditedDocuments()
     NSString* folder = unsavedBundlesFolder();
     NSFileManager::defaultManager()->createDirectoryAtPath(folder, YES, nullptr, nullptr);
     for (id member : *editedDocuments()) {
-        auto* document = static_cast<NSDocument*>(static_cast<NSObject*>(member));
+        auto* document = dynamic_cast<NSDocument*>(static_cast<NSObject*>(member));
+        if (!document)
+            continue;
         // Edits kept at an earlier quit go back into their own copy.
         auto* bundle = dynamic_cast<TScriptDocument*>(document);
         NSString* path = bundle ? bundle->recoveredCopy() : nullptr;

@@ -383,7 +383,8 @@ BOOL TScriptDocument::writeSafelyToURL(NSURL* url, const NSString* typeName, NSS
     auto recovered = CFRef<NSString*>::adopt(std::exchange(m_recoveredCopy, nullptr));
     if (TDocumentWindowController* controller = lastWindowController())
         controller->documentSaved(!hadBundle || recovered);
-    if (recovered && !recovered->isEqualToString(url->path()))
+    NSString* savedTo = url ? url->path() : nullptr;
+    if (recovered && !(savedTo && recovered->isEqualToString(savedTo)))
         ScriptDocumentUnit::ForgetCopy(recovered);
     return YES;
 }
