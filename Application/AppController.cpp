@@ -2,6 +2,7 @@
 
 #include "Application/ScriptBarController.h"
 #include "Application/ScriptBrowserWindowController.h"
+#include "Application/ScriptDocument.h"
 #include "Application/ScriptDrawer.h"
 #include "Platform/AppKit/NSApplication.h"
 #include "Platform/AppKit/NSDocument.h"
@@ -292,6 +293,7 @@ void TAppController::applicationDidFinishLaunching(NSNotification* notification)
     }
     loadUpdateFramework();
     makeMainMenu();
+    reopenUnsavedBundles();
 }
 
 void TAppController::makeMainMenu()
@@ -466,10 +468,13 @@ NSApplicationTerminateReply TAppController::applicationShouldTerminate(NSApplica
 {
     const bool withoutUser = std::exchange(gTerminatingWithoutUser, false);
     NSArray* edited = editedDocuments();
-    if (edited->count() == 0)
+    if (edited->count() == 0) {
+        TScriptDocument::setQuitting(true);
         return NSTerminateNow;
+    }
     if (withoutUser) {
         keepEditedDocuments();
+        TScriptDocument::setQuitting(true);
         return NSTerminateNow;
     }
     // A second Quit while the questions are up waits for them.
@@ -509,6 +514,11 @@ void TAppController::reviewEditedDocuments(NSArray* documents, NSUInteger index)
 void TAppController::finishQuitReview(NSTimer*)
 {
     gReviewing = false;
+    // Kept edits still unsaved were answered with Don't Save.
+    for (id member : *editedDocuments())
+        if (auto* document = dynamic_cast<TScriptDocument*>(static_cast<NSObject*>(member)))
+            document->discardRecoveredCopy();
+    TScriptDocument::setQuitting(true);
     NSApp->replyToApplicationShouldTerminate(YES);
 }
 
@@ -521,19 +531,62 @@ void TAppController::keepEditedDocuments()
     NSString* folder = unsavedBundlesFolder();
     NSFileManager::defaultManager()->createDirectoryAtPath(folder, YES, nullptr, nullptr);
     for (id member : *editedDocuments()) {
-        auto* document = static_cast<NSDocument*>(static_cast<NSObject*>(member));
-        NSString* name = document->displayName()->stringByDeletingPathExtension();
-        if (!name || name->length() == 0)
-            name = "Untitled"_ns;
-        NSString* path = folder->stringByAppendingPathComponent(name->stringByAppendingPathExtension("pendrel"_ns));
-        for (int n = 2; NSStringPathUtilities::doesFileExist(path); ++n)
-            path = folder->stringByAppendingPathComponent(NSString::stringWithFormat("%@ %d.pendrel", name, n));
+        auto* document = dynamic_cast<NSDocument*>(static_cast<NSObject*>(member));
+        if (!document)
+            continue;
+        // Edits kept at an earlier quit go back into their own copy.
+        auto* bundle = dynamic_cast<TScriptDocument*>(document);
+        NSString* path = bundle ? bundle->recoveredCopy() : nullptr;
+        if (!path) {
+            NSString* name = document->displayName()->stringByDeletingPathExtension();
+            if (!name || name->length() == 0)
+                name = "Untitled"_ns;
+            path = folder->stringByAppendingPathComponent(name->stringByAppendingPathExtension("pendrel"_ns));
+            for (int n = 2; NSStringPathUtilities::doesFileExist(path); ++n)
+                path = folder->stringByAppendingPathComponent(NSString::stringWithFormat("%@ %d.pendrel", name, n));
+        }
         NSError* error = nullptr;
         const BOOL kept =
             document->saveToURL(NSURL::fileURLWithPath(path), document->fileType(), NSSaveToOperation, &error);
+        if (kept && document->fileURL())
+            ScriptDocumentUnit::RecordOrigin(path, document->fileURL()->path());
         std::printf("%s edits of %s %s %s\n", kept ? "Kept the unsaved" : "Could not keep the unsaved",
                     NSStringShortStringUtilities::shortUTF8String(document->displayName()).str().c_str(),
                     kept ? "in" : "at", NSStringShortStringUtilities::shortUTF8String(path).str().c_str());
+    }
+    std::fflush(stdout);
+}
+
+void TAppController::reopenUnsavedBundles()
+{
+    NSDocumentController* documents = NSDocumentController::sharedDocumentController();
+    NSFileManager* files = NSFileManager::defaultManager();
+    for (NSString* copy : entriesWithExtension(unsavedBundlesFolder(), "pendrel")) {
+        NSString* origin = ScriptDocumentUnit::OriginOf(copy);
+        // Not known (an untitled document): a new bundle in Bundles, never
+        // over one that is there.
+        if (!origin) {
+            NSString* bundles = TQuorvaneApplication::scriptsDirectory(NSApp);
+            NSString* name = NSStringPathUtilities::lastPathComponentWithoutExtension(copy);
+            origin = bundles->stringByAppendingPathComponent(copy->lastPathComponent());
+            for (int n = 2; files->fileExistsAtPath(origin); ++n)
+                origin = bundles->stringByAppendingPathComponent(NSString::stringWithFormat("%@ %d.pendrel", name, n));
+        }
+        NSError* error = nullptr;
+        auto document = CFRef<NSDocument*>::adopt(documents->makeDocumentWithContentsOfURL(
+            NSURL::fileURLWithPath(copy), ScriptDocumentUnit::DocumentType(), &error));
+        auto* recovered = dynamic_cast<TScriptDocument*>(document.get());
+        if (!recovered)
+            continue;
+        recovered->recoverFrom(copy, origin);
+        documents->addDocument(recovered);
+        recovered->makeWindowControllers();
+        recovered->showWindows();
+        // Unsaved, as they were left.
+        recovered->updateChangeCount(NSChangeDone);
+        std::printf("Opened the unsaved edits of %s kept in %s\n",
+                    NSStringShortStringUtilities::shortUTF8String(origin).str().c_str(),
+                    NSStringShortStringUtilities::shortUTF8String(copy).str().c_str());
     }
     std::fflush(stdout);
 }

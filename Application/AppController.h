@@ -86,6 +86,11 @@ public:
     void finishQuitReview(NSTimer* timer);
     // The copies made for edited documents at the last quit without a user.
     static NSString* unsavedBundlesFolder();
+    // Start-up: each copy kept there opens in an editor, edited, belonging
+    // where its document was (a new bundle in Bundles when that is not
+    // known): Save writes the edits there, and the copy goes once they are
+    // saved or let go of.
+    void reopenUnsavedBundles();
     // Save (Ctrl+S), Save As (Shift+Ctrl+S), Revert to Saved and Close (Ctrl+W)
     // for the key window, and Quit (Ctrl+Q): the application's main menu,
     // which takes the Ctrl keys of every window.

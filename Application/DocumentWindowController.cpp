@@ -533,9 +533,11 @@ void TDocumentWindowController::setUpActionsButton()
         menu->addItem(
             NSMenuItemUtilities::itemWithTitle(NSString::stringWithUTF8String(title), selector(action), this));
     };
-    // The document's commands, as a desktop editor's File menu has them; the
-    // Ctrl keys reach them through the application's main menu. No target:
-    // the window's chain passes them on to the document.
+    // The document's commands, as a desktop editor's File menu has them: the
+    // button stands at the window's top right, over every tab, so they are in
+    // sight wherever the user is; the Ctrl keys reach them through the
+    // application's main menu. No target: the window's chain passes them on
+    // to the document.
     auto command = [&](const char* title, const char* action, const char* key) {
         auto* item = NSAutorelease(new NSMenuItem(NSString::stringWithUTF8String(title), selector(action),
                                                   NSString::stringWithUTF8String(key)));

@@ -6,6 +6,7 @@
 #include "Platform/AppKit/NSDocumentController.h"
 #include "Platform/AppKit/NSImage.h"
 #include "Platform/AppKit/NSSavePanel.h"
+#include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSURL.h"
@@ -134,6 +135,7 @@ TScriptDocument::TScriptDocument() = default;
 
 TScriptDocument::~TScriptDocument()
 {
+    NSRelease(m_recoveredCopy);
     if (m_script)
         m_script->Release();
     NSRelease(m_templateFiles);
@@ -235,14 +237,16 @@ void TScriptDocument::setBarIcon(NSImage* icon)
 NSFileWrapper* TScriptDocument::fileWrapperOfType(const NSString*, NSError** outError)
 {
     m_pending = Pending();
-    NSString* bundlePath = fileURL() ? fileURL()->path() : nullptr;
+    // A recovered document's bundle is the copy it shows until it is saved.
+    NSURL* source = m_recoveredCopy ? NSURL::fileURLWithPath(m_recoveredCopy) : fileURL();
+    NSString* bundlePath = source ? source->path() : nullptr;
 
     // Every entry already there is written again, so the folder must be read
     // whole: what could not be read would be gone after the save.
     NSFileWrapper* folder = nullptr;
-    if (fileURL()) {
+    if (source) {
         NSError* readError = nullptr;
-        folder = NSFileWrapper::initWithURL(fileURL(), NSFileWrapperReadingImmediate, &readError);
+        folder = NSFileWrapper::initWithURL(source, NSFileWrapperReadingImmediate, &readError);
         if (!folder && !isMissing(readError)) {
             if (outError)
                 *outError = readError;
@@ -375,8 +379,13 @@ BOOL TScriptDocument::writeSafelyToURL(NSURL* url, const NSString* typeName, NSS
     // Before the editor hears of it: after a save as, the document's folder is the new one.
     if (!fileURL() || !fileURL()->isEqual(url))
         setFileURL(url);
+    // The kept edits are in the bundle now: the editor shows it, and the copy goes.
+    auto recovered = CFRef<NSString*>::adopt(std::exchange(m_recoveredCopy, nullptr));
     if (TDocumentWindowController* controller = lastWindowController())
-        controller->documentSaved(!hadBundle);
+        controller->documentSaved(!hadBundle || recovered);
+    NSString* savedTo = url ? url->path() : nullptr;
+    if (recovered && !(savedTo && recovered->isEqualToString(savedTo)))
+        ScriptDocumentUnit::ForgetCopy(recovered);
     return YES;
 }
 
@@ -406,11 +415,58 @@ BOOL TScriptDocument::revertToContentsOfURL(NSURL* url, const NSString* typeName
     m_scriptTextChanged = m_templateTextChanged = m_aboutTextChanged = false;
     if (!NSDocument::revertToContentsOfURL(url, typeName, outError))
         return NO;
+    discardRecoveredCopy();
     static const SEL kUpdate = sel_registerName("update");
     for (id controller : *NSArray::arrayWithArray(windowControllers()))
         if (controller->respondsToSelector(kUpdate))
             controller->performSelector(kUpdate);
     return YES;
+}
+
+// --- Kept edits
+
+namespace {
+
+bool g_quitting = false;
+
+NSString* originsFile(NSString* copy)
+{
+    return copy->stringByDeletingLastPathComponent()->stringByAppendingPathComponent("Origins.plist"_ns);
+}
+
+NSMutableDictionary* readOrigins(NSString* copy)
+{
+    auto* origins =
+        dynamic_cast<NSDictionary*>(NSPropertyListReadFromFile(originsFile(copy), kCFPropertyListImmutable));
+    return origins ? NSAutorelease(origins->mutableCopy()) : NSMutableDictionary::dictionary();
+}
+
+}   // namespace
+
+void TScriptDocument::recoverFrom(NSString* copy, NSString* origin)
+{
+    assignCopied(m_recoveredCopy, copy);
+    setFileURL(origin ? NSURL::fileURLWithPath(origin) : nullptr);
+}
+
+void TScriptDocument::discardRecoveredCopy()
+{
+    auto copy = CFRef<NSString*>::adopt(std::exchange(m_recoveredCopy, nullptr));
+    if (copy)
+        ScriptDocumentUnit::ForgetCopy(copy);
+}
+
+void TScriptDocument::setQuitting(bool flag)
+{
+    g_quitting = flag;
+}
+
+void TScriptDocument::close()
+{
+    // Closed unsaved (Don't Save): the user let the kept edits go.
+    if (!g_quitting && isDocumentEdited())
+        discardRecoveredCopy();
+    NSDocument::close();
 }
 
 TDocumentWindowController* TScriptDocument::lastWindowController() const
@@ -430,4 +486,28 @@ void ScriptDocumentUnit::Initialize()
 {
     NSDocumentController::sharedDocumentController()->registerDocumentType(
         DocumentType(), NSArray::arrayWithObject("pendrel"_ns), [] { return new TScriptDocument; });
+}
+
+void ScriptDocumentUnit::RecordOrigin(NSString* copy, NSString* origin)
+{
+    if (!copy || !origin)
+        return;
+    NSMutableDictionary* origins = readOrigins(copy);
+    origins->setObject(origin, copy->lastPathComponent());
+    NSPropertyListWriteToFile(origins, originsFile(copy), YES);
+}
+
+NSString* ScriptDocumentUnit::OriginOf(NSString* copy)
+{
+    return copy ? dynamic_cast<NSString*>(readOrigins(copy)->objectForKey(copy->lastPathComponent())) : nullptr;
+}
+
+void ScriptDocumentUnit::ForgetCopy(NSString* copy)
+{
+    NSFileManager::defaultManager()->removeItemAtPath(copy, nullptr);
+    NSMutableDictionary* origins = readOrigins(copy);
+    if (!origins->objectForKey(copy->lastPathComponent()))
+        return;
+    origins->removeObjectForKey(copy->lastPathComponent());
+    NSPropertyListWriteToFile(origins, originsFile(copy), YES);
 }

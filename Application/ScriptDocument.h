@@ -98,6 +98,20 @@ public:
     // from the folder and has the window controller refill its window.
     BOOL revertToContentsOfURL(NSURL* url, const NSString* typeName, NSError** outError) override;
 
+    // --- Edits kept aside at a quit without a user ("Unsaved Bundles")
+    // The document, read from the kept copy at `copy`, now belongs at
+    // `origin`: its file URL, where a save goes; the copy's contents are what
+    // it writes there.
+    void recoverFrom(NSString* copy, NSString* origin);
+    // The kept copy the document still shows; nil once its edits were saved
+    // elsewhere or let go of.
+    NSString* recoveredCopy() const { return m_recoveredCopy; }
+    // The edits are let go of (not saved, reverted): the copy goes.
+    void discardRecoveredCopy();
+    // A quit is under way: closing windows lets no kept copy go.
+    static void setQuitting(bool flag);
+    void close() override;
+
 protected:
     ~TScriptDocument() override;
 
@@ -126,6 +140,7 @@ private:
     bool m_aboutTextChanged = false;
     bool m_barIconChanged = false;
     Pending m_pending;
+    NSString* m_recoveredCopy = nullptr;
 };
 
 namespace ScriptDocumentUnit {
@@ -136,5 +151,13 @@ NSString* DocumentType();
 // Start-up: registers the type with the shared document controller, made
 // as TScriptDocument.
 void Initialize();
+
+// The bundles kept aside: the folder's "Origins.plist" says where each
+// copy's document belonged (copy name -> that bundle's path).
+void RecordOrigin(NSString* copy, NSString* origin);
+// nil when nothing was recorded.
+NSString* OriginOf(NSString* copy);
+// The copy and its record go.
+void ForgetCopy(NSString* copy);
 
 }   // namespace ScriptDocumentUnit

@@ -43,6 +43,8 @@ void spinner(NSRect rect, int step);
 // A segment of a segmented control: `first` and `last` round its ends.
 void segment(NSRect rect, const State& state, bool first, bool last);
 void tab(NSRect rect, const State& state);
+// One column's section of a table's header strip, without its title.
+void headerSection(NSRect rect, const State& state);
 void tabPanel(NSRect rect);
 // Track and knob of a scroller: `knob` is the knob's rectangle.
 void scroller(NSRect rect, NSRect knob, bool vertical, const State& state);

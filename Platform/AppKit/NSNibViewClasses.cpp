@@ -13,6 +13,7 @@
 #include "Platform/AppKit/NSTabView.h"
 #include "Platform/AppKit/NSTabViewItem.h"
 #include "Platform/AppKit/NSTableColumn.h"
+#include "Platform/AppKit/NSTableHeaderView.h"
 #include "Platform/AppKit/NSTableView.h"
 #include "Platform/AppKit/NSTextView.h"
 #include "Platform/CoreFoundation/NSArray.h"
@@ -199,11 +200,16 @@ void registerTableClasses()
             {"doubleAction", NSNibValueKind::String,
              [](id table, id value) { as<NSTableView>(table)->setDoubleAction(selector(value)); }},
         },
+        // Columns, and a header view that names them above the rows.
         [](id parent, id child) {
             if (child->isKindOfClass(NSTableColumn::classObject()))
                 as<NSTableView>(parent)->addTableColumn(as<NSTableColumn>(child));
+            else if (child->isKindOfClass(NSTableHeaderView::classObject()))
+                as<NSTableView>(parent)->setHeaderView(as<NSTableHeaderView>(child));
         },
     });
+
+    NSNibClassRegistry::registerClass(NSNibClassDescription{"NSTableHeaderView", makeView<NSTableHeaderView>, {}});
 
     NSNibClassRegistry::registerClass(NSNibClassDescription{
         "NSTableColumn",

@@ -1,8 +1,11 @@
 #include "Platform/AppKit/NSScrollView.h"
 
+#include "Platform/AppKit/ArrayOf.h"
 #include "Platform/AppKit/ControlDrawing.h"
 #include "Platform/AppKit/NSEvent.h"
 #include "Platform/AppKit/NSRulerView.h"
+#include "Platform/AppKit/NSTableHeaderView.h"
+#include "Platform/AppKit/NSTableView.h"
 #include "Platform/CoreFoundation/RetainedSlot.h"
 
 #include <algorithm>
@@ -62,6 +65,12 @@ void place(NSView* parent, NSView* child, bool shown)
         parent->addSubview(child);
     else if (!shown && child->superview() == parent)
         child->removeFromSuperview();
+}
+
+NSTableHeaderView* headerOf(NSView* document)
+{
+    auto* table = dynamic_cast<NSTableView*>(document);
+    return table ? table->headerView() : nullptr;
 }
 
 }   // namespace
@@ -194,11 +203,24 @@ void NSScrollView::tile()
     m_tiling = YES;
     const CGFloat border = m_borderType == NSNoBorder ? 0 : 1;
     NSRect area = NSInsetRect(bounds(), border, border);
+    NSView* document = m_clipView->documentView();
+    // A table's header view stands above the rest, scrollers included; one
+    // left from an earlier document goes.
+    NSTableHeaderView* header = headerOf(document);
+    for (NSView* subview : arrayOf<NSView>(subviews()))
+        if (subview != header && subview->isKindOfClass(NSTableHeaderView::classObject()))
+            subview->removeFromSuperview();
+    CGFloat headerHeight = 0;
+    if (header) {
+        headerHeight =
+            header->frame().size.height > 0 ? header->frame().size.height : NSTableHeaderView::defaultHeight();
+        headerHeight = std::min(headerHeight, std::max<CGFloat>(0, area.size.height));
+        area.size.height -= headerHeight;
+    }
     // This view is not flipped: y grows upward, so "top" is the maximum y.
     const bool showVerticalRuler = m_rulersVisible && m_hasVerticalRuler && m_verticalRuler;
     const bool showHorizontalRuler = m_rulersVisible && m_hasHorizontalRuler && m_horizontalRuler;
     const CGFloat thickness = NSScroller::scrollerWidth();
-    NSView* document = m_clipView->documentView();
     const NSSize documentSize = document ? document->frame().size : NSZeroSize;
     bool showVertical = m_hasVerticalScroller && m_verticalScroller;
     bool showHorizontal = m_hasHorizontalScroller && m_horizontalScroller;
@@ -233,6 +255,11 @@ void NSScrollView::tile()
     clip.size.width = std::max<CGFloat>(clip.size.width, 0);
     clip.size.height = std::max<CGFloat>(clip.size.height, 0);
     m_clipView->setFrame(clip);
+    if (header) {
+        place(this, header, true);
+        header->setFrame(NSMakeRect(clip.origin.x, NSMaxY(area), NSMaxX(area) - clip.origin.x, headerHeight));
+        header->setNeedsDisplay(YES);
+    }
     if (m_verticalScroller) {
         place(this, m_verticalScroller, showVertical);
         if (showVertical)
@@ -302,6 +329,9 @@ void NSScrollView::reflectScrolledClipView(NSClipView* clipView)
         m_verticalRuler->invalidateHashMarks();
     if (m_horizontalRuler && m_horizontalRuler->superview() == this)
         m_horizontalRuler->invalidateHashMarks();
+    // The header follows the rows sideways.
+    if (NSTableHeaderView* header = headerOf(m_clipView->documentView()); header && header->superview() == this)
+        header->setNeedsDisplay(YES);
 }
 
 void NSScrollView::scrollerMoved(id sender)

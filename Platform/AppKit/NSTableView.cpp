@@ -10,7 +10,9 @@
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSPasteboard.h"
 #include "Platform/AppKit/NSPopUpButtonCell.h"
+#include "Platform/AppKit/NSScrollView.h"
 #include "Platform/AppKit/NSSliderCell.h"
+#include "Platform/AppKit/NSTableHeaderView.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -116,6 +118,7 @@ void NSTableView::dealloc()
     }
     for (NSTableColumn* column : arrayOf<NSTableColumn>(m_columns))
         column->setTableView(nullptr);
+    setHeaderView(nullptr);
     NSControl::dealloc();
 }
 
@@ -125,6 +128,23 @@ NSTableView::~NSTableView()
     m_selectedRows->release();
     NSRelease(m_gridColor);
     NSRelease(m_backgroundColor);
+}
+
+void NSTableView::setHeaderView(NSTableHeaderView* headerView)
+{
+    if (headerView == m_headerView)
+        return;
+    if (m_headerView) {
+        m_headerView->setTableView(nullptr);
+        // The scroll view shows it; it goes with the table that named it.
+        if (m_headerView->superview() && m_headerView->superview() == enclosingScrollView())
+            m_headerView->removeFromSuperview();
+    }
+    assignRetained(m_headerView, headerView);
+    if (headerView)
+        headerView->setTableView(this);
+    if (NSScrollView* scroll = enclosingScrollView())
+        scroll->tile();
 }
 
 void NSTableView::setDataSource(id dataSource)
@@ -491,6 +511,8 @@ void NSTableView::tile()
     }
     if (width != frame().size.width || height != frame().size.height)
         setFrameSize(NSMakeSize(width, height));
+    if (m_headerView)
+        m_headerView->setNeedsDisplay(YES);
     m_tiling = NO;
 }
 
@@ -499,6 +521,9 @@ void NSTableView::viewDidMoveToSuperview()
     observeClipView();
     if (!superview())
         return;
+    if (m_headerView)
+        if (NSScrollView* scroll = enclosingScrollView())
+            scroll->tile();
     tile();
     updateRowViews();
 }

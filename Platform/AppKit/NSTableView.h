@@ -38,9 +38,13 @@
 // A right click, or a Control-click, sets the clicked row and column before
 // the menu opens, so a menu's delegate can read them.
 //
-// Knowingly different from the platform: there is no header view (a
-// table's header cells are kept for their titles), columns are not dragged
-// or resized by the user, and the last column takes the width left over.
+// Header: a table has no header view unless given one (setHeaderView:, or
+// an NSTableHeaderView child in an interface file); the enclosing scroll
+// view then shows it above the rows, with the columns' header titles.
+//
+// Knowingly different from the platform: a table made in code has no
+// header view, columns are not dragged, resized or sorted by the user, and
+// the last column takes the width left over.
 // The table is its own coordinate space, flipped, as tall as its rows (at
 // least as tall as its clip view). Main thread only.
 #pragma once
@@ -60,6 +64,7 @@ class NSColor;
 class NSNotification;
 class NSPasteboard;
 class NSTextField;
+class NSTableHeaderView;
 class NSTableView;
 
 extern NSString* const NSTableViewSelectionDidChangeNotification;
@@ -166,8 +171,9 @@ public:
     NSTableViewColumnAutoresizingStyle columnAutoresizingStyle() const { return m_autoresizingStyle; }
     void setColumnAutoresizingStyle(NSTableViewColumnAutoresizingStyle style);
     void sizeLastColumnToFit();
-    NSView* headerView() const { return nullptr; }
-    void setHeaderView(NSView*) {}
+    // Retained; the enclosing scroll view lays it out (nil: none).
+    NSTableHeaderView* headerView() const { return m_headerView; }
+    void setHeaderView(NSTableHeaderView* headerView);
 
     // --- Rows
     NSInteger numberOfRows() const { return m_numberOfRows; }
@@ -341,6 +347,7 @@ private:
     std::map<std::pair<NSInteger, NSInteger>, NSView*> m_cellViews;
     std::vector<char> m_rowExamined;   // whether a row was asked for views
     NSView* m_observedClip = nullptr;
+    NSTableHeaderView* m_headerView = nullptr;   // retained
     NSTextField* m_editor = nullptr;   // a subview while editing
     NSInteger m_editedRow = -1;
     NSInteger m_editedColumn = -1;

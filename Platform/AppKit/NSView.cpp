@@ -11,6 +11,7 @@
 #include "Platform/AppKit/NSGraphicsContext.h"
 #include "Platform/AppKit/NSMenu.h"
 #include "Platform/AppKit/NSTrackingArea.h"
+#include "Platform/AppKit/NSViewEmbedding.h"
 #include "Platform/AppKit/NSWindow.h"
 #include "Platform/CoreGraphics/CGBitmapContext.h"
 #include "Platform/CoreGraphics/CGColorSpace.h"
@@ -504,6 +505,10 @@ void NSView::drawHierarchy(NSRect rect, CGContext* context)
     CGContextRestoreGState(context);
     NSGraphicsContext::setCurrentContext(previous);
     NSRelease(previous);
+    // What an editor of Qt's own paints over the view's drawing.
+    CGContextSaveGState(context);
+    NSViewEmbedding::drawEmbeddedWidgets(this, context);
+    CGContextRestoreGState(context);
     for (NSView* subview : arrayOf<NSView>(subviews())) {
         CGContextSaveGState(context);
         CGContextConcatCTM(context, subview->transformToSuperview());

@@ -5,6 +5,7 @@
 #include <QMimeDatabase>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <sys/stat.h>
 #include <vector>
 
@@ -137,6 +138,7 @@ const char* ownDescription(const QString& identifier)
         {"com.apple.framework", "Framework"},
         {"public.text", "Text"},
         {"public.image", "Image"},
+        {"public.source-code", "Source Code"},
         {"com.riruvezidoz.pendrel", "Widget"},
         {"com.riruvezidoz.pendspace", "Workspace"},
         {"com.riruvezidoz.pendrelconfig", "Widget Settings"},
@@ -258,6 +260,20 @@ CFStringRef UTTypeCopyDescription(CFStringRef inUTI)
             return new NSString(type.comment());
     }
     return nullptr;
+}
+
+std::vector<std::string> UTTypeDetail::extensionsConformingTo(const std::string& identifier)
+{
+    const QString wanted = QString::fromStdString(identifier);
+    std::vector<std::string> extensions;
+    for (const Declaration& declaration : declarations()) {
+        if (!conforms(QLatin1String(declaration.identifier), wanted, 0))
+            continue;
+        for (const char* extension : declaration.extensions)
+            if (std::find(extensions.begin(), extensions.end(), extension) == extensions.end())
+                extensions.emplace_back(extension);
+    }
+    return extensions;
 }
 
 std::string UTTypeDetail::mimeTypeOfFile(const std::string& path)

@@ -12,6 +12,7 @@
 #include "Platform/CoreFoundation/CFString.h"
 
 #include <string>
+#include <vector>
 
 extern const CFStringRef kUTTagClassFilenameExtension;   // "public.filename-extension"
 extern const CFStringRef kUTTagClassMIMEType;   // "public.mime-type"
@@ -65,5 +66,8 @@ namespace UTTypeDetail {
 // its name first, its content when the name says nothing), links followed;
 // "inode/directory" for a folder, empty when nothing stands there.
 std::string mimeTypeOfFile(const std::string& path);
+// The extensions of the declared types that conform to the type (itself
+// among them), in table order, each once; empty for an unknown type.
+std::vector<std::string> extensionsConformingTo(const std::string& identifier);
 
 }   // namespace UTTypeDetail

@@ -5,7 +5,7 @@
 // through their popovers (on screen, Tab between fields); and a quit with an
 // edited document asks first (Cancel keeps the program running, Save writes,
 // Don't Save discards) or, with no one to ask (SIGTERM), keeps the edits
-// aside in "Unsaved Bundles".
+// aside in "Unsaved Bundles", which the next start opens again.
 //
 // Every test ends with the fixture's check that the program reported no
 // fault: the editor once freed the tab images the browser still drew from,
@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 using namespace Program;
@@ -34,7 +35,7 @@ class EditorJourneyTest : public ProgramTest {
 protected:
     // One bundle of the user's in Bundles (the browser's only row), then the
     // program and its browser.
-    Pendrels& startWithBundle()
+    Pendrels& startWithBundle(const std::string& extraKeys = "")
     {
         // The built-in bundles, as a first start seeds them (the default
         // pendspace shows them), and one of the user's.
@@ -42,7 +43,7 @@ protected:
         std::filesystem::create_directories(bundles);
         std::filesystem::copy(PENDRELS_SOURCE_DIR "/Resources/Built-in Scripts", bundles,
                               std::filesystem::copy_options::recursive);
-        bundle = writeBundle(bundles, "Hello", "echo hello");
+        bundle = writeBundle(bundles, "Hello", "echo hello", 60, extraKeys);
         Pendrels& pendrels = start();
         browser = findBrowser(pendrels, 40);
         EXPECT_TRUE(browser) << "the browser opens";
@@ -165,7 +166,10 @@ protected:
     static inline const QPoint kOptionsTab{185, 12};
     static inline const QPoint kParametersTab{261, 12};
     static inline const QPoint kAddParameter{26, 394};
-    static inline const QPoint kFirstParameterKind{232, 46};
+    // Below the table's header.
+    static inline const QPoint kFirstParameterKind{232, 66};
+    // The gear at the window's top right, on every tab.
+    static inline const QPoint kGear{536, 12};
     // The kinds' radio buttons in the new-parameter sheet.
     static inline const QPoint kSliderKind{40, 93};
     static inline const QPoint kPopupKind{40, 115};
@@ -501,4 +505,187 @@ TEST_F(EditorJourneyTest, EachParameterKindOpensItsPopoversOnScreen)
         ASSERT_TRUE(pendrels.running());
     }
     shot("every-kind");
+}
+
+// The parameter table names its columns in a header above the rows.
+TEST_F(EditorJourneyTest, TheParameterTableNamesItsColumns)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    showTab(*editor, kParametersTab);
+    shot("parameters-header");
+    // The strip between the table's top border and its first row.
+    const QImage header = screen().grab(QRect(editor->frame.topLeft() + QPoint(16, 38), QSize(520, 16)));
+    saveShot(header, "header-strip");
+    int dark = 0;
+    for (int y = 0; y < header.height(); ++y)
+        for (int x = 0; x < header.width(); ++x)
+            dark += qGray(header.pixel(x, y)) < 110;
+    EXPECT_GT(dark, 40) << "the titles of the columns are written there";
+    // Still a table under it: the first row's kind opens its settings.
+    ASSERT_TRUE(addParameter(pendrels, *editor, kSliderKind));
+    const QPoint kind = editor->frame.topLeft() + kFirstParameterKind;
+    const std::vector<Window> before = pendrels.windows();
+    screen().doubleClick(kind.x(), kind.y());
+    EXPECT_TRUE(pendrels.waitForNewWindow(
+        before, [&](const Window& w) { return w.id != editor->id; }, 10))
+        << "the first row lies below the header";
+    shot("parameters-header-row");
+}
+
+// Save is in sight on every tab: the gear at the window's top right holds
+// the document's commands with their keys, and its Save writes the file.
+TEST_F(EditorJourneyTest, TheGearsSaveSavesFromTheScriptTab)
+{
+    Pendrels& pendrels = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(pendrels);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo gear");
+    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+
+    const std::vector<Window> before = pendrels.windows();
+    const QPoint gear = editor->frame.topLeft() + kGear;
+    screen().click(gear.x(), gear.y());
+    const std::optional<Window> menu =
+        pendrels.waitForNewWindow(before, [](const Window& w) { return w.overrideRedirect && w.frame.height() > 60; });
+    shot("gear-menu");
+    ASSERT_TRUE(menu) << "the gear opens its menu on the Script tab";
+    EXPECT_TRUE(screen().grab().rect().contains(menu->frame)) << "fully on screen";
+    // Save is its first row.
+    screen().click(menu->frame.left() + 40, menu->frame.top() + 12);
+    EXPECT_TRUE(waitUntil([&] { return script().find("echo hello; echo gear") != std::string::npos; }, 10))
+        << "Save wrote the edit:\n"
+        << script();
+    EXPECT_TRUE(titleIs(pendrels, "^Hello$")) << "saved: no edit mark";
+    shot("gear-saved");
+}
+
+// Edits kept aside at a logout open in an editor at the next start: Save
+// puts them in the bundle and the copy goes; closing them unsaved (Don't
+// Save) lets them go too.
+TEST_F(EditorJourneyTest, EditsKeptAtALogoutAreOfferedAgainAtTheNextStart)
+{
+    Pendrels& first = startWithBundle();
+    ASSERT_TRUE(browser);
+    std::optional<Window> editor = openEditor(first);
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo back");
+    ASSERT_TRUE(titleIs(first, "^Hello\\*$")) << "edited";
+    ASSERT_TRUE(first.quit()) << "SIGTERM quits with status 0";
+    const std::string kept = Home::dataFolder() + "/Unsaved Bundles/Hello.pendrel";
+    ASSERT_TRUE(std::filesystem::exists(kept + "/script.sh")) << first.output();
+    const std::string before = script();
+
+    Pendrels& second = start();
+    editor = second.waitForWindow("^Hello\\*$", 40);
+    sleepFor(1.5);
+    shot("kept-edits-reopened");
+    ASSERT_TRUE(editor) << "the kept edits open in an editor, marked unsaved\n" << second.output();
+    EXPECT_TRUE(screen().grab().rect().contains(editor->frame)) << "fully on screen";
+    EXPECT_EQ(script(), before) << "nothing written before the user says so";
+    EXPECT_TRUE(std::filesystem::exists(kept)) << "the copy stays until they are saved";
+    screen().click(editor->frame.x() + 120, editor->frame.top() - 8);
+    sleepFor(0.5);
+    screen().key("ctrl+s");
+    EXPECT_TRUE(waitUntil([&] { return script().find("echo hello; echo back") != std::string::npos; }, 10))
+        << "Save puts the kept edits in the bundle:\n"
+        << script();
+    EXPECT_TRUE(titleIs(second, "^Hello$")) << "saved";
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(kept); }, 5)) << "and the copy goes";
+
+    // Kept again, and this time let go of.
+    clickAtTheEndOfTheScript(*editor);
+    screen().type("; echo dropped");
+    ASSERT_TRUE(titleIs(second, "^Hello\\*$"));
+    const std::string saved = script();
+    ASSERT_TRUE(second.quit());
+    ASSERT_TRUE(std::filesystem::exists(kept));
+    Pendrels& third = start();
+    editor = third.waitForWindow("^Hello\\*$", 40);
+    ASSERT_TRUE(editor) << third.output();
+    screen().click(editor->frame.x() + 120, editor->frame.top() - 8);
+    sleepFor(0.5);
+    screen().key("ctrl+w");
+    const std::optional<Window> question = waitForDialog(third);
+    ASSERT_TRUE(question) << "closing unsaved edits asks first";
+    shot("kept-edits-close-question");
+    const QPoint dontSave = question->frame.topLeft() + QPoint(58, question->frame.height() - 24);
+    screen().click(dontSave.x(), dontSave.y());
+    EXPECT_TRUE(third.waitUntilGone("^Hello\\*?$", 10)) << "Don't Save closes the editor";
+    EXPECT_TRUE(waitUntil([&] { return !std::filesystem::exists(kept); }, 5)) << "and lets the copy go";
+    EXPECT_EQ(script(), saved) << "the bundle keeps what was saved";
+}
+
+// A widget added to the favourites shows in its tile as it looks on the
+// desktop: its white text on its dark background, not a plain square.
+TEST_F(EditorJourneyTest, AFavouritesTileShowsTheWidget)
+{
+    Pendrels& pendrels = startWithBundle(
+        "<key>textColor</key><array><real>1</real><real>1</real><real>1</real><real>1</real></array>"
+        "<key>backgroundColor</key><array><real>0.1</real><real>0.1</real><real>0.4</real><real>1</real></array>");
+    ASSERT_TRUE(browser);
+    const QPoint add = browser->frame.topLeft() + kEditSegment - QPoint(46, 0);
+    std::vector<Window> before = pendrels.windows();
+    screen().click(add.x(), add.y());
+    const std::optional<Window> widget = pendrels.waitForNewWindow(before, [&](const Window& w) {
+        return !w.overrideRedirect && w.frame.width() < 400 && w.frame.height() < 300;
+    });
+    ASSERT_TRUE(widget) << "Add places the widget";
+    sleepFor(2);
+    const QRect frame = widget->frame;
+    shot("favourite-widget");
+
+    // Its action menu, in edit mode (Add turned it on): Add to Favorites, the last row.
+    screen().move(frame.center().x(), frame.top() + 10);
+    sleepFor(1);
+    screen().move(frame.center().x() + 1, frame.top() + 11);
+    sleepFor(1);
+    before = pendrels.windows();
+    screen().click(frame.left() + 20, frame.bottom() - 15);
+    const std::optional<Window> menu =
+        pendrels.waitForNewWindow(before, [](const Window& w) { return w.overrideRedirect && w.frame.height() > 60; });
+    shot("favourite-action-menu");
+    ASSERT_TRUE(menu) << "the widget's action menu opens";
+    screen().click(menu->frame.left() + 40, menu->frame.bottom() - 12);
+    // The note that says where it went.
+    if (waitForDialog(pendrels, 10)) {
+        shot("favourite-added-note");
+        screen().key("Return");
+        waitUntil([&] { return !dialogUp(pendrels); }, 10);
+    }
+
+    // Add on the bundle's row now offers the favourites.
+    screen().click(browser->frame.x() + 120, browser->frame.top() - 8);
+    sleepFor(0.8);
+    before = pendrels.windows();
+    screen().click(add.x(), add.y());
+    const std::optional<Window> popover = pendrels.waitForNewWindow(before, [](const Window& w) {
+        return w.frame.width() >= 300 && w.frame.height() >= 200 && w.frame.width() < 700;
+    });
+    sleepFor(1);
+    shot("favourites-popover");
+    ASSERT_TRUE(popover) << "the favourites popover opens";
+    // The tile's picture: the widget's dark blue, and its white text on it.
+    const QImage tile = screen().grab(popover->frame);
+    saveShot(tile, "favourite-tile");
+    QRect blue;
+    for (int y = 0; y < tile.height(); ++y)
+        for (int x = 0; x < tile.width(); ++x) {
+            const QRgb p = tile.pixel(x, y);
+            if (qBlue(p) > 80 && qBlue(p) < 130 && qRed(p) < 50 && qGreen(p) < 50)
+                blue |= QRect(x, y, 1, 1);
+        }
+    ASSERT_GT(blue.width() * blue.height(), 100) << "the tile shows the widget's background";
+    // The text is small in the tile: what is much lighter than the blue.
+    const QImage picture = tile.copy(blue);
+    int text = 0;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x)
+            text += qRed(picture.pixel(x, y)) > 100 && qGreen(picture.pixel(x, y)) > 100;
+    EXPECT_GT(text, 5) << "and its text on it";
 }

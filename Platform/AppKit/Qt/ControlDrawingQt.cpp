@@ -311,6 +311,16 @@ void tab(NSRect rect, const State& state)
     });
 }
 
+void headerSection(NSRect rect, const State& state)
+{
+    withDevicePainter(rect, [&](QPainter& painter, const QRect& device) {
+        auto header = option<QStyleOptionHeader>(device, state);
+        header.orientation = Qt::Horizontal;
+        header.position = QStyleOptionHeader::Middle;
+        style()->drawControl(QStyle::CE_HeaderSection, &header, &painter);
+    });
+}
+
 void tabPanel(NSRect rect)
 {
     withDevicePainter(rect, [&](QPainter& painter, const QRect& device) {

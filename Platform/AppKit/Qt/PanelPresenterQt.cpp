@@ -12,6 +12,7 @@
 #include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreGraphics/CGQtBridge.h"
+#include "Platform/CoreServices/UTType.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -103,6 +104,45 @@ private:
     NSSavePanel* m_panel;   // the dialog's, retained by it; nil once answered
 };
 
+// The filter box names what the panel takes: a filter per allowed type
+// ("Widget (*.pendrel)"), after one of them all when there are several.
+QStringList namedFilters(const NSArray* types)
+{
+    QStringList filters, everyPattern, everyName;
+    if (!types)
+        return filters;
+    for (id item : *types) {
+        auto* type = dynamic_cast<NSString*>(item);
+        if (!type || type->length() == 0)
+            continue;
+        std::vector<std::string> extensions;
+        CFRef<CFStringRef> identifier;
+        if (type->qString().contains(u'.')) {
+            identifier = CFRef<CFStringRef>::retain(type);
+            extensions = UTTypeDetail::extensionsConformingTo(type->UTF8String());
+        } else {
+            identifier = CFRef<CFStringRef>::adopt(
+                UTTypeCreatePreferredIdentifierForTag(kUTTagClassFilenameExtension, type, nullptr));
+            extensions.emplace_back(type->UTF8String());
+        }
+        if (extensions.empty())
+            continue;
+        auto description = CFRef<CFStringRef>::adopt(identifier ? UTTypeCopyDescription(identifier) : nullptr);
+        const QString name = description
+            ? description->qString()
+            : QStringLiteral("%1 File").arg(QString::fromStdString(extensions.front()).toUpper());
+        QStringList patterns;
+        for (const std::string& extension : extensions)
+            patterns << QStringLiteral("*.") + QString::fromStdString(extension);
+        filters << QStringLiteral("%1 (%2)").arg(name, patterns.join(u' '));
+        everyName << name;
+        everyPattern << patterns;
+    }
+    if (filters.size() > 1)
+        filters.prepend(QStringLiteral("%1 (%2)").arg(everyName.join(QStringLiteral(", ")), everyPattern.join(u' ')));
+    return filters;
+}
+
 class PanelDialog final : public QFileDialog {
 public:
     PanelDialog(NSSavePanel* panel, QWidget* parent) : QFileDialog(parent), m_panel(CFRef<NSSavePanel*>::retain(panel))
@@ -136,6 +176,8 @@ public:
         }
         m_filter = new PanelFilter(panel, this);
         setProxyModel(m_filter);
+        if (const QStringList filters = namedFilters(panel->allowedFileTypes()); !filters.isEmpty())
+            setNameFilters(filters);
         if (panel->message()->length()) {
             auto* label = new QLabel(qText(panel->message()), this);
             label->setWordWrap(true);

@@ -15,6 +15,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 using AppKitDetail::ScopedHeadlessPanels;
 
@@ -186,6 +187,54 @@ TEST(NSSavePanelDialogTest, ShowsWhatThePanelAllowsAndAsksTheDelegate)
     ASSERT_EQ(panel->URLs()->count(), 1u);
     EXPECT_EQ(std::string(panel->URL()->path()->UTF8String()), folder + "/notes.txt");
     EXPECT_EQ(fence.validations, 1);
+}
+
+// The filter box names what the panel takes, one filter per allowed type
+// and first one for all of them; without types it takes any file.
+TEST(NSSavePanelDialogTest, TheFilterBoxNamesTheAllowedTypes)
+{
+    struct Case {
+        std::vector<const char*> types;
+        bool save;
+        QStringList filters;
+    };
+    const Case cases[] = {
+        {{"pendrel"}, true, {"Widget (*.pendrel)"}},
+        {{"pendspace"}, false, {"Workspace (*.pendspace)"}},
+        {{"pendrelconfig", "glet"},
+         false,
+         {"Widget Settings, Glet Widget (*.pendrelconfig *.glet)", "Widget Settings (*.pendrelconfig)",
+          "Glet Widget (*.glet)"}},
+        {{"public.source-code"}, false, {"Source Code (*.sh *.command *.py *.pl *.pm *.rb *.js *.c *.applescript)"}},
+        {{"xyz"}, false, {"XYZ File (*.xyz)"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.filters.front().toStdString());
+        NSSavePanel* panel = c.save ? NSSavePanel::savePanel() : NSOpenPanel::openPanel();
+        auto* types = NSMutableArray::array();
+        for (const char* type : c.types)
+            types->addObject(NSString::stringWithUTF8String(type));
+        panel->setAllowedFileTypes(types);
+        QStringList shown;
+        QString selected;
+        whenShown([&](QFileDialog* dialog) {
+            shown = dialog->nameFilters();
+            selected = dialog->selectedNameFilter();
+            dialog->reject();
+        });
+        EXPECT_EQ(panel->runModal(), NSModalResponseCancel);
+        EXPECT_EQ(shown.join(" | ").toStdString(), c.filters.join(" | ").toStdString());
+        EXPECT_EQ(selected.toStdString(), c.filters.front().toStdString()) << "the first is in force";
+    }
+    QStringList plain;
+    whenShown([&](QFileDialog* dialog) {
+        plain = dialog->nameFilters();
+        dialog->reject();
+    });
+    EXPECT_EQ(NSOpenPanel::openPanel()->runModal(), NSModalResponseCancel);
+    ASSERT_EQ(plain.size(), 1);
+    EXPECT_TRUE(plain.front().endsWith("(*)")) << plain.front().toStdString();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 TEST(NSSavePanelDialogTest, AFolderCanBeChosenWhereFilesAndFoldersAre)

@@ -10,6 +10,7 @@
 #include "Platform/AppKit/NSPopUpButtonCell.h"
 #include "Platform/AppKit/NSScrollView.h"
 #include "Platform/AppKit/NSSliderCell.h"
+#include "Platform/AppKit/NSTableHeaderView.h"
 #include "Platform/AppKit/NSTextField.h"
 #include "Platform/AppKit/NSTextFieldCell.h"
 #include "Platform/CoreFoundation/NSNumber.h"
@@ -24,7 +25,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -213,6 +216,56 @@ TEST_F(TableFixture, GeometryFollowsRowsColumnsAndSpacing)
     EXPECT_GT(scroll->verticalScroller()->doubleValue(), 0);
     table->scrollRowToVisible(0);
     EXPECT_EQ(scroll->documentVisibleRect().origin.y, 0);
+}
+
+// A header view stands above the rows, its sections over the columns with
+// their titles; it follows the rows sideways, and goes with the table's.
+TEST_F(TableFixture, AHeaderViewNamesTheColumnsAboveTheRows)
+{
+    name->setTitle("Name"_ns);
+    const NSRect clipBefore = scroll->contentView()->frame();
+    auto kept = CFRef<NSTableHeaderView*>::adopt(new NSTableHeaderView);
+    NSTableHeaderView* header = kept.get();
+    table->setHeaderView(header);
+    ASSERT_EQ(table->headerView(), header);
+    EXPECT_EQ(header->tableView(), table);
+    EXPECT_EQ(header->superview(), scroll) << "the scroll view shows it";
+    const CGFloat height = header->frame().size.height;
+    EXPECT_GT(height, 10);
+    EXPECT_NEAR(scroll->contentView()->frame().size.height, clipBefore.size.height - height, 0.5)
+        << "the rows make room for it";
+    EXPECT_NEAR(header->frame().origin.y, NSMaxY(scroll->contentView()->frame()), 0.5) << "above the rows";
+    EXPECT_NEAR(header->frame().size.width, scroll->bounds().size.width, 0.5) << "over the scroller too";
+    EXPECT_NEAR(scroll->verticalScroller()->frame().size.height, scroll->contentView()->frame().size.height, 0.5)
+        << "the scroller stays below it";
+    for (NSInteger column = 0; column < 3; ++column) {
+        const NSRect section = header->headerRectOfColumn(column), inTable = table->rectOfColumn(column);
+        EXPECT_EQ(section.origin.x, inTable.origin.x) << column;
+        EXPECT_EQ(section.size.width, inTable.size.width) << column;
+        EXPECT_EQ(header->columnAtPoint(NSMakePoint(NSMidX(section), height / 2)), column);
+    }
+
+    // The title shows: the first section is not one colour.
+    auto image = CFRef<CGImageRef>::adopt(const_cast<CGImageRef>(header->copyImageOfRect(header->bounds())));
+    auto pixels = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+    ASSERT_TRUE(pixels);
+    std::set<std::tuple<int, int, int>> colours;
+    for (size_t x = 2; x < 60; ++x)
+        for (size_t y = 2; y + 2 < size_t(height); ++y) {
+            const PixelTest::RGBA p = PixelTest::pixel(pixels, x, y);
+            colours.insert({p.r / 32, p.g / 32, p.b / 32});
+        }
+    EXPECT_GE(colours.size(), 2u) << "the title is drawn on the section";
+
+    // Scrolled sideways, the sections move with the columns.
+    name->setWidth(500);
+    scroll->contentView()->scrollToPoint(NSMakePoint(40, 0));
+    EXPECT_NEAR(header->headerRectOfColumn(1).origin.x, table->rectOfColumn(1).origin.x - 40, 0.5);
+
+    // A table without a header view gives the room back.
+    table->setHeaderView(nullptr);
+    EXPECT_EQ(header->tableView(), nullptr);
+    EXPECT_EQ(scroll->contentView()->frame().size.height, clipBefore.size.height);
 }
 
 TEST_F(TableFixture, CellsArePreparedPerRowWithTheirValueAndSelection)

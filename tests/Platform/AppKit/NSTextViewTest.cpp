@@ -244,6 +244,22 @@ TEST_F(TextViewTest, DrawsItsBackgroundWhenAskedAndGrowsWithItsText)
             dark += PixelTest::pixel(context, x, 199 - y).r < 100 ? 1 : 0;
     EXPECT_GT(dark, 20) << "the first line's text is drawn at the top";
 
+    // Drawn into a context (as a favourite's preview is made), the editor's
+    // text is there too, upright: at the top, nothing at the bottom.
+    auto cached = CFRef<CGImageRef>::adopt(const_cast<CGImageRef>(view->copyImageOfRect(view->bounds())));
+    auto drawn = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(cached));
+    ASSERT_TRUE(drawn);
+    int top = 0, bottom = 0;
+    for (size_t x = 0; x < 120; ++x)
+        for (size_t y = 0; y < 20; ++y) {
+            top += PixelTest::pixel(drawn, x, 199 - y).r < 100 ? 1 : 0;
+            bottom += PixelTest::pixel(drawn, x, y).r < 100 ? 1 : 0;
+        }
+    EXPECT_GT(top, 20) << "the text, drawn into a context";
+    EXPECT_EQ(bottom, 0);
+    EXPECT_TRUE(PixelTest::near(PixelTest::pixel(drawn, 290, 190), PixelTest::RGBA{255, 255, 0, 255}, 8))
+        << "on its background";
+
     view->setDrawsBackground(NO);
     image = CFRef<CGImageRef>::adopt(view->copyRenderedImage());
     context = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
