@@ -1,7 +1,8 @@
 // The desktop picture as each kind of desktop keeps it, behind NSWorkspace's
 // desktop-image calls: the settings of GNOME, Cinnamon and MATE (gsettings),
-// of KDE Plasma (its shell's script call on the session bus) and of XFCE
-// (xfconf-query), and else the X root window's pixmap.
+// of KDE Plasma (its shell's script call on the session bus), of XFCE
+// (xfconf-query), of LXDE and LXQt (their file manager's desktop), and else
+// the X root window's pixmap.
 //
 // Commands run with argument lists, never through a shell, so a path or a
 // value can never become part of a command line's syntax.
@@ -47,7 +48,8 @@ public:
 
 // The back-end for XDG_CURRENT_DESKTOP (a colon-separated list; the first
 // entry it knows wins): GNOME (and Unity, Budgie, Pantheon, which keep
-// GNOME's settings), Cinnamon, MATE, KDE, XFCE; else the root window.
+// GNOME's settings), Cinnamon, MATE, KDE, XFCE, LXDE, LXQt; else the root
+// window.
 std::unique_ptr<Backend> backendFor(const std::string& currentDesktop);
 
 // Runs the program, found on PATH, with the arguments, its standard output
@@ -78,5 +80,7 @@ std::unique_ptr<Backend> makeRootWindowBackend();
 std::unique_ptr<Backend> makeGSettingsBackend(const std::string& desktop);   // "GNOME", "Cinnamon", "MATE"
 std::unique_ptr<Backend> makePlasmaBackend();
 std::unique_ptr<Backend> makeXfceBackend();
+// LXDE's pcmanfm, or with `qt` LXQt's pcmanfm-qt.
+std::unique_ptr<Backend> makePcmanfmBackend(bool qt);
 
 }   // namespace DesktopPicture

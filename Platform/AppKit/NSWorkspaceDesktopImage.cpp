@@ -273,6 +273,10 @@ std::unique_ptr<Backend> backendFor(const std::string& currentDesktop)
             return makePlasmaBackend();
         if (name == "xfce")
             return makeXfceBackend();
+        if (name == "lxde")
+            return makePcmanfmBackend(false);
+        if (name == "lxqt")
+            return makePcmanfmBackend(true);
         start = end + 1;
     }
     return makeRootWindowBackend();

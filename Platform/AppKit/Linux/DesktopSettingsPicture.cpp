@@ -3,7 +3,10 @@
 // "picture-filename", "picture-options" and "primary-color" keys), KDE
 // Plasma through its shell's evaluateScript (the "org.kde.image" wallpaper's
 // "Image", "FillMode" and "Color"), XFCE through xfconf-query (the
-// "xfce4-desktop" channel's ".../last-image" and ".../image-style").
+// "xfce4-desktop" channel's ".../last-image" and ".../image-style"), LXDE and
+// LXQt through the desktop manager of their file manager (pcmanfm's and
+// pcmanfm-qt's own --set-wallpaper, read back from the settings file they
+// keep).
 #include "Platform/AppKit/DesktopPictureBackend.h"
 #include "Platform/CoreFoundation/Concatenated.h"
 
@@ -13,6 +16,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
 #include <sstream>
 
 namespace DesktopPicture {
@@ -340,7 +346,139 @@ private:
     }
 };
 
+// --- LXDE and LXQt
+
+// The values of one group of an INI file; empty when the file or the group
+// is missing.
+std::map<std::string, std::string> iniGroup(const std::string& file, const std::string& group)
+{
+    std::map<std::string, std::string> values;
+    std::ifstream in(file);
+    std::string line;
+    bool inside = false;
+    while (std::getline(in, line)) {
+        const std::string text = trimmed(line);
+        if (text.empty() || text.front() == ';' || text.front() == '#')
+            continue;
+        if (text.front() == '[') {
+            inside = text == "[" + group + "]";
+            continue;
+        }
+        const size_t equals = text.find('=');
+        if (inside && equals != std::string::npos)
+            values[trimmed(text.substr(0, equals))] = trimmed(text.substr(equals + 1));
+    }
+    return values;
+}
+
+// The user's configuration folder, then the system's (XDG_CONFIG_DIRS).
+std::vector<std::string> configFolders()
+{
+    std::vector<std::string> folders;
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const char* home = std::getenv("HOME");
+    if (config && *config == '/')
+        folders.emplace_back(config);
+    else if (home && *home)
+        folders.push_back(std::string(home) + "/.config");
+    const char* dirs = std::getenv("XDG_CONFIG_DIRS");
+    std::string rest = dirs && *dirs ? dirs : "/etc/xdg";
+    size_t start = 0;
+    while (start <= rest.size()) {
+        const size_t end = std::min(rest.find(':', start), rest.size());
+        if (end > start && rest[start] == '/')
+            folders.push_back(rest.substr(start, end - start));
+        start = end + 1;
+    }
+    return folders;
+}
+
+// pcmanfm (LXDE) and pcmanfm-qt (LXQt) draw the desktop's picture in a
+// desktop window of their own, over the root window, and keep it in their
+// profile's settings; a second start of the program with --set-wallpaper
+// hands the picture to the one that runs, which shows and stores it.
+class PcmanfmBackend final : public Backend {
+public:
+    explicit PcmanfmBackend(bool qt) : m_qt(qt) {}
+
+    std::optional<Setting> current() override
+    {
+        std::string named, mode, color;
+        if (!read(named, mode, color))
+            return std::nullopt;
+        const std::optional<std::string> path = pathOfPicture(named);
+        if (!path || mode == "color" || mode == "none" || mode == "0")
+            return std::nullopt;
+        Setting setting{*path, {3, true}};
+        if (mode == "stretch" || mode == "screen" || mode == "1")
+            setting.options = {1, false};
+        else if (mode == "fit" || mode == "2")
+            setting.options = {3, false};
+        else if (mode == "center" || mode == "tile" || mode == "3" || mode == "4")
+            setting.options = {2, false};
+        if (!color.empty())
+            parseColor(color, setting.options);
+        return setting;
+    }
+
+    bool set(const Setting& setting, std::string& error) override
+    {
+        const Options& options = setting.options;
+        const char* mode = options.scaling == 1             ? "stretch"
+            : options.scaling == 2                          ? "center"
+            : options.scaling == 3 && options.allowClipping ? (m_qt ? "zoom" : "crop")
+                                                            : "fit";
+        return succeeded({m_qt ? "pcmanfm-qt" : "pcmanfm", "--set-wallpaper=" + setting.path,
+                          concatenated({"--wallpaper-mode=", mode})},
+                         error);
+    }
+
+private:
+    // The picture, its mode and the fill colour as the settings name them;
+    // false when no settings file names a picture.
+    bool read(std::string& named, std::string& mode, std::string& color) const
+    {
+        std::vector<std::string> folders = configFolders();
+        if (m_qt) {
+            // The program's own defaults lie with its data.
+            folders.emplace_back("/usr/share");
+            for (const std::string& folder : folders) {
+                std::map<std::string, std::string> desktop =
+                    iniGroup(folder + "/pcmanfm-qt/lxqt/settings.conf", "Desktop");
+                if (desktop.count("Wallpaper") || desktop.count("WallpaperMode")) {
+                    named = desktop["Wallpaper"];
+                    mode = desktop["WallpaperMode"];
+                    color = desktop["BgColor"];
+                    return !named.empty();
+                }
+            }
+            return false;
+        }
+        // The desktop's own file (every monitor's settings under "*"),
+        // else the profile's general settings.
+        for (const std::string& folder : folders) {
+            std::map<std::string, std::string> desktop = iniGroup(folder + "/pcmanfm/LXDE/desktop-items-0.conf", "*");
+            if (desktop.empty())
+                desktop = iniGroup(folder + "/pcmanfm/LXDE/pcmanfm.conf", "desktop");
+            if (desktop.count("wallpaper") || desktop.count("wallpaper_mode")) {
+                named = desktop["wallpaper"];
+                mode = desktop["wallpaper_mode"];
+                color = desktop["desktop_bg"];
+                return !named.empty();
+            }
+        }
+        return false;
+    }
+
+    bool m_qt;
+};
+
 }   // namespace
+
+std::unique_ptr<Backend> makePcmanfmBackend(bool qt)
+{
+    return std::make_unique<PcmanfmBackend>(qt);
+}
 
 std::unique_ptr<Backend> makeGSettingsBackend(const std::string& desktop)
 {

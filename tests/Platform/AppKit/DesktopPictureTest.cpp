@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 namespace {
 
 using Arguments = std::vector<std::string>;
@@ -354,6 +356,65 @@ TEST(DesktopPictureTextTest, LiteralsAndURLsRoundTrip)
     EXPECT_EQ(DesktopPicture::pathOfFileURL("file:///x%00y"), std::nullopt);
 }
 
+// LXDE and LXQt: the picture their file manager's desktop shows is read
+// from its settings file (the user's, else the system's defaults) and set
+// through the program itself, which shows and stores it.
+TEST_F(DesktopPictureTest, PcmanfmDesktopsAreReadFromTheirSettingsAndSetThroughTheirProgram)
+{
+    struct Case {
+        const char* desktop;
+        const char* file;   // below the configuration folder
+        const char* settings;
+        const char* program;
+        const char* zoomed;   // its name of the mode that fills the screen, clipping
+    };
+    const Case cases[] = {
+        {"LXQt", "pcmanfm-qt/lxqt/settings.conf",
+         "[Behavior]\nWallpaper=/not/this.png\n[Desktop]\nWallpaperMode=fit\nWallpaper=%s\nBgColor=#102030\n",
+         "pcmanfm-qt", "zoom"},
+        {"LXDE", "pcmanfm/LXDE/desktop-items-0.conf", "[*]\nwallpaper_mode=fit\nwallpaper_common=1\nwallpaper=%s\n",
+         "pcmanfm", "crop"},
+    };
+    const std::string picture = awkwardPicture();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.desktop);
+        const std::string user = TestEnvironment::makeRealTemporaryFolder("config");
+        const std::string system = TestEnvironment::makeRealTemporaryFolder("xdg");
+        ScopedEnvironment lx({{"XDG_CURRENT_DESKTOP", c.desktop},
+                              {"XDG_CONFIG_HOME", user.c_str()},
+                              {"XDG_CONFIG_DIRS", system.c_str()}});
+        std::vector<Arguments> commands;
+        NSWorkspaceDetail::setDesktopCommandRunnerForTesting([&](const Arguments& arguments) {
+            commands.push_back(arguments);
+            return NSWorkspaceDetail::DesktopCommandResult{0, ""};
+        });
+        std::string text = c.settings;
+        text.replace(text.find("%s"), 2, picture);
+        const std::string folder = std::string(c.file).substr(0, std::string(c.file).rfind('/'));
+        std::filesystem::create_directories(system + "/" + folder);
+        std::filesystem::create_directories(user + "/" + folder);
+        // The system's defaults until the user has settings of their own.
+        TestEnvironment::writeFile(system + "/" + c.file, text);
+        NSURL* shown = workspace()->desktopImageURLForScreen(screen);
+        ASSERT_NE(shown, nullptr);
+        EXPECT_EQ(str(shown->path()), picture);
+        NSDictionary* shownOptions = workspace()->desktopImageOptionsForScreen(screen);
+        EXPECT_EQ(scalingOf(shownOptions), NSUInteger(NSImageScaleProportionallyUpOrDown));
+        EXPECT_FALSE(clippingOf(shownOptions)) << "fit shows all of the picture";
+        std::string own = c.settings;
+        own.replace(own.find("%s"), 2, "/a.png");
+        TestEnvironment::writeFile(user + "/" + c.file, own);
+        EXPECT_EQ(str(workspace()->desktopImageURLForScreen(screen)->path()), "/a.png") << "the user's own come first";
+
+        ASSERT_TRUE(workspace()->setDesktopImageURL(NSURL::fileURLWithPath(ns(picture)), screen,
+                                                    options(NSImageScaleProportionallyUpOrDown, true), nullptr));
+        const std::vector<Arguments> expected = {
+            {c.program, "--set-wallpaper=" + picture, std::string("--wallpaper-mode=") + c.zoomed}};
+        EXPECT_EQ(commands, expected);
+        NSWorkspaceDetail::setDesktopCommandRunnerForTesting({});
+    }
+}
+
 TEST(DesktopPictureBackendTest, TheDesktopChoosesTheBackEnd)
 {
     // Each back-end's first command names it.
@@ -369,6 +430,7 @@ TEST(DesktopPictureBackendTest, TheDesktopChoosesTheBackEnd)
         {"MATE", "gsettings get org.mate.background picture-filename"},
         {"XFCE", "xfconf-query -c xfce4-desktop -l"},
         {"LXQt", ""},
+        {"LXDE", ""},
         {"", ""},
     };
     for (const Case& c : cases) {
