@@ -255,16 +255,4 @@ TEST_P(SessionPicturePendspaceTest, APendspaceShowsItsPictureAndQuittingPutsBack
     journey();
 }
 
-// MATE's and GNOME's own tools leave the picture unshown on the test's
-// desktop (before the program starts): they are left out until they show it.
-std::vector<Session> sessionsShowingTheirPicture()
-{
-    std::vector<Session> sessions = sessionsToTest();
-    sessions.erase(std::remove_if(sessions.begin(), sessions.end(),
-                                  [](const Session& s) { return s.name == "mate" || s.name == "gnome"; }),
-                   sessions.end());
-    return sessions;
-}
-
-INSTANTIATE_TEST_SUITE_P(Sessions, SessionPicturePendspaceTest, testing::ValuesIn(sessionsShowingTheirPicture()),
-                         sessionName);
+INSTANTIATE_TEST_SUITE_P(Sessions, SessionPicturePendspaceTest, testing::ValuesIn(sessionsToTest()), sessionName);
