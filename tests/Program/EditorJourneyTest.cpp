@@ -96,6 +96,20 @@ protected:
         sleepFor(0.3);
     }
 
+    // The bundle's editor opened from the browser, the text typed at the end
+    // of its script; nullopt unless the title then marks the edit.
+    std::optional<Window> editTheScript(Pendrels& pendrels, const std::string& text)
+    {
+        std::optional<Window> editor = openEditor(pendrels);
+        if (!editor)
+            return std::nullopt;
+        clickAtTheEndOfTheScript(*editor);
+        screen().type(text);
+        if (!titleIs(pendrels, "^Hello\\*$"))
+            return std::nullopt;
+        return editor;
+    }
+
     // A tab of the editor's bar, from the editor's top left.
     void showTab(const Window& editor, QPoint tab)
     {
@@ -257,12 +271,8 @@ TEST_F(EditorJourneyTest, EditFromTheBrowserTypeSaveCloseAndReopen)
 TEST_F(EditorJourneyTest, QuitWithAnEditedDocumentAsksCancelKeepsRunningSaveWrites)
 {
     Pendrels& pendrels = startWithBundle();
-    ASSERT_TRUE(browser);
-    std::optional<Window> editor = openEditor(pendrels);
-    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
-    clickAtTheEndOfTheScript(*editor);
-    screen().type("; echo quit");
-    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    std::optional<Window> editor = editTheScript(pendrels, "; echo quit");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor, and typing in the script marks the title";
 
     // Quit (Ctrl+Q, as the status menu's Quit Pendrels does): the question.
     screen().key("ctrl+q");
@@ -290,12 +300,8 @@ TEST_F(EditorJourneyTest, QuitWithAnEditedDocumentAsksCancelKeepsRunningSaveWrit
 TEST_F(EditorJourneyTest, SigtermWithAnEditedDocumentKeepsTheEditsAside)
 {
     Pendrels& pendrels = startWithBundle();
-    ASSERT_TRUE(browser);
-    std::optional<Window> editor = openEditor(pendrels);
-    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
-    clickAtTheEndOfTheScript(*editor);
-    screen().type("; echo kept");
-    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    std::optional<Window> editor = editTheScript(pendrels, "; echo kept");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor, and typing in the script marks the title";
     const std::string before = script();
 
     // A logout: no one to answer.
@@ -431,12 +437,8 @@ TEST_F(EditorJourneyTest, PopupItemsThroughTheirPopover)
 TEST_F(EditorJourneyTest, QuitAndDontSaveDiscardsTheEdits)
 {
     Pendrels& pendrels = startWithBundle();
-    ASSERT_TRUE(browser);
-    std::optional<Window> editor = openEditor(pendrels);
-    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
-    clickAtTheEndOfTheScript(*editor);
-    screen().type("; echo dropped");
-    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    std::optional<Window> editor = editTheScript(pendrels, "; echo dropped");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor, and typing in the script marks the title";
     const std::string before = script();
 
     screen().key("ctrl+q");
@@ -540,12 +542,8 @@ TEST_F(EditorJourneyTest, TheParameterTableNamesItsColumns)
 TEST_F(EditorJourneyTest, TheGearsSaveSavesFromTheScriptTab)
 {
     Pendrels& pendrels = startWithBundle();
-    ASSERT_TRUE(browser);
-    std::optional<Window> editor = openEditor(pendrels);
-    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
-    clickAtTheEndOfTheScript(*editor);
-    screen().type("; echo gear");
-    ASSERT_TRUE(titleIs(pendrels, "^Hello\\*$")) << "edited";
+    std::optional<Window> editor = editTheScript(pendrels, "; echo gear");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor, and typing in the script marks the title";
 
     const std::vector<Window> before = pendrels.windows();
     const QPoint gear = editor->frame.topLeft() + kGear;
@@ -570,12 +568,8 @@ TEST_F(EditorJourneyTest, TheGearsSaveSavesFromTheScriptTab)
 TEST_F(EditorJourneyTest, EditsKeptAtALogoutAreOfferedAgainAtTheNextStart)
 {
     Pendrels& first = startWithBundle();
-    ASSERT_TRUE(browser);
-    std::optional<Window> editor = openEditor(first);
-    ASSERT_TRUE(editor) << "Edit opens the bundle editor";
-    clickAtTheEndOfTheScript(*editor);
-    screen().type("; echo back");
-    ASSERT_TRUE(titleIs(first, "^Hello\\*$")) << "edited";
+    std::optional<Window> editor = editTheScript(first, "; echo back");
+    ASSERT_TRUE(editor) << "Edit opens the bundle editor, and typing in the script marks the title";
     ASSERT_TRUE(first.quit()) << "SIGTERM quits with status 0";
     const std::string kept = Home::dataFolder() + "/Unsaved Bundles/Hello.pendrel";
     ASSERT_TRUE(std::filesystem::exists(kept + "/script.sh")) << first.output();
