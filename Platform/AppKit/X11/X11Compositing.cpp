@@ -7,6 +7,7 @@
 
 #include "Platform/AppKit/X11/X11WindowLevels.h"
 
+#include <QAbstractEventDispatcher>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
@@ -28,6 +29,7 @@
 #include <cstring>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace X11CompositingKWin {
@@ -95,6 +97,12 @@ struct Display {
     xcb_damage_damage_t damage = 0;
     bool desktopDirty = false;   // redrawn since the observer was last told
     QSocketNotifier* notifier = nullptr;
+    // Each reply waited for reads the events that came before it off the
+    // socket into xcb's queue, where the notifier never hears of them: the
+    // loop looks there before it waits, and hands the one it took out to
+    // the next read.
+    xcb_generic_event_t* held = nullptr;
+    QTimer* queued = nullptr;
     QTimer* drawn = nullptr;   // tells of a redrawn desktop, once a burst
     KWinCompositing* kwin = nullptr;
     std::function<void()> observer;
@@ -222,7 +230,7 @@ bool ownerPresent(const Display& d)
 void readEvents(Display& d)
 {
     bool changed = false, desktopMayHaveChanged = false, redrawn = false;
-    while (xcb_generic_event_t* event = xcb_poll_for_event(d.connection)) {
+    while (xcb_generic_event_t* event = d.held ? std::exchange(d.held, nullptr) : xcb_poll_for_event(d.connection)) {
         const uint8_t type = event->response_type & 0x7f;
         if (d.damageEvent && type == d.damageEvent + XCB_DAMAGE_NOTIFY) {
             const auto* notify = reinterpret_cast<xcb_damage_notify_event_t*>(event);
@@ -356,6 +364,17 @@ Display* display()
         xcb_flush(d->connection);
         d->notifier = new QSocketNotifier(xcb_get_file_descriptor(d->connection), QSocketNotifier::Read);
         QObject::connect(d->notifier, &QSocketNotifier::activated, [d] { readEvents(*d); });
+        d->queued = new QTimer;
+        d->queued->setSingleShot(true);
+        d->queued->setInterval(0);
+        QObject::connect(d->queued, &QTimer::timeout, [d] { readEvents(*d); });
+        if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(qGuiApp->thread()))
+            QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, d->queued, [d] {
+                if (!d->held)
+                    d->held = xcb_poll_for_queued_event(d->connection);
+                if (d->held && !d->queued->isActive())
+                    d->queued->start();
+            });
         return d;
     }();
     return instance;

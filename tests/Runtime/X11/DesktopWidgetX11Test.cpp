@@ -410,9 +410,6 @@ TEST_F(DesktopWidgetX11Test, ARefreshingWidgetStaysShownAcrossEditModeSwitches)
 // opacity; shown again, it is back.
 TEST_F(DesktopWidgetX11Test, AHiddenWidgetShowsTheDesktopBeneathIt)
 {
-    if (wm == "fluxbox")
-        GTEST_SKIP() << "without a compositor a hidden widget here shows black when the whole suite loads the "
-                        "machine (it passes alone): the backdrop it takes of the desktop beneath is not yet right";
     const xcb_window_t desktop = desktopPicture(*display, 1024, 768);
     ASSERT_TRUE(X11Test::settle([&] { return display->isViewable(desktop); })) << wm;
     TDesktopWindowController* widget =
