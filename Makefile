@@ -57,7 +57,7 @@ test: build-debug
 
 # The widgets on every desktop the program tests know, each started as its
 # session starts it (tests/Program/DesktopSessions.h); installs the desktops
-# first (large). `make test` runs XFCE with its compositor only.
+# first (large). `make test` runs XFCE and LXQt, each with and without a compositor.
 test-desktops: build-debug
 	@scripts/install-deps --desktops
 	@PENDRELS_TEST_DESKTOPS=all scripts/run-tests $(DEBUG) $(JOBS) -R 'program_tests\.(Sessions/|WaylandSessionTest)'

@@ -150,10 +150,10 @@ bool sessionSelected(const Session& session)
     const char* which = std::getenv("PENDRELS_TEST_DESKTOPS");
     if (which && std::string(which) == "all")
         return true;
-    // Quick to start. The desktops without a compositor run with make
-    // test-desktops only, while following a desktop window that changes
-    // under a loaded machine still races.
-    return session.name == "xfce" && session.compositing;
+    // Quick to start: XFCE, whose desktop is the root's picture, and LXQt,
+    // whose desktop is a window of its own, each with and without a
+    // compositor.
+    return session.name == "xfce" || session.name == "lxqt";
 }
 
 std::string sessionName(const testing::TestParamInfo<Session>& info)
