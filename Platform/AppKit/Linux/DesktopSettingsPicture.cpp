@@ -438,21 +438,23 @@ private:
     // false when no settings file names a picture.
     bool read(std::string& named, std::string& mode, std::string& color) const
     {
-        std::vector<std::string> folders = configFolders();
+        const std::vector<std::string> folders = configFolders();
         if (m_qt) {
-            // The program's own defaults lie with its data.
-            folders.emplace_back("/usr/share");
-            for (const std::string& folder : folders) {
+            auto readFrom = [&](const std::string& folder) {
                 std::map<std::string, std::string> desktop =
                     iniGroup(folder + "/pcmanfm-qt/lxqt/settings.conf", "Desktop");
-                if (desktop.count("Wallpaper") || desktop.count("WallpaperMode")) {
-                    named = desktop["Wallpaper"];
-                    mode = desktop["WallpaperMode"];
-                    color = desktop["BgColor"];
+                if (!desktop.count("Wallpaper") && !desktop.count("WallpaperMode"))
+                    return false;
+                named = desktop["Wallpaper"];
+                mode = desktop["WallpaperMode"];
+                color = desktop["BgColor"];
+                return true;
+            };
+            for (const std::string& folder : folders)
+                if (readFrom(folder))
                     return !named.empty();
-                }
-            }
-            return false;
+            // The program's own defaults lie with its data.
+            return readFrom("/usr/share") && !named.empty();
         }
         // The desktop's own file (every monitor's settings under "*"),
         // else the profile's general settings.
