@@ -116,6 +116,9 @@ void NSApplication::finishTermination()
         return;
     m_terminated = true;
     tellDelegate("applicationWillTerminate:", NSApplicationWillTerminateNotification);
+    // A quit that comes while a menu is open (a logout's signal) ends the
+    // menu's own loop too, or the program would wait for the menu to close.
+    NSMenu::cancelAllTracking();
     stop(this);
 }
 

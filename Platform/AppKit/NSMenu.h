@@ -78,6 +78,9 @@ public:
     // screen); YES when an item was chosen.
     BOOL popUpMenuPositioningItem(NSMenuItem* item, NSPoint location, NSView* view);
     void cancelTracking();
+    // Not a platform call: closes every menu that is open, innermost first,
+    // so that the loops they track the pointer in return.
+    static void cancelAllTracking();
     // There is no menu bar on the desktops this runs on.
     static CGFloat menuBarHeight() { return 0; }
 

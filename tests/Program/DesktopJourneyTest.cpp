@@ -4,11 +4,14 @@
 // desktop" and a workspace switch, stay below a normal window and out of the
 // taskbar, pager and switcher; they come up right when Pendrels starts before
 // the desktop, when the compositor starts after it, and follow a new
-// wallpaper. Judged by pixels and X properties, as a user would see them.
+// wallpaper; the status item in the desktop's panel hides one. Judged by
+// pixels and X properties, as a user would see them.
 #include "DesktopSessions.h"
 #include "ProgramTest.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 
 using namespace Program;
 
@@ -269,36 +272,69 @@ TEST_P(DesktopJourneyTest, TheCompositorStartsAfterPendrelsAndTheWallpaperChange
 
 // The status item in the desktop's own panel: the icon shows there, and a
 // click on it opens the status menu at it.
-TEST_P(DesktopJourneyTest, TheStatusItemInTheDesktopsPanelOpensItsMenu)
+// The status item shows in the desktop's own panel and opens its menu at
+// itself; the Widgets list there hides a widget, and the desktop shows where
+// it was, also without a compositor; the same segment shows it again.
+TEST_P(DesktopJourneyTest, TheStatusItemInTheDesktopsPanelOpensItsMenuAndHidesAWidget)
 {
     START_THE_SESSION();
     if (panels(screen()).empty())
         GTEST_SKIP() << GetParam().label() << " has no panel with a tray";
+    // The desktop as it stays, once its icons and picture have come.
+    QImage desktopShot = screen().grab();
+    waitUntil(
+        [&] {
+            sleepFor(1.5);
+            const QImage now = screen().grab();
+            const bool settled = now == desktopShot;
+            desktopShot = now;
+            return settled;
+        },
+        30, 0);
     Pendrels& pendrels = start();
     ASSERT_TRUE(pendrels.waitForWindow("^Pendrels$", 40));
+    const std::vector<Window> widgets = shownWidgets(pendrels);
+    ASSERT_EQ(widgets.size(), 3u);
     const std::string icon = std::string(PENDRELS_SOURCE_DIR) + "/Resources/status.png";
     // A click on the glyph that is the status item opens the menu at it; a
     // glyph of a like shape (a taskbar button's) opens none, and the icon
     // may come into the tray later.
     std::vector<QPoint> tried;
     std::optional<QPoint> opened;
-    auto opensTheMenu = [&](const QPoint& place) {
-        std::vector<xcb_window_t> before;
-        for (const Window& window : pendrels.windows())
-            before.push_back(window.id);
-        screen().click(place.x(), place.y());
-        const bool menu = waitUntil(
+    std::optional<Window> menu;
+    auto newWindowOfPendrels = [&](const std::vector<xcb_window_t>& before,
+                                   const std::function<bool(const Window&)>& is, double seconds) {
+        std::optional<Window> found;
+        waitUntil(
             [&] {
                 for (const Window& window : pendrels.windows())
-                    if (std::find(before.begin(), before.end(), window.id) == before.end() &&
-                        window.frame.height() > 150 && window.frame.adjusted(-60, -60, 60, 60).contains(place))
+                    if (std::find(before.begin(), before.end(), window.id) == before.end() && is(window)) {
+                        found = window;
                         return true;
+                    }
                 return false;
             },
-            8, 0.2);
+            seconds, 0.2);
+        return found;
+    };
+    auto idsNow = [&] {
+        std::vector<xcb_window_t> ids;
+        for (const Window& window : pendrels.windows())
+            ids.push_back(window.id);
+        return ids;
+    };
+    auto opensTheMenu = [&](const QPoint& place) {
+        const std::vector<xcb_window_t> before = idsNow();
+        screen().click(place.x(), place.y());
+        menu = newWindowOfPendrels(
+            before,
+            [&](const Window& w) {
+                return w.frame.height() > 150 && w.frame.adjusted(-60, -60, 60, 60).contains(place);
+            },
+            8);
         if (!menu)
             screen().key("Escape");
-        return menu;
+        return menu.has_value();
     };
     waitUntil(
         [&] {
@@ -321,9 +357,66 @@ TEST_P(DesktopJourneyTest, TheStatusItemInTheDesktopsPanelOpensItsMenu)
         40, 0.5);
     shot("status-menu");
     ASSERT_FALSE(tried.empty()) << "the status icon shows in the panel";
-    EXPECT_TRUE(opened) << "the status menu opens at the icon (first tried at " << tried.front().x() << ", "
+    ASSERT_TRUE(opened) << "the status menu opens at the icon (first tried at " << tried.front().x() << ", "
                         << tried.front().y() << ")";
-    screen().key("Escape");
+
+    // Its third row, below About and Check for Update, lists the widgets; the
+    // first segment of a row (24 high, its segments 82 to 4 from its right)
+    // shows or hides that widget. The clock is the first.
+    auto toggleTheClock = [&]() {
+        const std::vector<xcb_window_t> before = idsNow();
+        screen().move(menu->frame.left() + 40, menu->frame.top() + 55);
+        const std::optional<Window> list = newWindowOfPendrels(
+            before, [](const Window& w) { return w.frame.height() >= 72; }, 10);
+        if (!list)
+            return false;
+        const int margin = std::max(0, (list->frame.height() - 3 * 24) / 2);
+        const QPoint hide(list->frame.left() + list->frame.width() - margin - 69, list->frame.top() + margin + 12);
+        // Along the row to its segment, as a pointer goes, so the list stays.
+        screen().move(list->frame.left() + list->frame.width() / 2, hide.y());
+        sleepFor(0.3);
+        screen().click(hide.x(), hide.y());
+        sleepFor(0.5);
+        shot("widgets-list");
+        // A click on the desktop, away from everything, closes the menus.
+        screen().click(desktop->options().width / 2, desktop->options().height - 150);
+        return waitUntil(
+            [&] {
+                const std::vector<Window> now = pendrels.windows();
+                return std::none_of(now.begin(), now.end(),
+                                    [&](const Window& w) { return w.id == menu->id || w.id == list->id; });
+            },
+            10);
+    };
+    const Window& clock = widgets.front();
+    // The pixels of the clock's left part (the browser may cover its right
+    // end) that differ from the desktop beneath.
+    const QRect text(clock.frame.topLeft(), QSize(180, clock.frame.height()));
+    auto unlikeTheDesktop = [&] {
+        const QImage now = screen().grab(text);
+        int unlike = 0;
+        for (int y = 0; y < now.height(); y += 2)
+            for (int x = 0; x < now.width(); x += 2) {
+                const uint32_t a = now.pixel(x, y), b = desktopShot.pixel(text.x() + x, text.y() + y);
+                if (std::abs(channel(a, 16) - channel(b, 16)) + std::abs(channel(a, 8) - channel(b, 8)) +
+                        std::abs(channel(a, 0) - channel(b, 0)) >
+                    60)
+                    ++unlike;
+            }
+        return unlike;
+    };
+    const int samples = (text.width() / 2) * (text.height() / 2);
+    ASSERT_GT(unlikeTheDesktop(), samples / 20) << "the clock shows over the desktop";
+    ASSERT_TRUE(toggleTheClock()) << "the Widgets row opens the list of widgets";
+    EXPECT_TRUE(waitUntil([&] { return unlikeTheDesktop() < samples / 50; }, 10))
+        << "hidden: the desktop shows where the clock was (" << unlikeTheDesktop() << " of " << samples
+        << " pixels unlike it)";
+    shot("clock-hidden");
+
+    ASSERT_TRUE(opensTheMenu(*opened)) << "the menu opens again";
+    ASSERT_TRUE(toggleTheClock());
+    EXPECT_TRUE(widgetsShowText({clock}, 10)) << "shown again";
+    shot("clock-shown");
 }
 
 INSTANTIATE_TEST_SUITE_P(Sessions, DesktopJourneyTest, testing::ValuesIn(sessionsToTest()), sessionName);

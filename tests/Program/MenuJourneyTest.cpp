@@ -1,5 +1,6 @@
 // The status menu as a user meets it: the keys it shows work from a focused
-// window of the program, and About Pendrels says what the program is.
+// window of the program, About Pendrels says what the program is, and a
+// logout while the menu is open still quits.
 #include "ProgramTest.h"
 
 #include "TestEnvironment.h"
@@ -113,6 +114,27 @@ TEST_P(MenuJourneyTest, AboutPendrelsShowsTheAboutWindow)
         for (int x = 0; x < content.width(); ++x)
             dark += qGray(content.pixel(x, y)) < 90;
     EXPECT_GT(dark, 400) << "it says something";
+}
+
+// A logout's SIGTERM while the status menu and its Widgets list are open
+// quits as at any other time: the menus close, the pendspace is saved, the
+// status is 0 and the scripts end.
+TEST_P(MenuJourneyTest, ALogoutWhileTheStatusMenuIsOpenQuits)
+{
+    Pendrels& pendrels = start();
+    ASSERT_TRUE(pendrels.waitForWindow("^Pendrels$", 30));
+    const std::vector<Window> shown = pendrels.windows();
+    // The tray lies in the bottom right corner, the icon at its right end.
+    screen().click(desktop->options().width - 13, desktop->options().height - 13);
+    const std::optional<Window> menu = pendrels.waitForNewWindow(
+        shown, [](const Window& w) { return w.frame.height() > 150; }, 10);
+    ASSERT_TRUE(menu) << "the status menu opens";
+    // Its third row opens the list of widgets.
+    screen().move(menu->frame.left() + 40, menu->frame.top() + 55);
+    sleepFor(1);
+    shot("menus-open");
+    EXPECT_TRUE(pendrels.quit(15)) << "SIGTERM with the menus open quits with status 0";
+    EXPECT_TRUE(pendrels.fault().empty()) << pendrels.fault();
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, MenuJourneyTest, testing::Values(composited(), plain()), desktopName);

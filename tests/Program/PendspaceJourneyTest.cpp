@@ -222,8 +222,16 @@ protected:
     }
     bool setPicture(const std::string& picture) override
     {
-        Process& setter = desktop->launch({"hsetroot", "-fill", picture}, "hsetroot");
-        return setter.waitFor(20) && setter.exitStatus() == 0;
+        // xcompmgr, busy starting on a loaded machine, may miss the root's
+        // new picture: the setter is run again, as a user would.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Process& setter = desktop->launch({"hsetroot", "-fill", picture}, "hsetroot");
+            if (!setter.waitFor(20) || setter.exitStatus() != 0)
+                return false;
+            if (shows(colorOf(picture), 5))
+                return true;
+        }
+        return true;
     }
 };
 

@@ -256,3 +256,14 @@ void NSMenu::cancelTracking()
     if (m_tracking)
         static_cast<QMenu*>(m_tracking)->close();
 }
+
+void NSMenu::cancelAllTracking()
+{
+    // Bounded: a popup that refuses to close stays the active one.
+    for (int left = 32; left > 0; --left) {
+        QWidget* popup = QApplication::activePopupWidget();
+        if (!popup)
+            return;
+        popup->close();
+    }
+}
