@@ -685,6 +685,11 @@ void NSText::Impl::mirror(NSText* view, QTextDocument* document)
             if (!pending.isEmpty())
                 cursor.insertText(pending, format);
         });
+    // A layout frees its shaped glyphs once laid out unless told to keep
+    // them: each paint would shape the text again.
+    if (!editor)
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
     document->setUndoRedoEnabled(editor && view->m_allowsUndo);
     mirroring = false;
