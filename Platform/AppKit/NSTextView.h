@@ -144,6 +144,7 @@ public:
     void mouseUp(NSEvent* event) override;
     void setFrame(NSRect frame) override;
     void drawRect(NSRect dirtyRect) override;
+    BOOL drawsNothing() const override;
 
     // Not platform calls.
     struct Impl;

@@ -501,6 +501,13 @@ void NSText::drawRect(NSRect dirtyRect)
         m_text->draw(this, dirtyRect);
 }
 
+BOOL NSText::drawsNothing() const
+{
+    // With an editor the text is the editor's to paint.
+    const bool background = m_drawsBackground && m_backgroundColor;
+    return !background && (m_text->editor || m_storage->length() == 0);
+}
+
 void NSText::Impl::draw(NSText* view, NSRect dirtyRect)
 {
     NSGraphicsContext* current = NSGraphicsContext::currentContext();
