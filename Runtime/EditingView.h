@@ -69,6 +69,7 @@ public:
     void updateTrackingAreas() override;
     void resetCursorRects() override;
     void drawRect(NSRect dirtyRect) override;
+    BOOL drawsNothing() const override { return !m_editing; }
     BOOL isFlipped() const override { return NO; }
 
     void popoverWillShow(NSNotification* notification);
@@ -101,6 +102,7 @@ class TEditingCanvasView : public NSView {
 public:
     using NSView::NSView;
     void drawRect(NSRect) override {}
+    BOOL drawsNothing() const override { return YES; }
 
 protected:
     ~TEditingCanvasView() override = default;

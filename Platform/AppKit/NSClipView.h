@@ -33,6 +33,7 @@ public:
     BOOL isFlipped() const override;
     BOOL isOpaque() const override { return m_drawsBackground; }
     void drawRect(NSRect dirtyRect) override;
+    BOOL drawsNothing() const override { return !m_drawsBackground || !m_backgroundColor; }
     void setFrame(NSRect frame) override;
     // The document view's frame changed (its frame notification).
     void documentFrameChanged(NSNotification* notification);

@@ -74,6 +74,7 @@ public:
     void setFrame(NSRect frame) override;
     void scrollWheel(NSEvent* event) override;
     void drawRect(NSRect dirtyRect) override;
+    BOOL drawsNothing() const override { return m_borderType == NSNoBorder; }
     BOOL isOpaque() const override { return NO; }
     // The scrollers' action.
     void scrollerMoved(id sender);

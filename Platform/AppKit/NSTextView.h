@@ -1,5 +1,8 @@
 // NSText and NSTextView: an editable view of an NSTextStorage, on a
 // QTextEdit that fills the view's backing widget (Qt/NSTextViewQt.cpp).
+// A view that is neither editable nor selectable has no editor: it lays
+// its text out once per change of the text, its attributes or its width,
+// and draws it in drawRect:.
 //
 // The text storage holds the text; the editor shows it and takes the user's
 // edits. Whatever changes the storage (setString, the storage's own edits,
@@ -25,9 +28,10 @@
 //   view reads; the view draws none itself.
 // - Spelling, grammar and substitution switches are kept as flags: the
 //   editor checks no spelling.
-// - Text reaches the screen through the editor widget: images of the view's
-//   widget show it (copyRenderedImage), drawing the view into a context
-//   (displayRectIgnoringOpacity) draws only its background.
+// - The text of a selectable view reaches the screen through the editor
+//   widget: images of the view's widget show it (copyRenderedImage),
+//   drawing the view into a context (displayRectIgnoringOpacity) draws only
+//   its background. A view that draws its text itself shows it either way.
 // Main thread only.
 #pragma once
 
@@ -140,6 +144,7 @@ public:
     void mouseUp(NSEvent* event) override;
     void setFrame(NSRect frame) override;
     void drawRect(NSRect dirtyRect) override;
+    BOOL drawsNothing() const override;
 
     // Not platform calls.
     struct Impl;
@@ -148,7 +153,7 @@ public:
     void textStorageEdited(NSRange newRange, NSInteger changeInLength);
     // Where the editor shows the line holding the character: its rectangle
     // in the view's coordinates (the screen's metrics, which a line-number
-    // ruler must follow); the zero rectangle without an editor.
+    // ruler must follow).
     NSRect displayedLineRectForCharacter(NSUInteger index) const;
     // Whether the editor has undoable edits.
     bool canUndo() const;
@@ -235,3 +240,11 @@ private:
     BOOL m_usesFontPanel = YES;
     BOOL m_usesFindBar = NO;
 };
+
+namespace NSTextDetail {
+
+// Not a platform call: how many times the text a view draws itself (one
+// neither editable nor selectable) was laid out; 0 while it has an editor.
+int drawnLayoutPasses(const NSText* view);
+
+}   // namespace NSTextDetail

@@ -144,6 +144,10 @@ public:
 
     // --- Drawing
     virtual void drawRect(NSRect dirtyRect) {}
+    // Not a platform call: YES while drawRect: would draw nothing, so that
+    // the backing widget skips the paint (its subviews still paint). A
+    // view that overrides drawRect: and may draw nothing says when.
+    virtual BOOL drawsNothing() const { return NO; }
     void setNeedsDisplay(BOOL flag);
     void setNeedsDisplayInRect(NSRect rect);
     BOOL needsDisplay() const { return m_needsDisplay; }

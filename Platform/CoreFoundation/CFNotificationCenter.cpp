@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 NS_DEFINE_CLASS(CFNotificationCenter, NSObject)
@@ -31,7 +32,26 @@ using ObservationPtr = std::shared_ptr<Observation>;
 
 struct CFNotificationCenter::Impl {
     std::mutex lock;
-    std::vector<ObservationPtr> observations;
+    std::vector<ObservationPtr> observations;   // in the order they were made, as they are told
+    // How many observe each name's hash, and every name: most posts (a text
+    // storage's edits, a view's frame) have no observer, and answer so at
+    // once rather than after comparing every observation's name.
+    std::unordered_map<CFHashCode, size_t> named;
+    size_t unnamed = 0;
+
+    void count(const Observation& o, bool added)
+    {
+        if (!o.name) {
+            unnamed = added ? unnamed + 1 : unnamed - 1;
+            return;
+        }
+        const CFHashCode hash = CFHash(o.name.get());
+        if (added)
+            ++named[hash];
+        else if (auto it = named.find(hash); it != named.end() && --it->second == 0)
+            named.erase(it);
+    }
+    bool mayObserve(CFStringRef name) const { return unnamed > 0 || named.count(CFHash(name)) > 0; }
 };
 
 struct CFNotificationCenterAccess {
@@ -73,6 +93,7 @@ void add(CFNotificationCenterRef center, ObservationPtr observation, CFStringRef
     observation->object = object;
     auto& impl = CFNotificationCenterAccess::impl(center);
     std::lock_guard guard(impl.lock);
+    impl.count(*observation, true);
     impl.observations.push_back(std::move(observation));
 }
 
@@ -89,6 +110,7 @@ void remove(CFNotificationCenterRef center, const void* observer, CFStringRef na
                 (!name || (o.name && sameName(o.name, name))) &&
                 (!object || (o.object && sameObject(center, o.object, object)));
             if (match) {
+                impl.count(o, false);
                 (*it)->removed = true;
                 gone.push_back(std::move(*it));
                 it = list.erase(it);
@@ -109,6 +131,8 @@ void dispatch(CFNotificationCenterRef center, CFNotificationName name, const voi
     std::vector<ObservationPtr> matching;
     {
         std::lock_guard guard(impl.lock);
+        if (!impl.mayObserve(name))
+            return;
         for (const auto& o : impl.observations) {
             if ((!o->name || sameName(o->name, name)) && (!o->object || sameObject(center, o->object, object)))
                 matching.push_back(o);

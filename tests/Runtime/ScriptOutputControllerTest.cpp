@@ -171,6 +171,22 @@ TEST_F(OutputControllerTest, TextTakesItsFontAndColourOrTheDefaults)
     }
 }
 
+TEST_F(OutputControllerTest, TheTextViewDrawsItsTextItselfLaidOutOncePerChange)
+{
+    NSDictionary* attributes = NSDictionary::dictionary(
+        {{NSFontAttributeName, NSFont::systemFontOfSize(12)}, {NSForegroundColorAttributeName, NSColor::whiteColor()}});
+    controller->setText("tick 1"_ns, attributes);
+    NSTextView* text = controller->textView();
+    const int first = NSTextDetail::drawnLayoutPasses(text);
+    EXPECT_GT(first, 0) << "no editor: the view lays its text out and draws it";
+    controller->setText("tick 2"_ns, attributes);
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(text), first + 1);
+    EXPECT_EQ(str(controller->textContent()), "tick 2");
+    controller->setScrollable(YES);
+    controller->setScrollable(NO);
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(text), first + 1) << "scrollers change nothing the text depends on";
+}
+
 TEST_F(OutputControllerTest, RichTextFilesAndTheFailureText)
 {
     const std::string folder = TestEnvironment::makeTemporaryFolder();

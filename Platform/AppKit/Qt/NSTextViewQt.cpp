@@ -3,6 +3,12 @@
 // the user's edits go from the document into the storage as they happen.
 // Each storage character is one document position (a line break is the
 // block boundary), so ranges carry over unchanged.
+//
+// A view that is neither editable nor selectable (an output, a label of
+// many lines) has no editor: it keeps the document of its own, laid out
+// when the text, its attributes or the width change, and drawRect: paints
+// it. The editor's widgets (frame, viewport, scroll bars), its cursor and
+// its selection would be paid at every change and every paint for nothing.
 #include "Platform/AppKit/NSTextView.h"
 
 #include "Platform/AppKit/NSColor.h"
@@ -19,18 +25,22 @@
 #include "Platform/AppKit/Qt/NSFontQt.h"
 #include "Platform/AppKit/Qt/NSViewQt.h"
 #include "Platform/AppKit/Qt/TextFormatQt.h"
+#include "Platform/AppKit/Qt/TextLayoutQt.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/CoreFoundation/NSURL.h"
 #include "Platform/CoreGraphics/CGContext.h"
+#include "Platform/CoreGraphics/CGQtBridge.h"
 #include "Platform/Foundation/NSFileWrapper.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "Platform/Foundation/NSNotificationCenter.h"
 
 #include <QAbstractTextDocumentLayout>
+#include <QApplication>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QGraphicsDropShadowEffect>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPointer>
 #include <QScrollBar>
 #include <QTextBlock>
@@ -68,24 +78,32 @@ public:
     using QTextEdit::setViewportMargins;
 };
 
-// The text's shadow, its first character's as the layout manager draws it:
-// an effect on the editor's viewport, which paints nothing but the text.
-// NSShadow's offset points up; Qt's y down.
-void applyTextShadow(QTextEdit* editor, NSTextStorage* storage)
+// The text's shadow: its first character's, as the layout manager draws it.
+const NSShadow* textShadow(NSTextStorage* storage)
 {
-    QWidget* viewport = editor->viewport();
     const auto* shadow = storage->length() > 0 ? dynamic_cast<const NSShadow*>(static_cast<const NSObject*>(
                                                      storage->attribute(NSShadowAttributeName, 0, nullptr)))
                                                : nullptr;
-    if (!shadow || !shadow->shadowColor()) {
-        if (viewport->graphicsEffect())
-            viewport->setGraphicsEffect(nullptr);
+    return shadow && shadow->shadowColor() ? shadow : nullptr;
+}
+
+// The shadow as an effect on a widget that paints nothing but the text (the
+// editor's viewport, or a drawing view without background). NSShadow's
+// offset points up; Qt's y down. A widget with an effect of another kind
+// (the view's alpha) keeps it: the drawing then casts the shadow itself.
+void applyShadowEffect(QWidget* widget, const NSShadow* shadow)
+{
+    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect());
+    if (!shadow) {
+        if (effect)
+            widget->setGraphicsEffect(nullptr);
         return;
     }
-    auto* effect = qobject_cast<QGraphicsDropShadowEffect*>(viewport->graphicsEffect());
     if (!effect) {
+        if (widget->graphicsEffect())
+            return;
         effect = new QGraphicsDropShadowEffect;
-        viewport->setGraphicsEffect(effect);
+        widget->setGraphicsEffect(effect);
     }
     effect->setColor(NSColorQt::qColor(shadow->shadowColor(), Qt::transparent));
     effect->setBlurRadius(shadow->shadowBlurRadius());
@@ -100,11 +118,16 @@ bool isBreak(QChar c)
 }   // namespace
 
 struct NSText::Impl {
-    QPointer<QTextEdit> editor;   // a child of the view's widget, deleted with it
+    QPointer<QTextEdit> editor;   // while selectable: a child of the view's widget, deleted with it
+    // Without an editor: the document the view draws, and the selection it keeps.
+    std::unique_ptr<QTextDocument> document;
+    NSRange selection{0, 0};
+    int layoutPasses = 0;   // of the drawn document, each time it was laid out
     bool mirroring = false;   // the document is being rebuilt from the storage
     bool takingUserEdit = false;   // a user edit is going into the storage
+    int inEditorSignal = 0;   // the editor's signal is being answered
     bool editing = false;   // between textDidBeginEditing: and textDidEndEditing:
-    QMetaObject::Connection contents, selection;   // to the view, cut when it goes
+    QMetaObject::Connection contents, selectionChange;   // to the view, cut when it goes
     QPointer<QObject> events;   // the editor's event filter, gone with the view
     QMargins margins;   // last applied, so that an unchanged geometry costs no relayout
     int wrapWidth = -2;
@@ -117,6 +140,8 @@ struct NSText::Impl {
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
     ~Impl() { NSRelease(formatAttributes); }
+
+    QTextDocument* shownDocument() const { return editor ? editor->document() : document.get(); }
 
     const QTextCharFormat& charFormat(NSDictionary* attributes)
     {
@@ -140,6 +165,13 @@ struct NSText::Impl {
         editing = false;
         view->postNotification("textDidEndEditing:", NSTextDidEndEditingNotification);
     }
+
+    void makeEditor(NSText* view);
+    void dropEditor(NSText* view);
+    void mirror(NSText* view, QTextDocument* target);
+    int layoutWidth(const NSText* view) const;
+    void fitDocumentWidth(const NSText* view);
+    void draw(NSText* view, NSRect dirtyRect);
 };
 
 namespace {
@@ -184,37 +216,109 @@ NSText::NSText(NSRect frame)
     m_layoutManager->addTextContainer(m_container);
     m_storage->addLayoutManager(m_layoutManager);
 
-    QWidget* host = impl()->widget;
-    auto* editor = new Editor(host);
-    m_text->editor = editor;
-    editor->setFrameShape(QFrame::NoFrame);
-    editor->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    editor->setTabStopDistance(28);
-    editor->document()->setDocumentMargin(0);
-    // Laid out for 72 dpi, as the layout manager and string drawing measure:
-    // a point of the font is one pixel of the view, whatever the screen's dpi.
-    editor->document()->documentLayout()->setPaintDevice(NSFontQt::pointDevice());
-    editor->document()->setUndoRedoEnabled(false);
-    editor->setAutoFillBackground(false);
-    editor->viewport()->setAutoFillBackground(false);
-    auto* events = new EditorEvents(this, editor);
-    m_text->events = events;
-    host->installEventFilter(events);
-    editor->installEventFilter(events);
-    editor->setGeometry(host->rect());
-
-    m_text->contents = QObject::connect(
-        editor->document(), &QTextDocument::contentsChange, editor, [this](int position, int removed, int added) {
-            if (!m_text->mirroring)
-                userEdited(NSUInteger(position), NSUInteger(removed), NSUInteger(added));
-        });
-    m_text->selection = QObject::connect(editor, &QTextEdit::selectionChanged, editor, [this] {
-        if (!m_text->mirroring)
-            postNotification("textViewDidChangeSelection:", NSTextViewDidChangeSelectionNotification);
-    });
+    m_text->makeEditor(this);
     applyBehaviour();
     applyGeometry();
+}
+
+// --- The editor, and the document drawn without one
+
+namespace {
+
+// Margins no geometry has: the next applyGeometry sets the real ones.
+const QMargins kUnappliedMargins(-1, -1, -1, -1);
+
+}   // namespace
+
+void NSText::Impl::makeEditor(NSText* view)
+{
+    QWidget* host = view->impl()->widget;
+    // The view's own shadow effect was the drawn document's.
+    if (qobject_cast<QGraphicsDropShadowEffect*>(host->graphicsEffect()))
+        host->setGraphicsEffect(nullptr);
+    auto* made = new Editor(host);
+    editor = made;
+    made->setFrameShape(QFrame::NoFrame);
+    made->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    made->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    made->setTabStopDistance(28);
+    made->document()->setDocumentMargin(0);
+    // Laid out for 72 dpi, as the layout manager and string drawing measure:
+    // a point of the font is one pixel of the view, whatever the screen's dpi.
+    made->document()->documentLayout()->setPaintDevice(NSFontQt::pointDevice());
+    made->document()->setUndoRedoEnabled(false);
+    made->setAutoFillBackground(false);
+    made->viewport()->setAutoFillBackground(false);
+    auto* filter = new EditorEvents(view, made);
+    events = filter;
+    host->installEventFilter(filter);
+    made->installEventFilter(filter);
+    made->setGeometry(host->rect());
+    if (host->isVisible())
+        made->show();
+
+    contents = QObject::connect(made->document(), &QTextDocument::contentsChange, made,
+                                [this, view](int position, int removed, int added) {
+                                    if (mirroring)
+                                        return;
+                                    ++inEditorSignal;
+                                    view->userEdited(NSUInteger(position), NSUInteger(removed), NSUInteger(added));
+                                    --inEditorSignal;
+                                });
+    selectionChange = QObject::connect(made, &QTextEdit::selectionChanged, made, [this, view] {
+        if (mirroring)
+            return;
+        ++inEditorSignal;
+        view->postNotification("textViewDidChangeSelection:", NSTextViewDidChangeSelectionNotification);
+        --inEditorSignal;
+    });
+    margins = kUnappliedMargins;
+    wrapWidth = -2;
+    if (!document)
+        return;
+    // The text drawn so far goes into the editor, with its selection.
+    document.reset();
+    const NSRange kept = selection;
+    view->applyGeometry();
+    view->textStorageEdited(NSMakeRange(0, view->m_storage->length()), 0);
+    view->setSelectedRange(kept);
+}
+
+void NSText::Impl::dropEditor(NSText* view)
+{
+    QTextEdit* gone = editor;
+    selection = view->selectedRange();
+    endEditing(view);
+    QObject::disconnect(contents);
+    QObject::disconnect(selectionChange);
+    delete events.data();
+    editor = nullptr;
+    // From the editor's own signal (a delegate told of an edit) it must
+    // outlive the call; hidden, it shows nothing meanwhile.
+    if (inEditorSignal > 0) {
+        gone->hide();
+        gone->deleteLater();
+    } else {
+        delete gone;
+    }
+
+    document = std::make_unique<QTextDocument>();
+    QTextDocument* made = document.get();
+    made->setDocumentMargin(0);
+    made->documentLayout()->setPaintDevice(NSFontQt::pointDevice());
+    made->setUndoRedoEnabled(false);
+    // What the editor gave its document: its font, its tabs and its wrapping.
+    made->setDefaultFont(QApplication::font("QTextEdit"));
+    QTextOption option = made->defaultTextOption();
+    option.setTabStopDistance(28);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    made->setDefaultTextOption(option);
+    QObject::connect(made->documentLayout(), &QAbstractTextDocumentLayout::update, made, [this] { ++layoutPasses; });
+    margins = kUnappliedMargins;
+    wrapWidth = -2;
+    view->applyGeometry();
+    fitDocumentWidth(view);
+    view->textStorageEdited(NSMakeRange(0, view->m_storage->length()), 0);
 }
 
 NSText::~NSText()
@@ -231,7 +335,7 @@ void NSText::dealloc()
     // The storage may outlive the view (a caller kept it).
     m_container->setTextView(nullptr);
     QObject::disconnect(m_text->contents);
-    QObject::disconnect(m_text->selection);
+    QObject::disconnect(m_text->selectionChange);
     delete m_text->events.data();
     NSView::dealloc();
 }
@@ -249,6 +353,10 @@ NSTextView::~NSTextView() = default;
 
 void NSText::applyBehaviour()
 {
+    if (!m_selectable && m_text->editor)
+        m_text->dropEditor(this);
+    else if (m_selectable && !m_text->editor)
+        m_text->makeEditor(this);
     QTextEdit* editor = m_text->editor;
     if (!editor)
         return;
@@ -275,14 +383,18 @@ void NSText::applyBehaviour()
 void NSText::applyGeometry()
 {
     auto* editor = static_cast<Editor*>(m_text->editor.data());
-    if (!editor)
+    QTextDocument* drawn = m_text->document.get();
+    if (!editor && !drawn)
         return;
     const int padding = int(std::lround(m_container->lineFragmentPadding()));
     const int insetX = int(std::lround(m_inset.width)), insetY = int(std::lround(m_inset.height));
     const QMargins margins(insetX + padding, insetY, insetX + padding, insetY);
     if (margins != m_text->margins) {
         m_text->margins = margins;
-        editor->setViewportMargins(margins.left(), margins.top(), margins.right(), margins.bottom());
+        if (editor)
+            editor->setViewportMargins(margins.left(), margins.top(), margins.right(), margins.bottom());
+        else
+            setNeedsDisplay(YES);
     }
     // -1: wrap at the view's width; 0: no wrapping; else the container's width.
     int wrapWidth = -1;
@@ -295,7 +407,13 @@ void NSText::applyGeometry()
     if (wrapWidth == m_text->wrapWidth)
         return;
     m_text->wrapWidth = wrapWidth;
-    if (wrapWidth < 0) {
+    if (!editor) {
+        // As the editor's line wrap modes set its document.
+        QTextOption option = drawn->defaultTextOption();
+        option.setWrapMode(wrapWidth == 0 ? QTextOption::NoWrap : QTextOption::WrapAtWordBoundaryOrAnywhere);
+        drawn->setDefaultTextOption(option);
+        m_text->fitDocumentWidth(this);
+    } else if (wrapWidth < 0) {
         editor->setLineWrapMode(QTextEdit::WidgetWidth);
     } else if (wrapWidth == 0) {
         editor->setLineWrapMode(QTextEdit::NoWrap);
@@ -305,12 +423,38 @@ void NSText::applyGeometry()
     }
 }
 
+int NSText::Impl::layoutWidth(const NSText* view) const
+{
+    // The width of the editor's viewport: the view's widget less the margins.
+    const int widget = view->impl()->widget->width() - margins.left() - margins.right();
+    const int viewport = widget > 0 ? widget : int(view->frame().size.width) - margins.left() - margins.right();
+    if (wrapWidth > 0)
+        return wrapWidth;
+    if (wrapWidth == 0) {
+        // Unwrapped lines take their own widths, unless one is aligned.
+        const QVariant aligned = document->documentLayout()->property("contentHasAlignment");
+        if (aligned.userType() == QMetaType::Bool && !aligned.toBool())
+            return 0;
+    }
+    return std::max(1, viewport);
+}
+
+void NSText::Impl::fitDocumentWidth(const NSText* view)
+{
+    // Setting the width lays the whole document out again, even when it is
+    // the width it already has.
+    if (document && document->textWidth() != qreal(layoutWidth(view)))
+        document->setTextWidth(layoutWidth(view));
+}
+
 void NSText::setFrame(NSRect frame)
 {
     NSView::setFrame(frame);
     if (m_container->widthTracksTextView())
         m_container->setContainerSize(
             NSMakeSize(frame.size.width - 2 * m_inset.width, m_container->containerSize().height));
+    // The editor follows its widget's width; the drawn document follows the view's.
+    m_text->fitDocumentWidth(this);
 }
 
 void NSText::setVerticallyResizable(BOOL flag)
@@ -324,18 +468,21 @@ void NSText::sizeToFit()
     // The container's padding and tracking may have been changed directly.
     applyGeometry();
     QTextEdit* editor = m_text->editor;
-    if (!m_verticallyResizable || !editor)
+    QTextDocument* document = m_text->shownDocument();
+    if (!editor)
+        m_text->fitDocumentWidth(this);
+    if (!m_verticallyResizable || !document)
         return;
-    if (m_text->wrapWidth < 0) {
+    if (editor && m_text->wrapWidth < 0) {
         const int width = editor->viewport()->width() > 0
             ? editor->viewport()->width()
             : int(frame().size.width) - m_text->margins.left() - m_text->margins.right();
         // Setting the width lays the whole document out again, even when it
         // is the width it already has.
-        if (editor->document()->textWidth() != qreal(std::max(1, width)))
-            editor->document()->setTextWidth(std::max(1, width));
+        if (document->textWidth() != qreal(std::max(1, width)))
+            document->setTextWidth(std::max(1, width));
     }
-    const CGFloat textHeight = CGFloat(std::ceil(editor->document()->size().height())) + 2 * m_inset.height;
+    const CGFloat textHeight = CGFloat(std::ceil(document->size().height())) + 2 * m_inset.height;
     const CGFloat height = std::clamp(textHeight, m_minSize.height, std::max(m_minSize.height, m_maxSize.height));
     if (std::abs(height - frame().size.height) >= 0.5)
         setFrameSize(NSMakeSize(frame().size.width, height));
@@ -343,17 +490,64 @@ void NSText::sizeToFit()
 
 void NSText::drawRect(NSRect dirtyRect)
 {
-    if (!m_drawsBackground || !m_backgroundColor)
-        return;
     CGFloat rgba[4];
-    if (!m_backgroundColor->getDrawingRGBA(rgba))
-        return;
     CGContextRef context =
         NSGraphicsContext::currentContext() ? NSGraphicsContext::currentContext()->CGContext() : nullptr;
-    if (!context)
+    if (context && m_drawsBackground && m_backgroundColor && m_backgroundColor->getDrawingRGBA(rgba)) {
+        CGContextSetRGBFillColor(context, rgba[0], rgba[1], rgba[2], rgba[3]);
+        CGContextFillRect(context, dirtyRect);
+    }
+    if (!m_text->editor)
+        m_text->draw(this, dirtyRect);
+}
+
+BOOL NSText::drawsNothing() const
+{
+    // With an editor the text is the editor's to paint.
+    const bool background = m_drawsBackground && m_backgroundColor;
+    return !background && (m_text->editor || m_storage->length() == 0);
+}
+
+void NSText::Impl::draw(NSText* view, NSRect dirtyRect)
+{
+    NSGraphicsContext* current = NSGraphicsContext::currentContext();
+    if (!document || document->isEmpty() || !current)
         return;
-    CGContextSetRGBFillColor(context, rgba[0], rgba[1], rgba[2], rgba[3]);
-    CGContextFillRect(context, dirtyRect);
+    fitDocumentWidth(view);
+    CGContextRef port = current->graphicsPort();
+    const QWidget* widget = view->impl()->widget;
+    const NSRect bounds = view->bounds();
+    const bool flipped = view->isFlipped();
+    // Where the editor's viewport would be, in the view's coordinates.
+    const auto width = CGFloat(std::max(0, widget->width() - margins.left() - margins.right()));
+    const auto height = CGFloat(std::max(0, widget->height() - margins.top() - margins.bottom()));
+    const CGFloat top =
+        flipped ? bounds.origin.y + CGFloat(margins.top()) : NSMaxY(bounds) - CGFloat(margins.top()) - height;
+    const NSRect area = NSMakeRect(bounds.origin.x + CGFloat(margins.left()), top, width, height);
+    const NSRect shown = CGRectIntersection(area, dirtyRect);
+    if (CGRectIsNull(shown) || CGRectIsEmpty(shown))
+        return;
+    // The part to draw in the document's coordinates, y down from its top.
+    const QRectF clip(shown.origin.x - area.origin.x,
+                      flipped ? shown.origin.y - area.origin.y : NSMaxY(area) - NSMaxY(shown), shown.size.width,
+                      shown.size.height);
+    const CGPoint origin = CGPointMake(area.origin.x, flipped ? area.origin.y : NSMaxY(area));
+    // The shadow is the widget's effect; drawn here only when the widget has another.
+    const NSShadow* shadow = textShadow(view->m_storage);
+    CGContextSaveGState(port);
+    CGContextClipToRect(port, area);
+    if (shadow && !qobject_cast<QGraphicsDropShadowEffect*>(widget->graphicsEffect()))
+        shadow->set();
+    CGContextDrawWithQPainter(port, area, [&](QPainter& painter) {
+        painter.save();
+        painter.setWorldTransform(TextLayoutQt::textTransform(painter.worldTransform(), origin, flipped));
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = QApplication::palette("QTextEdit");
+        context.clip = clip;
+        document->documentLayout()->draw(&painter, context);
+        painter.restore();
+    });
+    CGContextRestoreGState(port);
 }
 
 BOOL NSText::becomeFirstResponder()
@@ -429,13 +623,36 @@ void NSText::mouseUp(NSEvent* event)
 
 void NSText::textStorageEdited(NSRange, NSInteger)
 {
-    if (m_text->takingUserEdit || !m_text->editor)
+    if (m_text->takingUserEdit)
         return;
-    // Rebuild the document from the storage, as the layout manager lays it out.
     QTextEdit* editor = m_text->editor;
+    if (!editor) {
+        if (!m_text->document)
+            return;
+        m_text->mirror(this, m_text->document.get());
+        const NSUInteger length = m_storage->length();
+        NSRange& selection = m_text->selection;
+        selection.location = std::min(selection.location, length);
+        selection.length = std::min(selection.length, length - selection.location);
+        applyShadowEffect(impl()->widget, m_drawsBackground ? nullptr : textShadow(m_storage));
+        sizeToFit();
+        setNeedsDisplay(YES);
+        return;
+    }
     const NSRange selection = selectedRange();
-    m_text->mirroring = true;
-    QTextDocument* document = editor->document();
+    m_text->mirror(this, editor->document());
+    applyShadowEffect(editor->viewport(), textShadow(m_storage));
+    setSelectedRange(selection);
+    editor->setCurrentCharFormat(TextFormatQt::charFormat(m_typingAttributes));
+    sizeToFit();
+    setNeedsDisplay(YES);
+}
+
+void NSText::Impl::mirror(NSText* view, QTextDocument* document)
+{
+    // Rebuild the document from the storage, as the layout manager lays it out.
+    NSTextStorage* storage = view->m_storage;
+    mirroring = true;
     document->setUndoRedoEnabled(false);
     // One edit block: the document is laid out once, at its end, rather than
     // after the clearing and after every run and line inserted.
@@ -445,11 +662,11 @@ void NSText::textStorageEdited(NSRange, NSInteger)
     cursor.removeSelectedText();
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(QTextCharFormat());
-    const QString& text = m_storage->string()->qString();
+    const QString& text = storage->string()->qString();
     bool firstBlock = true;
-    m_storage->enumerateAttributesInRange(
-        NSMakeRange(0, m_storage->length()), 0, [&](NSDictionary* attributes, NSRange range, BOOL*) {
-            const QTextCharFormat format = m_text->charFormat(attributes);
+    storage->enumerateAttributesInRange(
+        NSMakeRange(0, storage->length()), 0, [&](NSDictionary* attributes, NSRange range, BOOL*) {
+            const QTextCharFormat format = charFormat(attributes);
             if (firstBlock) {
                 cursor.setBlockFormat(TextFormatQt::blockFormat(attributes, 0));
                 cursor.setBlockCharFormat(format);
@@ -463,9 +680,8 @@ void NSText::textStorageEdited(NSRange, NSInteger)
                     if (!pending.isEmpty())
                         cursor.insertText(pending, format);
                     pending.clear();
-                    const NSUInteger next = i + 1 < m_storage->length() ? i + 1 : i;
-                    cursor.insertBlock(TextFormatQt::blockFormat(m_storage->attributesAtIndex(next, nullptr), 0),
-                                       format);
+                    const NSUInteger next = i + 1 < storage->length() ? i + 1 : i;
+                    cursor.insertBlock(TextFormatQt::blockFormat(storage->attributesAtIndex(next, nullptr), 0), format);
                 } else if (crlf || c == QChar(NSAttachmentCharacter)) {
                     // One position each, so ranges still match the storage's.
                     pending += QChar(0x200B);
@@ -476,22 +692,22 @@ void NSText::textStorageEdited(NSRange, NSInteger)
             if (!pending.isEmpty())
                 cursor.insertText(pending, format);
         });
+    // A layout frees its shaped glyphs once laid out unless told to keep
+    // them: each paint would shape the text again.
+    if (!editor)
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
-    document->setUndoRedoEnabled(m_allowsUndo);
-    m_text->mirroring = false;
-    applyTextShadow(editor, m_storage);
-    setSelectedRange(selection);
-    editor->setCurrentCharFormat(TextFormatQt::charFormat(m_typingAttributes));
-    sizeToFit();
-    setNeedsDisplay(YES);
+    document->setUndoRedoEnabled(editor && view->m_allowsUndo);
+    mirroring = false;
 }
 
 NSRect NSText::displayedLineRectForCharacter(NSUInteger index) const
 {
     QTextEdit* editor = m_text ? m_text->editor.data() : nullptr;
-    if (!editor)
+    QTextDocument* document = m_text ? m_text->shownDocument() : nullptr;
+    if (!document)
         return NSZeroRect;
-    QTextDocument* document = editor->document();
     QTextCursor cursor(document);
     cursor.setPosition(std::clamp(int(index), 0, std::max(0, document->characterCount() - 1)));
     const QTextBlock block = cursor.block();
@@ -503,8 +719,10 @@ NSRect NSText::displayedLineRectForCharacter(NSUInteger index) const
         const QRectF rect = (text.isValid() ? text : layout->lineAt(0)).rect();
         line = QRectF(blockRect.left(), blockRect.top() + rect.top(), blockRect.width(), rect.height());
     }
-    // Document to view: the viewport's place in the editor, the editor's in the view.
-    const QPoint offset = editor->viewport()->mapTo(editor->parentWidget(), QPoint(0, 0));
+    // Document to view: the viewport's place in the editor, the editor's in
+    // the view; without an editor, the margins.
+    const QPoint offset = editor ? editor->viewport()->mapTo(editor->parentWidget(), QPoint(0, 0))
+                                 : QPoint(m_text->margins.left(), m_text->margins.top());
     return NSMakeRect(CGFloat(line.left() + offset.x()), CGFloat(line.top() + offset.y()), CGFloat(line.width()),
                       CGFloat(line.height()));
 }
@@ -787,6 +1005,10 @@ void NSText::setRichText(BOOL flag)
 void NSText::setDrawsBackground(BOOL flag)
 {
     m_drawsBackground = flag;
+    // A drawn text's shadow is an effect on the whole view, which must not
+    // shadow a background: with one the drawing casts it.
+    if (!m_text->editor && m_text->document)
+        applyShadowEffect(impl()->widget, flag ? nullptr : textShadow(m_storage));
     setNeedsDisplay(YES);
 }
 
@@ -803,7 +1025,7 @@ void NSText::setBackgroundColor(NSColor* color)
 NSRange NSText::selectedRange() const
 {
     if (!m_text->editor)
-        return NSMakeRange(0, 0);
+        return m_text->selection;
     const QTextCursor cursor = m_text->editor->textCursor();
     const NSUInteger start = NSUInteger(cursor.selectionStart()), end = NSUInteger(cursor.selectionEnd());
     const NSUInteger length = m_storage->length();
@@ -812,11 +1034,17 @@ NSRange NSText::selectedRange() const
 
 void NSText::setSelectedRange(NSRange range)
 {
-    if (!m_text->editor)
-        return;
     const NSUInteger length = m_storage->length();
     const NSUInteger start = std::min(range.location, length);
     const NSUInteger end = std::min(start + std::min(range.length, length - start), length);
+    if (!m_text->editor) {
+        // Kept, not shown: as the editor tells of a selection that changed.
+        const NSRange old = m_text->selection;
+        m_text->selection = NSMakeRange(start, end - start);
+        if ((old.location != start || old.length != end - start) && (old.length > 0 || end > start))
+            postNotification("textViewDidChangeSelection:", NSTextViewDidChangeSelectionNotification);
+        return;
+    }
     QTextCursor cursor(m_text->editor->document());
     cursor.setPosition(int(start));
     cursor.setPosition(int(end), QTextCursor::KeepAnchor);
@@ -907,4 +1135,9 @@ void NSTextView::setAllowsUndo(BOOL flag)
 void NSTextView::didChangeText()
 {
     postNotification("textDidChange:", NSTextDidChangeNotification);
+}
+
+int NSTextDetail::drawnLayoutPasses(const NSText* view)
+{
+    return view && view->textImpl() && view->textImpl()->document ? view->textImpl()->layoutPasses : 0;
 }

@@ -31,6 +31,10 @@ ViewWidget::ViewWidget(NSView* view) : m_view(view)
 
 void ViewWidget::paintEvent(QPaintEvent* event)
 {
+    // A container that draws nothing costs no painter and no context; Qt
+    // still paints its children.
+    if (m_view->drawsNothing())
+        return;
     // Qt delivers paints from its own loop, outside any pass of ours: what
     // drawing autoreleases (the graphics context among it) goes with the paint.
     NSAutoreleaseScope pool;

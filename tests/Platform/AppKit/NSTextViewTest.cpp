@@ -4,9 +4,11 @@
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSLayoutManager.h"
+#include "Platform/AppKit/NSShadow.h"
 #include "Platform/AppKit/NSStringDrawing.h"
 #include "Platform/AppKit/NSTextContainer.h"
 #include "Platform/AppKit/NSTextStorage.h"
+#include "Platform/CoreFoundation/CFRunLoop.h"
 #include "Platform/CoreFoundation/NSDictionary.h"
 #include "Platform/Foundation/NSNotification.h"
 #include "TextTestSupport.h"
@@ -63,6 +65,7 @@ protected:
         editor->insertPlainText(text);
     }
     std::string text() const { return view->string()->UTF8String(); }
+    QTextEdit* editorOf() const { return qobject_cast<QWidget*>(window->backingWidget())->findChild<QTextEdit*>(); }
 
     NSWindow* window = nullptr;
     NSTextView* view = nullptr;
@@ -206,9 +209,12 @@ TEST_F(TextViewTest, EditableSelectableAndUndo)
     EXPECT_TRUE(view->isSelectable());
     view->setSelectable(NO);
     EXPECT_FALSE(view->isEditable());
-    EXPECT_EQ(editor->textInteractionFlags(), Qt::NoTextInteraction);
+    EXPECT_EQ(editorOf(), nullptr) << "a view the user cannot select in draws its text itself";
+    EXPECT_FALSE(view->acceptsFirstResponder());
     view->setEditable(YES);
     EXPECT_TRUE(view->isSelectable());
+    editor = editorOf();
+    ASSERT_TRUE(editor);
     EXPECT_FALSE(editor->isReadOnly());
 
     view->setString("one"_ns);
@@ -284,7 +290,7 @@ TEST_F(TextViewTest, AViewOfTextOnlyShowsItFromItsEdge)
     view->textContainer()->setLineFragmentPadding(0);
     view->setFont(NSFont::fontWithName("DejaVuSans"_ns, 16));
     view->setString("Edge"_ns);
-    EXPECT_EQ(editor->focusPolicy(), Qt::NoFocus);
+    EXPECT_FALSE(view->acceptsFirstResponder());
     window->orderFront(nullptr);
     auto image = CFRef<CGImageRef>::adopt(view->copyRenderedImage());
     ASSERT_TRUE(image);
@@ -345,6 +351,251 @@ TEST_F(TextViewTest, AViewSizedFromItsOwnMeasureShowsTheTextAsMeasured)
     EXPECT_NEAR(inkShown.top, inkDrawn.top, 1);
     EXPECT_NEAR(inkShown.right, inkDrawn.right, 1);
     EXPECT_NEAR(inkShown.bottom, inkDrawn.bottom, 1);
+}
+
+namespace {
+
+// Two views as an output sets them up (no background, no inset, no padding,
+// not editable), side by side in one window: one the user may select in,
+// on its editor, and one that draws its text itself.
+class DrawnTextTest : public testing::Test {
+protected:
+    static constexpr CGFloat kWidth = 180;
+
+    void SetUp() override
+    {
+        // Neither at the window's edge, whose column of pixels reads back unlike the rest.
+        window = AppKitTest::makeWindow(NSMakeRect(100, 100, 2 * kWidth + 40, 300));
+        selectable = makeView(10, YES);
+        drawn = makeView(kWidth + 30, NO);
+        window->orderFront(nullptr);
+        // An editor that may not be selected in draws no caret.
+        qobject_cast<QWidget*>(window->backingWidget())->findChild<QTextEdit*>()->setCursorWidth(0);
+    }
+    void TearDown() override
+    {
+        window->orderOut(nullptr);
+        for (NSTextView* v : {selectable, drawn}) {
+            v->removeFromSuperview();
+            v->release();
+        }
+        window->release();
+    }
+    NSTextView* makeView(CGFloat x, BOOL canSelect)
+    {
+        auto* made = new NSTextView(NSMakeRect(x, 0, kWidth, 0));
+        made->setEditable(NO);
+        made->setSelectable(canSelect);
+        made->setDrawsBackground(NO);
+        made->setTextContainerInset(NSMakeSize(0, 0));
+        made->textContainer()->setLineFragmentPadding(0);
+        window->contentView()->addSubview(made);
+        return made;
+    }
+    static void show(NSTextView* v, NSAttributedString* text) { v->textStorage()->setAttributedString(text); }
+    void showInBoth(NSAttributedString* text)
+    {
+        show(selectable, text);
+        show(drawn, text);
+    }
+    // The pixels of the two views that differ by more than the tolerance,
+    // as the window shows them (with the effects on their widgets).
+    int differingPixels(int tolerance = 8) const
+    {
+        auto image = CFRef<CGImageRef>::adopt(window->contentView()->copyRenderedImage());
+        if (!image || selectable->frame().size.height != drawn->frame().size.height)
+            return -1;
+        auto pixels = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+        if (const char* keep = std::getenv("PENDRELS_KEEP_TEST_FILES"); keep && *keep) {
+            static int compared = 0;
+            PixelTest::savePNG(image, tempPath(("drawn-text-" + std::to_string(++compared) + ".png").c_str()));
+        }
+        // Both hang from the bottom of the content view, which is not flipped.
+        const auto height = size_t(selectable->frame().size.height);
+        const auto left = size_t(selectable->frame().origin.x);
+        const auto offset = size_t(drawn->frame().origin.x) - left;
+        int differing = 0;
+        for (size_t x = left; x < left + size_t(kWidth); ++x)
+            for (size_t y = 0; y < height; ++y)
+                if (!PixelTest::near(PixelTest::pixel(pixels, x, y), PixelTest::pixel(pixels, x + offset, y),
+                                     tolerance))
+                    ++differing;
+        return differing;
+    }
+    static TextTest::Ink inkOf(NSView* v)
+    {
+        auto image = CFRef<CGImageRef>::adopt(v->copyRenderedImage());
+        if (!image)
+            return {};
+        auto pixels = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+        return TextTest::inkOf(pixels);
+    }
+
+    NSWindow* window = nullptr;
+    NSTextView* selectable = nullptr;
+    NSTextView* drawn = nullptr;
+};
+
+NSAttributedString* attributed(const char* text, NSDictionary* attributes)
+{
+    return NSAutorelease(new NSAttributedString(NSString::stringWithUTF8String(text), attributes));
+}
+
+NSDictionary* styled(NSFont* font, NSColor* color, NSTextAlignment alignment = NSNaturalTextAlignment,
+                     CGFloat spacing = 0, NSShadow* shadow = nullptr)
+{
+    auto style = CFRef<NSMutableParagraphStyle*>::adopt(NSParagraphStyle::defaultParagraphStyle()->mutableCopy());
+    style->setAlignment(alignment);
+    style->setParagraphSpacing(spacing);
+    NSMutableDictionary* attributes = NSMutableDictionary::dictionary();
+    attributes->setObject(font, NSFontAttributeName);
+    attributes->setObject(color, NSForegroundColorAttributeName);
+    attributes->setObject(style.get(), NSParagraphStyleAttributeName);
+    if (shadow)
+        attributes->setObject(shadow, NSShadowAttributeName);
+    return attributes;
+}
+
+}   // namespace
+
+TEST_F(DrawnTextTest, TakesTheSizesAndLinesTheEditorGave)
+{
+    REQUIRE_TEXT_FONTS();
+    auto shadow = CFRef<NSShadow*>::adopt(new NSShadow);
+    shadow->setShadowBlurRadius(2);
+    shadow->setShadowOffset(CGSizeMake(1, -2));
+    shadow->setShadowColor(NSColor::colorWithCalibratedRed(0, 0, 0, 0.9f));
+    NSDictionary* plain = styled(TextTest::sans(12), NSColor::blackColor());
+    struct Case {
+        const char* name;
+        NSAttributedString* text;
+    };
+    auto* mixed = NSAutorelease(new NSMutableAttributedString);
+    mixed->appendAttributedString(attributed("small and ", plain));
+    mixed->appendAttributedString(attributed("large\nsmall again", styled(TextTest::sans(22), NSColor::redColor())));
+    const Case cases[] = {
+        {"empty", attributed("", plain)},
+        {"one word", attributed("tick 12345", plain)},
+        {"two lines", attributed("first\nsecond", plain)},
+        {"a last line break", attributed("ends in a break\n", plain)},
+        {"wrapped at the width",
+         attributed("A line long enough to be wrapped at the width of the view, and once more after that", plain)},
+        {"a word longer than the width", attributed("Supercalifragilisticexpialidocious-and-then-some", plain)},
+        {"tabs", attributed("Disk usage\n/\t42%\n/home\t73%\ndetails", plain)},
+        {"CR LF and CR", attributed("one\r\ntwo\rthree", plain)},
+        {"centred with paragraph spacing",
+         attributed("centred\nparagraphs\nspaced",
+                    styled(TextTest::sans(14), NSColor::blueColor(), NSCenterTextAlignment, 6))},
+        {"right aligned",
+         attributed("right\naligned", styled(TextTest::sans(9), NSColor::whiteColor(), NSRightTextAlignment))},
+        {"a shadow",
+         attributed("shadowed text",
+                    styled(TextTest::sans(12), NSColor::whiteColor(), NSNaturalTextAlignment, 0, shadow.get()))},
+        {"two fonts", mixed},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        showInBoth(c.text);
+        EXPECT_EQ(drawn->frame().size.height, selectable->frame().size.height) << "the height it fits its text to";
+        for (NSUInteger index : {NSUInteger(0), c.text->length() / 2, c.text->length()}) {
+            const NSRect want = selectable->displayedLineRectForCharacter(index);
+            const NSRect got = drawn->displayedLineRectForCharacter(index);
+            EXPECT_NEAR(got.origin.x, want.origin.x, 0.5) << "line of character " << index;
+            EXPECT_NEAR(got.origin.y, want.origin.y, 0.5) << "line of character " << index;
+            EXPECT_NEAR(got.size.width, want.size.width, 0.5) << "line of character " << index;
+            EXPECT_NEAR(got.size.height, want.size.height, 0.5) << "line of character " << index;
+        }
+        EXPECT_EQ(differingPixels(), 0) << "drawn as the editor showed it";
+    }
+}
+
+TEST_F(DrawnTextTest, IsLaidOutAgainOnlyWhenItsTextAttributesOrWidthChange)
+{
+    REQUIRE_TEXT_FONTS();
+    NSDictionary* black = styled(TextTest::sans(12), NSColor::blackColor());
+    showInBoth(attributed("tick 100 and a line that wraps at the width", black));
+    const int laidOut = NSTextDetail::drawnLayoutPasses(drawn);
+    EXPECT_GT(laidOut, 0);
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(selectable), 0) << "the editor lays its own text out";
+
+    // Showing it again and again, and a new height, reuse the layout.
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(differingPixels(), 0);
+    drawn->display();
+    drawn->setFrameSize(NSMakeSize(kWidth, drawn->frame().size.height + 40));
+    drawn->setNeedsDisplay(YES);
+    CFRunLoopRunUntil([] { return false; }, 0.2);
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(drawn), laidOut) << "nothing changed that the layout depends on";
+    drawn->setFrameSize(NSMakeSize(kWidth, selectable->frame().size.height));
+
+    // New text: laid out once, and shown at the next paint.
+    const TextTest::Ink before = inkOf(drawn);
+    showInBoth(attributed("tick 101", black));
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(drawn), laidOut + 1);
+    EXPECT_EQ(differingPixels(), 0);
+    EXPECT_LT(inkOf(drawn).bottom, before.bottom) << "one line now, where there were two";
+
+    // The same text in another colour: laid out again, drawn in the new colour.
+    showInBoth(attributed("tick 101", styled(TextTest::sans(12), NSColor::redColor())));
+    EXPECT_EQ(NSTextDetail::drawnLayoutPasses(drawn), laidOut + 2);
+    EXPECT_EQ(differingPixels(), 0);
+    auto image = CFRef<CGImageRef>::adopt(drawn->copyRenderedImage());
+    auto pixels = CFRef<CGContextRef>::adopt(AppKitTest::contextOf(image));
+    int red = 0;
+    for (size_t x = 0; x < CGImageGetWidth(image); ++x)
+        for (size_t y = 0; y < CGImageGetHeight(image); ++y) {
+            const PixelTest::RGBA p = PixelTest::pixel(pixels, x, y);
+            red += p.a > 200 && p.r > 200 && p.g < 60 ? 1 : 0;
+        }
+    EXPECT_GT(red, 10);
+
+    // A narrower view wraps the text anew.
+    showInBoth(attributed("a line that wraps at the width of the view", black));
+    const CGFloat wide = drawn->frame().size.height;
+    const int passes = NSTextDetail::drawnLayoutPasses(drawn);
+    for (NSTextView* v : {selectable, drawn}) {
+        v->setFrameSize(NSMakeSize(90, v->frame().size.height));
+        v->sizeToFit();
+    }
+    EXPECT_GT(NSTextDetail::drawnLayoutPasses(drawn), passes);
+    EXPECT_GT(drawn->frame().size.height, wide);
+    EXPECT_EQ(drawn->frame().size.height, selectable->frame().size.height);
+    EXPECT_EQ(differingPixels(), 0);
+}
+
+TEST_F(DrawnTextTest, BecomesAnEditorAgainWhenMadeSelectable)
+{
+    REQUIRE_TEXT_FONTS();
+    QWidget* backing = qobject_cast<QWidget*>(window->backingWidget());
+    ASSERT_EQ(backing->findChildren<QTextEdit*>().size(), 1) << "only the selectable view has an editor";
+    QTextEdit* selectables = backing->findChild<QTextEdit*>();
+    show(drawn, attributed("kept text", styled(TextTest::sans(12), NSColor::blackColor())));
+    drawn->setSelectedRange(NSMakeRange(5, 4));
+
+    drawn->setSelectable(YES);
+    ASSERT_EQ(backing->findChildren<QTextEdit*>().size(), 2);
+    QTextEdit* editor = nullptr;
+    for (QTextEdit* each : backing->findChildren<QTextEdit*>())
+        if (each != selectables)
+            editor = each;
+    ASSERT_TRUE(editor);
+    EXPECT_EQ(editor->toPlainText(), "kept text");
+    EXPECT_EQ(drawn->selectedRange().location, 5u);
+    EXPECT_EQ(drawn->selectedRange().length, 4u);
+    EXPECT_TRUE(editor->isVisible());
+    drawn->setEditable(YES);
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::End);
+    editor->setTextCursor(cursor);
+    editor->insertPlainText(" and typed");
+    EXPECT_STREQ(drawn->string()->UTF8String(), "kept text and typed");
+
+    drawn->setSelectedRange(NSMakeRange(5, 4));
+    drawn->setSelectable(NO);
+    EXPECT_EQ(backing->findChildren<QTextEdit*>().size(), 1);
+    EXPECT_EQ(drawn->selectedRange().location, 5u) << "the selection is kept";
+    const TextTest::Ink ink = inkOf(drawn);
+    EXPECT_FALSE(ink.empty()) << "the text is still shown";
 }
 
 TEST(NSTextStorageTest, TheDelegateHearsOfEachEditOnce)

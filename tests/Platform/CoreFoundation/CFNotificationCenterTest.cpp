@@ -229,6 +229,37 @@ TEST(CFNotificationCenterTest, RemovingByNameAndObject)
     EXPECT_EQ(twice.count(), 2u);
 }
 
+TEST(CFNotificationCenterTest, ANameStaysObservedWhileAnyObservationOfItIsLeft)
+{
+    // No catch-all observer here: a post finds its observers by name alone.
+    CFNotificationCenterRef center = CFNotificationCenterGetLocalCenter();
+    Observer first;
+    Observer second;
+    Cleanup cleanup(center, {&first, &second});
+    add(center, first, "cf.test.p"_cf, nullptr);
+    add(center, first, "cf.test.q"_cf, nullptr);
+    add(center, second, "cf.test.p"_cf, nullptr);
+    // The same name in another string object.
+    auto copied = CFRef<CFStringRef>::adopt(CFStringCreateWithCString(nullptr, "cf.test.p", kCFStringEncodingUTF8));
+    post(center, copied.get(), nullptr);
+    EXPECT_EQ(first.count(), 1u);
+    EXPECT_EQ(second.count(), 1u);
+
+    CFNotificationCenterRemoveObserver(center, &first, "cf.test.p"_cf, nullptr);
+    post(center, "cf.test.p"_cf, nullptr);
+    post(center, "cf.test.q"_cf, nullptr);
+    EXPECT_EQ(first.count(), 2u) << "its other name is still observed";
+    EXPECT_EQ(second.count(), 2u) << "the name is still observed by another";
+
+    CFNotificationCenterRemoveEveryObserver(center, &second);
+    post(center, "cf.test.p"_cf, nullptr);
+    EXPECT_EQ(second.count(), 2u);
+    add(center, second, "cf.test.p"_cf, nullptr);
+    post(center, "cf.test.p"_cf, nullptr);
+    EXPECT_EQ(second.count(), 3u) << "observed again";
+    EXPECT_EQ(first.count(), 2u);
+}
+
 TEST(CFNotificationCenterTest, DistributedCentreMatchesObjectsByValue)
 {
     CFNotificationCenterRef center = CFNotificationCenterGetDistributedCenter();
