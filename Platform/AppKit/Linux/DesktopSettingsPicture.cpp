@@ -226,18 +226,14 @@ public:
             : options.scaling == 2                          ? 6
             : options.scaling == 3 && options.allowClipping ? 2
                                                             : 1;
-        std::string script = concatenated({"var all = desktops();\n"
-                                           "for (var i = 0; i < all.length; ++i) {\n"
-                                           "    var d = all[i];\n"
-                                           "    d.wallpaperPlugin = \"org.kde.image\";\n"
-                                           "    d.currentConfigGroup = ",
-                                           kPlasmaConfigGroup,
-                                           ";\n"
-                                           "    d.writeConfig(\"Image\", ",
+        static constexpr const char* kHead = "var all = desktops();\n"
+                                             "for (var i = 0; i < all.length; ++i) {\n"
+                                             "    var d = all[i];\n"
+                                             "    d.wallpaperPlugin = \"org.kde.image\";\n"
+                                             "    d.currentConfigGroup = ";
+        std::string script = concatenated({kHead, kPlasmaConfigGroup, ";\n    d.writeConfig(\"Image\", ",
                                            javascriptString(fileURLOf(setting.path)),
-                                           ");\n"
-                                           "    d.writeConfig(\"FillMode\", ",
-                                           std::to_string(fill), ");\n"});
+                                           ");\n    d.writeConfig(\"FillMode\", ", std::to_string(fill), ");\n"});
         if (options.hasFill)
             script.append(
                 concatenated({"    d.writeConfig(\"Color\", ", javascriptString(colorText(options)), ");\n"}));
