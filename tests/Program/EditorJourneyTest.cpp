@@ -96,6 +96,18 @@ protected:
         sleepFor(0.3);
     }
 
+    // A double click on a row's kind opens its settings popover, below the row.
+    std::optional<Window> settingsOfTheKind(Pendrels& pendrels, const Window& editor, QPoint kind)
+    {
+        screen().doubleClick(kind.x(), kind.y());
+        std::optional<Window> popover;
+        waitUntil([&] {
+            popover = pendrels.windowAt(kind + QPoint(0, 60));
+            return popover && popover->id != editor.id;
+        });
+        return popover;
+    }
+
     // The bundle's editor opened from the browser, the text typed at the end
     // of its script; nullopt unless the title then marks the edit.
     std::optional<Window> editTheScript(Pendrels& pendrels, const std::string& text)
@@ -341,12 +353,7 @@ TEST_F(EditorJourneyTest, TheSliderRangeThroughItsPopover)
     // Its kind's column: the settings popover, below the row (there is no
     // room above it), fully on screen.
     const QPoint kind = editor->frame.topLeft() + kFirstParameterKind;
-    screen().doubleClick(kind.x(), kind.y());
-    std::optional<Window> popover;
-    waitUntil([&] {
-        popover = pendrels.windowAt(kind + QPoint(0, 60));
-        return popover && popover->id != editor->id;
-    });
+    std::optional<Window> popover = settingsOfTheKind(pendrels, *editor, kind);
     shot("slider-settings");
     ASSERT_TRUE(popover) << "a double click on the kind opens the slider's settings";
     EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
@@ -397,12 +404,7 @@ TEST_F(EditorJourneyTest, PopupItemsThroughTheirPopover)
     ASSERT_TRUE(addParameter(pendrels, *editor, kPopupKind)) << "+ asks for the kind";
     shot("popup-added");
     const QPoint kind = editor->frame.topLeft() + kFirstParameterKind;
-    screen().doubleClick(kind.x(), kind.y());
-    std::optional<Window> popover;
-    waitUntil([&] {
-        popover = pendrels.windowAt(kind + QPoint(0, 60));
-        return popover && popover->id != editor->id;
-    });
+    std::optional<Window> popover = settingsOfTheKind(pendrels, *editor, kind);
     shot("popup-settings");
     ASSERT_TRUE(popover) << "a double click on the kind opens the pop-up's items";
     EXPECT_TRUE(screen().grab().rect().contains(popover->frame)) << "fully on screen";
