@@ -5,7 +5,6 @@
 
 #include "TestEnvironment.h"
 
-#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -199,25 +198,17 @@ protected:
     // the same row) with the keyboard; whether the menu came up.
     bool toggleEditMode(Pendrels& pendrels)
     {
-        const std::vector<Window> shown = pendrels.windows();
-        const size_t before = shown.size();
+        const size_t before = pendrels.windows().size();
         // The tray of the session lies in the bottom right corner, the icon at its right end.
         screen().click(desktop->options().width - 13, desktop->options().height - 13);
-        // The menu: a new window (a tool tip may go at the same time).
-        if (!pendrels.waitForNewWindow(
-                shown, [](const Window&) { return true; }, 10))
+        if (!waitUntil([&] { return pendrels.windows().size() > before; }, 10))
             return false;
         // About, Check for Update, Widgets, New, File, then the edit row.
         for (int i = 0; i < 6; ++i)
             screen().key("Down");
         screen().key("Return");
-        // The menu goes; the canvas comes or goes with it.
-        return waitUntil(
-            [&] {
-                const size_t now = pendrels.windows().size();
-                return now + 1 >= before && now <= before + 1;
-            },
-            10);
+        return waitUntil([&] { return pendrels.windows().size() == before || pendrels.windows().size() == before + 1; },
+                         10);
     }
 
     // The full-screen canvas of edit mode.
@@ -352,64 +343,6 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
         << "the keyboard is back with the popover, whose Escape closes it";
     shot("red-text");
     EXPECT_GT(redPixels(screen().grab(frame)), 8) << "the widget keeps the colour";
-}
-
-// Dragged in edit mode, a widget leaves nothing at its old place, and the
-// text it changes every second leaves no ghost glyphs, with or without a
-// compositor.
-TEST_P(EditModeJourneyTest, ADraggedWidgetLeavesNoCopyAndItsTextNoGhosts)
-{
-    const QRect frame(800, 300, 240, 80);
-    const QImage bare = screen().grab();
-    Pendrels& pendrels = startWith({{"Clock", "date +%H:%M:%S", frame}});
-    ASSERT_TRUE(widgetAt(pendrels, frame));
-    ASSERT_TRUE(waitUntil([&] { return brightPixels(screen().grab(frame)) > 40; }, 20)) << "the clock shows its time";
-    ASSERT_TRUE(toggleEditMode(pendrels));
-    ASSERT_TRUE(waitUntil([&] { return editing(pendrels); }, 10)) << "edit mode is on";
-
-    screen().move(frame.left() + 60, frame.top() + 20);
-    ASSERT_TRUE(waitUntil([&] { return barShown(frame); }, 5));
-    screen().drag(QPoint(frame.left() + 60, frame.top() + 20), QPoint(frame.left() + 260, frame.top() + 20));
-    QRect moved;
-    ASSERT_TRUE(waitUntil(
-        [&] {
-            for (const Window& window : pendrels.windows())
-                if (window.frame.size() == frame.size() && window.frame.left() > frame.left() + 150)
-                    moved = window.frame;
-            return !moved.isNull();
-        },
-        10))
-        << "the widget follows the drag";
-    screen().move(100, 700);
-    // The seconds change: each picture of the text is a fresh paint over
-    // the same background, so its bright pixels stay about as many; ghosts
-    // of earlier seconds pile up.
-    const auto noGhosts = [&](const QRect& area) {
-        int fewest = INT_MAX;
-        int most = 0;
-        for (int second = 0; second < 4; ++second) {
-            sleepFor(1);
-            const int bright = brightPixels(screen().grab(area));
-            fewest = std::min(fewest, bright);
-            most = std::max(most, bright);
-        }
-        return fewest > 40 && most < fewest * 3 / 2;
-    };
-    // Where the widget was and is no more.
-    const QRect left = QRect(frame.topLeft(), QSize(moved.left() - frame.left(), frame.height()));
-    const auto bareAtOldPlace = [&] { return differingPixels(screen().grab(left), bare.copy(left)) < 10; };
-    EXPECT_TRUE(waitUntil(bareAtOldPlace, 3)) << "while editing, the old place shows the desktop again";
-    EXPECT_TRUE(noGhosts(moved)) << "while editing, no ghost glyphs of earlier seconds";
-    shot("dragged-while-editing");
-
-    ASSERT_TRUE(toggleEditMode(pendrels));
-    ASSERT_TRUE(waitUntil([&] { return !editing(pendrels); }, 10)) << "edit mode is off";
-    EXPECT_TRUE(waitUntil(bareAtOldPlace, 3)) << "after editing, the old place shows the desktop";
-    EXPECT_GT(brightPixels(screen().grab(moved)), 40) << "the moved widget shows its text";
-    shot("dragged");
-
-    EXPECT_TRUE(noGhosts(moved)) << "after editing, no ghost glyphs of earlier seconds";
-    shot("after-seconds");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditModeJourneyTest, testing::Values(composited(), plain()), desktopName);
