@@ -73,6 +73,13 @@ protected:
                 return false;
             },
             seconds);
+        // A question is only asked once its words are drawn.
+        if (found) {
+            EXPECT_TRUE(waitUntil(
+                [&] { return pixelsNear(screen().grab(found->frame.adjusted(4, 24, -4, -4)), 0xFF000000u, 90) > 200; },
+                10))
+                << "the dialog's text is drawn";
+        }
         return found;
     }
 
