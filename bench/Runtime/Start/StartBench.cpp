@@ -11,8 +11,12 @@
 // Repeated three times; the counters give each side's milliseconds and
 // the ratio.
 //
-// Usage: bench_runtime_start [benchmark flags]; PENDRELS_PROGRAM names
-// another pendrels than the build's.
+// Usage: bench_runtime_start [benchmark flags]. PENDRELS_PROGRAM names
+// another pendrels than the build's; PENDRELS_START_BENCH_WRAP puts a
+// command before it (a profiler; its child's windows count as the
+// program's); PENDRELS_START_BENCH_LOG=1 keeps both sides' output on the
+// terminal. `bench_runtime_start --start-write-home HOME` writes the
+// program's side of the home and ends, to start it by hand.
 #include "bench/BenchX11Session.h"
 
 #include <QApplication>
@@ -34,6 +38,7 @@
 #include <fstream>
 #include <map>
 #include <poll.h>
+#include <sstream>
 #include <string>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -219,6 +224,34 @@ struct SessionBus {
     ~SessionBus() { end(pid); }
 };
 
+// The program's command, behind PENDRELS_START_BENCH_WRAP when that is set
+// ("perf record -g --": a profile of the very start measured).
+std::vector<std::string> wrapped(const std::string& program)
+{
+    std::vector<std::string> command;
+    std::istringstream words(std::getenv("PENDRELS_START_BENCH_WRAP") ? std::getenv("PENDRELS_START_BENCH_WRAP") : "");
+    for (std::string word; words >> word;)
+        command.push_back(word);
+    command.push_back(program);
+    return command;
+}
+
+// A process's parent: a wrapped program's windows are its child's.
+pid_t parentOf(pid_t pid)
+{
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    std::getline(stat, line);
+    const size_t close = line.rfind(')');
+    if (pid <= 0 || close == std::string::npos)
+        return 0;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    pid_t parent = 0;
+    rest >> state >> parent;
+    return parent;
+}
+
 using Clock = std::chrono::steady_clock;
 
 // One side of a run: its process, when it was started, when it showed text.
@@ -288,7 +321,7 @@ public:
                 xcb_damage_subtract(m_connection, damaged->damage, XCB_NONE, XCB_NONE);
                 const pid_t owner = pidOf(damaged->drawable);
                 for (Side* side : sides)
-                    if (side->milliseconds < 0 && owner == side->pid &&
+                    if (side->milliseconds < 0 && (owner == side->pid || parentOf(owner) == side->pid) &&
                         showsText(damaged->drawable, damaged->geometry.width, damaged->geometry.height))
                         side->milliseconds =
                             std::chrono::duration<double, std::milli>(Clock::now() - side->started).count();
@@ -397,7 +430,7 @@ void BM_StartToFirstWidget(benchmark::State& state)
         const auto leanEnvironment = homeEnvironment(leanHome, session.display(), bus.address);
         Side pendrels, lean;
         pendrels.started = Clock::now();
-        pendrels.pid = spawn({program}, pendrelsEnvironment);
+        pendrels.pid = spawn(wrapped(program), pendrelsEnvironment);
         lean.started = Clock::now();
         lean.pid = spawn({selfPath(), kLeanFlag, leanHome}, leanEnvironment);
         watcher.watch({&pendrels, &lean});
