@@ -786,6 +786,8 @@ void TWorkspace::MoveForward(TScriptInstanceProtocol* instance)
 
 void TWorkspace::ArrangeInstances()
 {
+    // One restack of the desktop's windows for the lot, not one a window.
+    NSDisableScreenUpdates();
     NSInteger previous = 0;
     for (SInt32 i = 0; i < m_instances->Count(); ++i) {
         auto* instance = static_cast<TScriptInstanceProtocol*>(static_cast<TObject*>(m_instances->GetValue(i)));
@@ -795,6 +797,7 @@ void TWorkspace::ArrangeInstances()
         window->orderWindow(NSWindowAbove, previous);
         previous = window->windowNumber();
     }
+    NSEnableScreenUpdates();
 }
 
 TObjectArray* TWorkspace::InstancesForPath(NSString* path)

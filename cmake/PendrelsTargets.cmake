@@ -20,8 +20,9 @@ list(APPEND PENDRELS_TARGET_FOLDERS tests/Platform/AppKit/X11 tests/Units/Cocoa/
 # foundation library's tests none.
 list(APPEND PENDRELS_TARGET_FOLDERS tests/Units/Utilities/Views)
 # Benchmarks with a main of their own (the desktop windows start child processes;
-# the tables need a widgets application).
-list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables bench/Runtime/Web)
+# the tables need a widgets application; the start is timed on the program itself).
+list(APPEND PENDRELS_TARGET_FOLDERS bench/Platform/AppKit/Windows bench/Platform/AppKit/Tables bench/Runtime/Web
+  bench/Runtime/Start)
 
 function(_pendrels_sources out folders)
   set(found)

@@ -118,6 +118,12 @@ inline constexpr NSModalResponse NSModalResponseStop = -1000;
 inline constexpr NSModalResponse NSModalResponseAbort = -1001;
 inline constexpr NSModalResponse NSModalResponseContinue = -1002;
 
+// Between the two (they nest), the changes to the order of windows reach
+// the screen together as the last NSEnableScreenUpdates comes: on X11 the
+// desktop-level windows are restacked once then, rather than once a change.
+void NSDisableScreenUpdates();
+void NSEnableScreenUpdates();
+
 // The delegate methods whose arguments are not objects. Every method is
 // optional: the defaults do what the platform does without a delegate.
 class NSWindowDelegate {

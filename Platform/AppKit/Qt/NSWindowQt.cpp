@@ -686,6 +686,16 @@ void NSWindow::orderBack(id)
     orderWindow(NSWindowBelow, 0);
 }
 
+void NSDisableScreenUpdates()
+{
+    X11WindowLevels::holdRestacks();
+}
+
+void NSEnableScreenUpdates()
+{
+    X11WindowLevels::releaseRestacks();
+}
+
 void NSWindow::orderWindow(NSWindowOrderingMode place, NSInteger otherWindowNumber)
 {
     if (place == NSWindowOut) {

@@ -89,20 +89,101 @@ std::function<std::vector<uint32_t>()>& desktopWindows()
     return *callback;
 }
 
-// The top-level window (child of the root) that holds the window.
-xcb_window_t topLevelOf(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root)
+// The top-level windows (children of the root) that hold the windows, none
+// for a window that is gone. Asked all at once, level by level: a round trip
+// for each level of nesting, not for each window, whatever the number of
+// windows on the screen.
+std::vector<xcb_window_t> topLevelsOf(xcb_connection_t* connection, const std::vector<uint32_t>& windows,
+                                      xcb_window_t root)
 {
-    for (int depth = 0; depth < 16 && window != XCB_WINDOW_NONE; ++depth) {
-        xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, window), nullptr);
-        if (!tree)
-            return XCB_WINDOW_NONE;
-        const xcb_window_t parent = tree->parent;
-        std::free(tree);
-        if (parent == root || parent == XCB_WINDOW_NONE)
-            return window;
-        window = parent;
+    std::vector<xcb_window_t> at(windows.begin(), windows.end());
+    std::vector<xcb_window_t> top(windows.size(), XCB_WINDOW_NONE);
+    std::vector<size_t> open;
+    for (size_t i = 0; i < windows.size(); ++i)
+        if (windows[i] != XCB_WINDOW_NONE)
+            open.push_back(i);
+    for (int depth = 0; depth < 16 && !open.empty(); ++depth) {
+        std::vector<xcb_query_tree_cookie_t> cookies;
+        cookies.reserve(open.size());
+        for (size_t i : open)
+            cookies.push_back(xcb_query_tree(connection, at[i]));
+        std::vector<size_t> next;
+        for (size_t k = 0; k < open.size(); ++k) {
+            xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, cookies[k], nullptr);
+            if (!tree)
+                continue;
+            const xcb_window_t parent = tree->parent;
+            std::free(tree);
+            const size_t i = open[k];
+            if (parent == root || parent == XCB_WINDOW_NONE)
+                top[i] = at[i];
+            else {
+                at[i] = parent;
+                next.push_back(i);
+            }
+        }
+        open = std::move(next);
     }
-    return XCB_WINDOW_NONE;
+    return top;
+}
+
+// The 32-bit values of a property reply, which it frees; empty without one.
+std::vector<uint32_t> valuesOf(xcb_get_property_reply_t* reply)
+{
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
+}
+
+// The root's children, bottom first, and the managed windows other than
+// ours with their top-level windows and types: a few round trips in all.
+struct Screen {
+    std::vector<xcb_window_t> stack;
+    std::vector<uint32_t> clients;
+    std::vector<xcb_window_t> tops;   // each client's
+    std::vector<std::vector<uint32_t>> types;   // each client's _NET_WM_WINDOW_TYPE
+    bool ok = false;
+};
+
+Screen screenOf(xcb_connection_t* connection, const std::unordered_set<uint32_t>& own)
+{
+    Screen screen;
+    const xcb_window_t root = rootOf(connection);
+    const xcb_query_tree_cookie_t treeCookie = xcb_query_tree(connection, root);
+    const std::vector<uint32_t> clients = valuesOf(xcb_get_property_reply(
+        connection,
+        xcb_get_property(connection, 0, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW, 0, 4096),
+        nullptr));
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, treeCookie, nullptr);
+    if (!tree)
+        return screen;
+    const xcb_window_t* children = xcb_query_tree_children(tree);
+    screen.stack.assign(children, children + xcb_query_tree_children_length(tree));
+    std::free(tree);
+    for (uint32_t client : clients)
+        if (!own.count(client))
+            screen.clients.push_back(client);
+    // The types go out before the first level of the tree comes back.
+    std::vector<xcb_get_property_cookie_t> typeCookies;
+    typeCookies.reserve(screen.clients.size());
+    for (uint32_t client : screen.clients)
+        typeCookies.push_back(
+            xcb_get_property(connection, 0, client, atom(connection, "_NET_WM_WINDOW_TYPE"), XCB_ATOM_ATOM, 0, 4096));
+    screen.tops = topLevelsOf(connection, screen.clients, root);
+    screen.types.resize(screen.clients.size());
+    for (size_t i = 0; i < screen.clients.size(); ++i)
+        screen.types[i] = valuesOf(xcb_get_property_reply(connection, typeCookies[i], nullptr));
+    screen.ok = true;
+    return screen;
+}
+
+bool isDesktopType(xcb_connection_t* connection, const std::vector<uint32_t>& types)
+{
+    return std::find(types.begin(), types.end(), atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP")) != types.end();
 }
 
 // The watcher of the stack: a connection of our own that hears every
@@ -228,27 +309,16 @@ void startWatching()
 // The topmost viewable desktop window of another program, 0 when none.
 xcb_window_t desktopWindow(xcb_connection_t* connection, const std::unordered_set<uint32_t>& own)
 {
-    const xcb_window_t root = rootOf(connection);
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
-    if (!tree)
-        return XCB_WINDOW_NONE;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
-    std::free(tree);
-    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktopType = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
+    const Screen screen = screenOf(connection, own);
     xcb_window_t best = XCB_WINDOW_NONE;
     long bestIndex = -1;
-    for (uint32_t client : cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-        if (own.count(client))
+    for (size_t i = 0; i < screen.clients.size(); ++i) {
+        if (!isDesktopType(connection, screen.types[i]))
             continue;
-        const std::vector<uint32_t> types = cardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
-        if (std::find(types.begin(), types.end(), desktopType) == types.end())
-            continue;
-        const auto at = std::find(stack.begin(), stack.end(), topLevelOf(connection, client, root));
-        const long index = at == stack.end() ? -1 : long(at - stack.begin());
+        const auto at = std::find(screen.stack.begin(), screen.stack.end(), screen.tops[i]);
+        const long index = at == screen.stack.end() ? -1 : long(at - screen.stack.begin());
         if (index > bestIndex) {
-            best = client;
+            best = screen.clients[i];
             bestIndex = index;
         }
     }
@@ -369,8 +439,41 @@ void setDesktopWindows(std::function<std::vector<uint32_t>()> windows)
     desktopWindows() = std::move(windows);
 }
 
+namespace {
+
+int& holds()
+{
+    static int count = 0;
+    return count;
+}
+
+bool& restackAsked()
+{
+    static bool asked = false;
+    return asked;
+}
+
+}   // namespace
+
+void holdRestacks()
+{
+    ++holds();
+}
+
+void releaseRestacks()
+{
+    if (holds() > 0 && --holds() == 0 && restackAsked()) {
+        restackAsked() = false;
+        restackDesktopWindows();
+    }
+}
+
 void restackDesktopWindows()
 {
+    if (holds() > 0) {
+        restackAsked() = true;
+        return;
+    }
     xcb_connection_t* connection = qtConnection();
     if (!connection || !desktopWindows())
         return;
@@ -382,13 +485,11 @@ void restackDesktopWindows()
         keepWithDesktop(connection, ours);
         return;
     }
-    const xcb_window_t root = rootOf(connection);
-    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(connection, xcb_query_tree(connection, root), nullptr);
-    if (!tree)
+    const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
+    const Screen screen = screenOf(connection, own);
+    if (!screen.ok)
         return;
-    const xcb_window_t* children = xcb_query_tree_children(tree);
-    const std::vector<xcb_window_t> stack(children, children + xcb_query_tree_children_length(tree));
-    std::free(tree);
+    const std::vector<xcb_window_t>& stack = screen.stack;
     auto indexOf = [&stack](xcb_window_t window) {
         auto it = std::find(stack.begin(), stack.end(), window);
         return it == stack.end() ? -1 : int(it - stack.begin());
@@ -396,19 +497,13 @@ void restackDesktopWindows()
 
     // The desktop environment's desktop windows and every managed window,
     // as the top-level windows that hold them.
-    const xcb_atom_t typeAtom = atom(connection, "_NET_WM_WINDOW_TYPE");
-    const xcb_atom_t desktopType = atom(connection, "_NET_WM_WINDOW_TYPE_DESKTOP");
     int topDesktop = -1;
     int lowestManaged = int(stack.size());
-    const std::unordered_set<uint32_t> own(ours.begin(), ours.end());
-    for (uint32_t client : cardinals(connection, root, atom(connection, "_NET_CLIENT_LIST"), XCB_ATOM_WINDOW)) {
-        if (own.count(client))
-            continue;
-        const int index = indexOf(topLevelOf(connection, client, root));
+    for (size_t i = 0; i < screen.clients.size(); ++i) {
+        const int index = indexOf(screen.tops[i]);
         if (index < 0)
             continue;
-        const std::vector<uint32_t> types = cardinals(connection, client, typeAtom, XCB_ATOM_ATOM);
-        if (std::find(types.begin(), types.end(), desktopType) != types.end())
+        if (isDesktopType(connection, screen.types[i]))
             topDesktop = std::max(topDesktop, index);
         else
             lowestManaged = std::min(lowestManaged, index);
@@ -447,15 +542,8 @@ void restackDesktopWindows()
 
 std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)
 {
-    std::vector<uint32_t> values;
-    xcb_get_property_reply_t* reply =
-        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr);
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
+    return valuesOf(
+        xcb_get_property_reply(connection, xcb_get_property(connection, 0, window, property, type, 0, 4096), nullptr));
 }
 
 }   // namespace X11WindowLevels

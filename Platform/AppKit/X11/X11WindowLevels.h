@@ -47,5 +47,9 @@ void setManagerObserver(std::function<void()> changed);
 // desktop window.
 void setDesktopWindows(std::function<std::vector<uint32_t>()> windows);
 void restackDesktopWindows();
+// While held (the holds nest), restackDesktopWindows only notes that it was
+// asked; the last release restacks once when it was.
+void holdRestacks();
+void releaseRestacks();
 
 }   // namespace X11WindowLevels

@@ -9,8 +9,10 @@
 //   process below it, before the first widget and with 1, 10 and 30 widgets
 //   showing the same small page. Goals: the first widget costs no more than
 //   the first view; each further one at most 2 MiB, and at most 1/4 of a
-//   further default view's. Our side then shows a page from the web and
-//   checks that it has a renderer of its own.
+//   further default view's. Each side's figures are also split by process
+//   (its own, the zygote, the renderers), to show where a miss comes from.
+//   Our side then shows a page from the web and checks that it has a
+//   renderer of its own.
 // - Time: from new HTML to the widget's first repaint after the load, over
 //   20 loads into one widget, against setHtml on a bare view (median).
 //   Goal: at most 1.2x.
@@ -93,8 +95,25 @@ pid_t parentOf(pid_t pid)
     return parent;
 }
 
-// This process and all below it (the engine's renderers, zygotes, GPU process).
-long treeKilobytes()
+// The kinds of process a side is made of, by the engine's --type= flag; a
+// renderer is forked from the zygote and keeps its command line.
+enum Kind { kOwn, kZygote, kRenderer, kOther, kKinds };
+const char* const kKindNames[kKinds] = {"own process", "zygote", "renderers", "others"};
+
+Kind kindOf(pid_t pid)
+{
+    std::ifstream file("/proc/" + std::to_string(pid) + "/cmdline");
+    const std::string line((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    if (line.find("--type=renderer") != std::string::npos)
+        return kRenderer;
+    if (line.find("--type=zygote") != std::string::npos)
+        return parentOf(pid) == getpid() ? kZygote : kRenderer;
+    return kOther;
+}
+
+// This process and all below it (the engine's renderers, zygotes, GPU
+// process), in all and by kind.
+long treeKilobytes(long (&byKind)[kKinds])
 {
     std::vector<pid_t> tree{getpid()};
     std::vector<std::pair<pid_t, pid_t>> all;
@@ -109,8 +128,13 @@ long treeKilobytes()
             if (parent == tree[i])
                 tree.push_back(pid);
     long total = 0;
-    for (pid_t pid : tree)
-        total += pssKilobytes(pid);
+    for (long& kind : byKind)
+        kind = 0;
+    for (pid_t pid : tree) {
+        const long kilobytes = pssKilobytes(pid);
+        byKind[pid == getpid() ? kOwn : kindOf(pid)] += kilobytes;
+        total += kilobytes;
+    }
     return total;
 }
 
@@ -160,6 +184,7 @@ struct Side {
 
 struct Figures {
     long kilobytes[kSteps] = {};
+    long kilobytesByKind[kSteps][kKinds] = {};
     double medianMilliseconds = 0;
     int remoteApart = -1;
     bool ok = true;
@@ -253,7 +278,7 @@ Figures measure(Side side)
             side.make(made++);
         figures.ok = spinUntil([&] { return side.loads() >= made; }, 120000) && figures.ok;
         spin(1500);   // let the engine settle
-        figures.kilobytes[i] = treeKilobytes();
+        figures.kilobytes[i] = treeKilobytes(figures.kilobytesByKind[i]);
     }
     std::vector<double> times;
     for (int i = 0; i < kLoads; ++i) {
@@ -306,6 +331,18 @@ double perFurther(const Figures& figures)
     return mebibytes(figures.kilobytes[3] - figures.kilobytes[1]) / (kCounts[3] - kCounts[1]);
 }
 
+// Where a side's memory goes: the first widget's and each further one's, by kind of process.
+void printKinds(const char* side, const Figures& figures)
+{
+    std::printf("    %s by process:", side);
+    for (int kind = 0; kind < kKinds; ++kind)
+        std::printf("%s %s %.1f MiB first, %.2f further", kind ? ";" : "", kKindNames[kind],
+                    mebibytes(figures.kilobytesByKind[1][kind] - figures.kilobytesByKind[0][kind]),
+                    mebibytes(figures.kilobytesByKind[3][kind] - figures.kilobytesByKind[1][kind]) /
+                        (kCounts[3] - kCounts[1]));
+    std::printf("\n");
+}
+
 std::string spread(std::vector<double> values, const char* format)
 {
     std::sort(values.begin(), values.end());
@@ -356,6 +393,8 @@ int main(int argc, char** argv)
                     ours.remoteApart == 1       ? "apart"
                         : ours.remoteApart == 0 ? "SHARED"
                                                 : "not seen");
+        printKinds("QWebEngineView", baseline);
+        printKinds("HTML widget", ours);
         remoteApart = remoteApart && ours.remoteApart == 1;
         ourFirst.push_back(firstCost(ours));
         ourFurther.push_back(perFurther(ours));
