@@ -257,7 +257,7 @@ protected:
     {
         const auto shown = [&] {
             return pixelsNear(screen().grab(QRect(0, 0, 20, 20)), 0x204080, 24) > 300 &&
-                pixelsNear(screen().grab(QRect(0, screen().size().height() - 20, 20, 20)), 0xA0C0E0, 24) > 300;
+                pixelsNear(screen().grab(QRect(0, screen().size().height() / 2 - 10, 20, 20)), 0x6080B0, 24) > 300;
         };
         // xcompmgr, busy starting on a loaded machine, may miss the root's
         // new picture: the setter is run again, as a user would.
