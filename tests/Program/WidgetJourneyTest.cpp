@@ -5,10 +5,13 @@
 
 #include "TestEnvironment.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Program;
 
@@ -198,17 +201,25 @@ protected:
     // the same row) with the keyboard; whether the menu came up.
     bool toggleEditMode(Pendrels& pendrels)
     {
-        const size_t before = pendrels.windows().size();
+        const std::vector<Window> shown = pendrels.windows();
+        const size_t before = shown.size();
         // The tray of the session lies in the bottom right corner, the icon at its right end.
         screen().click(desktop->options().width - 13, desktop->options().height - 13);
-        if (!waitUntil([&] { return pendrels.windows().size() > before; }, 10))
+        // The menu: a new window (a tool tip may go at the same time).
+        if (!pendrels.waitForNewWindow(
+                shown, [](const Window&) { return true; }, 10))
             return false;
         // About, Check for Update, Widgets, New, File, then the edit row.
         for (int i = 0; i < 6; ++i)
             screen().key("Down");
         screen().key("Return");
-        return waitUntil([&] { return pendrels.windows().size() == before || pendrels.windows().size() == before + 1; },
-                         10);
+        // The menu goes; the canvas comes or goes with it.
+        return waitUntil(
+            [&] {
+                const size_t now = pendrels.windows().size();
+                return now + 1 >= before && now <= before + 1;
+            },
+            10);
     }
 
     // The full-screen canvas of edit mode.
@@ -218,6 +229,95 @@ protected:
             if (window.frame.width() == desktop->options().width && window.frame.height() > 600)
                 return true;
         return false;
+    }
+
+    // The built-in widgets of the default pendspace (clock, disk space,
+    // uptime: 260 wide at the screen's left), once each shows its text;
+    // the clock first.
+    std::vector<Window> builtInWidgets(Pendrels& pendrels, xcb_window_t browser)
+    {
+        std::vector<Window> widgets;
+        waitUntil(
+            [&] {
+                widgets.clear();
+                for (const Window& window : pendrels.windows())
+                    if (window.id != browser && window.frame.width() == 260 && textShown(window.frame))
+                        widgets.push_back(window);
+                return widgets.size() == 3;
+            },
+            30, 0.2);
+        std::sort(widgets.begin(), widgets.end(),
+                  [](const Window& a, const Window& b) { return a.frame.y() < b.frame.y(); });
+        return widgets;
+    }
+
+    // A picture on the root window, as feh or hsetroot set it: a blue
+    // gradient from top to bottom.
+    bool setDesktopPicture()
+    {
+        const auto shown = [&] {
+            return pixelsNear(screen().grab(QRect(0, 0, 20, 20)), 0x204080, 24) > 300 &&
+                pixelsNear(screen().grab(QRect(0, screen().size().height() / 2 - 10, 20, 20)), 0x6080B0, 24) > 300;
+        };
+        // xcompmgr, busy starting on a loaded machine, may miss the root's
+        // new picture: the setter is run again, as a user would.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Process& setter =
+                desktop->launch({"hsetroot", "-add", "#204080", "-add", "#A0C0E0", "-gradient", "0"}, "hsetroot");
+            if (!setter.waitFor(20) || setter.exitStatus() != 0)
+                return false;
+            if (waitUntil(shown, 5))
+                return true;
+        }
+        return false;
+    }
+
+    // Near-black pixels in the outer two rows and columns of the frame: its
+    // clear parts and background, none of which is black over the picture.
+    int blackAtTheEdges(const QRect& frame)
+    {
+        const QImage image = screen().grab(frame);
+        int black = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                if (x >= 2 && y >= 2 && x < image.width() - 2 && y < image.height() - 2)
+                    continue;
+                const QRgb pixel = image.pixel(x, y);
+                black += std::max({qRed(pixel), qGreen(pixel), qBlue(pixel)}) < 12;
+            }
+        return black;
+    }
+
+    // The white text of a widget at its left, where no other window lies.
+    bool textShown(const QRect& frame)
+    {
+        return brightPixels(screen().grab(QRect(frame.topLeft(), QSize(180, frame.height())))) > 40;
+    }
+
+    // Pixels of the picture unlike its top left one: its text and lines
+    // over a plain background.
+    static int inkOf(const QImage& image)
+    {
+        QImage plain(image.size(), image.format());
+        plain.fill(image.pixel(0, 0));
+        return differingPixels(image, plain);
+    }
+
+    // Over four changes of its seconds, the clock's text (at its left, where
+    // no other window lies) keeps about as many bright pixels: each time is
+    // a fresh paint over the same background, where ghosts of earlier
+    // seconds would pile up.
+    bool noGhosts(const QRect& frame)
+    {
+        int fewest = INT_MAX;
+        int most = 0;
+        for (int second = 0; second < 4; ++second) {
+            sleepFor(1);
+            const int bright = brightPixels(screen().grab(QRect(frame.topLeft(), QSize(180, frame.height()))));
+            fewest = std::min(fewest, bright);
+            most = std::max(most, bright);
+        }
+        return fewest > 40 && most < fewest * 3 / 2;
     }
 
     // The bar's strip along the widget's bottom edge is drawn.
@@ -343,6 +443,97 @@ TEST_P(EditModeJourneyTest, AColourFromThePanelReachesTheWidgetAndEscapeClosesTh
         << "the keyboard is back with the popover, whose Escape closes it";
     shot("red-text");
     EXPECT_GT(redPixels(screen().grab(frame)), 8) << "the widget keeps the colour";
+}
+
+// On a fresh home, as a user first meets edit mode: the browser is open over
+// the default pendspace's widgets when editing starts from the status menu.
+// The browser keeps its content and each widget its text; the clock dragged
+// by its body leaves nothing at its old place, and its changing seconds
+// leave no ghost glyphs.
+TEST_P(EditModeJourneyTest, OnAFreshHomeTheBrowserAndTheBuiltInWidgetsShowAndADragLeavesNoCopy)
+{
+    // A desktop picture, against which stale or black pixels stand out.
+    if (::access("/usr/bin/hsetroot", X_OK) != 0)
+        GTEST_SKIP() << "hsetroot is not installed (scripts/install-deps installs it)";
+    ASSERT_TRUE(setDesktopPicture()) << "the desktop shows its picture";
+    const QImage bare = screen().grab();
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser) << "the browser opens on a fresh home";
+    const std::vector<Window> widgets = builtInWidgets(pendrels, browser->id);
+    ASSERT_EQ(widgets.size(), 3u) << "the built-in widgets show their text";
+    const Window clock = widgets.front();
+    // The browser's rows and buttons right of the widgets, below its first
+    // row (whose selection greys as the browser loses the keyboard).
+    int right = 0;
+    for (const Window& widget : widgets)
+        right = std::max(right, widget.frame.right());
+    const QRect rows = QRect(QPoint(right + 10, browser->frame.top() + 70), browser->frame.bottomRight()) &
+        QRect(QPoint(0, 0), screen().size());
+    ASSERT_FALSE(rows.isEmpty());
+    const QImage browserBefore = screen().grab(rows);
+    // The browser over the clock's right part, as seen before editing.
+    const QImage before = screen().grab();
+    shot("before-editing");
+
+    ASSERT_TRUE(toggleEditMode(pendrels));
+    ASSERT_TRUE(waitUntil([&] { return editing(pendrels); }, 10)) << "edit mode is on";
+    EXPECT_TRUE(
+        waitUntil([&] { return differingPixels(screen().grab(rows), browserBefore) < inkOf(browserBefore) / 5; }, 10))
+        << "while editing, the browser shows its content";
+    for (const Window& widget : widgets)
+        EXPECT_TRUE(waitUntil([&] { return textShown(widget.frame); }, 10))
+            << "while editing, the widget at " << widget.frame.y() << " shows its text";
+    shot("editing");
+
+    // The clock, by its body, down below the other widgets.
+    const QPoint grip(clock.frame.left() + 60, clock.frame.top() + 30);
+    screen().move(grip.x(), grip.y());
+    ASSERT_TRUE(waitUntil([&] { return barShown(clock.frame); }, 10));
+    screen().drag(grip, grip + QPoint(0, 300));
+    // Snapped to the grid: near where the pointer took it, its size too.
+    QRect moved;
+    ASSERT_TRUE(waitUntil(
+        [&] {
+            for (const Window& window : pendrels.windows())
+                if (window.id != browser->id && std::abs(window.frame.width() - clock.frame.width()) <= 16 &&
+                    std::abs(window.frame.height() - clock.frame.height()) <= 16 &&
+                    window.frame.top() > clock.frame.top() + 200)
+                    moved = window.frame;
+            return !moved.isNull();
+        },
+        10))
+        << "the clock follows the drag";
+    ASSERT_FALSE(moved.intersects(clock.frame));
+    screen().move(1000, 700);
+    // Its old place shows what it covered: the desktop left of the browser
+    // (short of its frame), the browser over the rest.
+    const QRect old = clock.frame;
+    const QRect bareLeft = old & QRect(QPoint(0, 0), QPoint(browser->frame.left() - 4, screen().size().height()));
+    const QRect underBrowser = old & browser->frame;
+    int unlikeTheDesktop = 0, unlikeTheBrowser = 0;
+    const auto oldPlaceShowsBeneath = [&] {
+        unlikeTheDesktop = differingPixels(screen().grab(bareLeft), bare.copy(bareLeft));
+        unlikeTheBrowser =
+            underBrowser.isEmpty() ? 0 : differingPixels(screen().grab(underBrowser), before.copy(underBrowser));
+        return unlikeTheDesktop < 10 && unlikeTheBrowser < underBrowser.width() * 2;
+    };
+    EXPECT_TRUE(waitUntil(oldPlaceShowsBeneath, 10))
+        << "while editing, the clock's old place shows what lies beneath: " << unlikeTheDesktop
+        << " pixels unlike the desktop, " << unlikeTheBrowser << " unlike the browser";
+    EXPECT_TRUE(waitUntil([&] { return textShown(moved); }, 10)) << "the moved clock shows its text";
+    EXPECT_LT(blackAtTheEdges(moved), 4) << "the moved clock's edges show no black";
+    EXPECT_TRUE(noGhosts(moved)) << "while editing, no ghost glyphs of earlier seconds";
+    shot("dragged-while-editing");
+
+    ASSERT_TRUE(toggleEditMode(pendrels));
+    ASSERT_TRUE(waitUntil([&] { return !editing(pendrels); }, 10)) << "edit mode is off";
+    EXPECT_TRUE(waitUntil(oldPlaceShowsBeneath, 10))
+        << "after editing, the clock's old place shows what lies beneath: " << unlikeTheDesktop
+        << " pixels unlike the desktop, " << unlikeTheBrowser << " unlike the browser";
+    EXPECT_TRUE(waitUntil([&] { return textShown(moved); }, 10)) << "after editing, the moved clock shows its text";
+    EXPECT_TRUE(noGhosts(moved)) << "after editing, no ghost glyphs of earlier seconds";
+    shot("after-editing");
 }
 
 INSTANTIATE_TEST_SUITE_P(Desktops, EditModeJourneyTest, testing::Values(composited(), plain()), desktopName);

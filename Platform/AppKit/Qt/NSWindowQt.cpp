@@ -55,10 +55,15 @@ std::vector<NSWindow*>& ownStack()
     return *stack;
 }
 
+void scheduleBackdropRefresh();
+
 void removeFromStack(NSWindow* window)
 {
     auto& stack = ownStack();
     stack.erase(std::remove(stack.begin(), stack.end(), window), stack.end());
+    // Each change of the order is a removal first: backdrops that composed
+    // windows now above them are stale.
+    scheduleBackdropRefresh();
 }
 
 // The window's X window now. Qt makes a new one when a shown window's level
@@ -185,16 +190,28 @@ std::vector<BeneathChange>& beneathChanges()
     return *changes;
 }
 
+bool g_refreshPending = false;
+
 // The windows above each changed one whose backdrops it lies in take them
 // afresh and repaint; their own paints then reach the windows above them.
+// So does every window whose backdrop shows other windows than those
+// beneath it now: one raised above it (the widgets over the edit canvas)
+// would leave a copy there.
 void refreshBackdrops()
 {
+    g_refreshPending = false;
     std::vector<BeneathChange> changes;
     changes.swap(beneathChanges());
     if (X11Compositing::compositing())
         return;
     const std::vector<NSWindow*> stack = shownStack();
     std::vector<NSWindow*> stale;
+    for (auto it = stack.begin(); it != stack.end(); ++it) {
+        WindowWidget* widget = (*it)->impl()->widget;
+        if (!widget->backdrop().isNull() && widget->composedBackdrop() &&
+            widget->backdropWindows() != WindowWidget::overlapping({stack.begin(), it}, widget->backdropArea()))
+            stale.push_back(*it);
+    }
     for (const BeneathChange& change : changes) {
         auto from = std::find(stack.begin(), stack.end(), change.window);
         if (from == stack.end()) {
@@ -217,6 +234,22 @@ void refreshBackdrops()
         widget->takeBackdrop(false);
         widget->update();
     }
+}
+
+void scheduleBackdropRefresh()
+{
+    if (g_refreshPending || X11Compositing::compositing())
+        return;
+    g_refreshPending = true;
+    // On the next pass, once every change of this one is known.
+    static QTimer* const timer = [] {
+        auto* made = new QTimer;
+        made->setSingleShot(true);
+        made->setInterval(0);
+        QObject::connect(made, &QTimer::timeout, refreshBackdrops);
+        return made;
+    }();
+    timer->start();
 }
 
 }   // namespace
@@ -929,6 +962,7 @@ bool WindowWidget::takeBackdrop(bool showing)
     if (!clear || X11Compositing::compositing()) {
         m_backdrop = QImage();
         m_backdropArea = QRect();
+        m_backdropWindows.clear();
         return true;
     }
     const qreal ratio = devicePixelRatioF();
@@ -943,9 +977,11 @@ bool WindowWidget::takeBackdrop(bool showing)
     if (area.width() > 2 * qRound(screens.width() * ratio) || area.height() > 2 * qRound(screens.height() * ratio)) {
         m_backdrop = QImage();
         m_backdropArea = QRect();
+        m_backdropWindows.clear();
         return true;
     }
     QImage image;
+    std::vector<NSWindow*> composed;
     const NSWindow::LevelBand band = NSWindow::bandOfLevel(m_window->level());
     if (band != NSWindow::LevelBand::Above) {
         // The desktop and our windows beneath: those before this one in the
@@ -961,6 +997,7 @@ bool WindowWidget::takeBackdrop(bool showing)
                 beneath.push_back(window);
         }
         image = compose(area, beneath, true);
+        composed = overlapping(beneath, area);
     } else if (showing || !isVisible()) {
         // The screen beneath can only be read while the window does not cover it.
         image = X11Compositing::screenContents(area);
@@ -971,6 +1008,8 @@ bool WindowWidget::takeBackdrop(bool showing)
     image.setDevicePixelRatio(ratio);
     m_backdrop = image;
     m_backdropArea = area;
+    m_composedBackdrop = band != NSWindow::LevelBand::Above;
+    m_backdropWindows = composed;
     return true;
 }
 
@@ -1025,19 +1064,8 @@ void WindowWidget::beneathChanged(NSWindow* window, const QRect& area)
 {
     if (area.isEmpty() || g_rendering || X11Compositing::compositing())
         return;
-    auto& changes = beneathChanges();
-    if (changes.empty()) {
-        // On the next pass, once every change of this one is known.
-        static QTimer* const timer = [] {
-            auto* made = new QTimer;
-            made->setSingleShot(true);
-            made->setInterval(0);
-            QObject::connect(made, &QTimer::timeout, refreshBackdrops);
-            return made;
-        }();
-        timer->start();
-    }
-    changes.push_back({window, int(NSWindow::bandOfLevel(window->level())), area});
+    scheduleBackdropRefresh();
+    beneathChanges().push_back({window, int(NSWindow::bandOfLevel(window->level())), area});
 }
 
 WindowWidget::~WindowWidget()
@@ -1087,6 +1115,15 @@ bool WindowWidget::event(QEvent* event)
         return true;
     }
     return QWidget::event(event);
+}
+
+std::vector<NSWindow*> WindowWidget::overlapping(std::span<NSWindow* const> windows, const QRect& area)
+{
+    std::vector<NSWindow*> found;
+    for (NSWindow* window : windows)
+        if (window->impl()->widget->nativeArea().intersects(area))
+            found.push_back(window);
+    return found;
 }
 
 QImage WindowWidget::backdrop() const

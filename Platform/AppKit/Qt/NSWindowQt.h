@@ -8,6 +8,9 @@
 #include <QImage>
 #include <QWidget>
 
+#include <span>
+#include <vector>
+
 class WindowWidget : public QWidget {
 public:
     explicit WindowWidget(NSWindow* window);
@@ -31,6 +34,14 @@ public:
     // The backdrop in force (null while a compositor runs, none was taken or
     // the window renders for a capture), for the views' clears.
     QImage backdrop() const;
+    // Where the backdrop was taken (root-window pixels), whether it was
+    // composed from our windows, and those of them it shows (compared only:
+    // they may be gone).
+    const QRect& backdropArea() const { return m_backdropArea; }
+    bool composedBackdrop() const { return m_composedBackdrop; }
+    const std::vector<NSWindow*>& backdropWindows() const { return m_backdropWindows; }
+    // Those of the windows that lie in the area.
+    static std::vector<NSWindow*> overlapping(std::span<NSWindow* const> windows, const QRect& area);
     // The window's own pixels (its views over its background, no backdrop),
     // premultiplied, at the screen's pixel density.
     QImage renderOwn();
@@ -83,6 +94,8 @@ private:
     qint64 m_shownAt = 0;   // when last shown, ms since the epoch
     QImage m_backdrop;   // in device pixels
     QRect m_backdropArea;   // where it was taken, root-window pixels
+    bool m_composedBackdrop = false;
+    std::vector<NSWindow*> m_backdropWindows;
     QRect m_shownArea;   // where it was last painted, root-window pixels
     bool m_rendering = false;   // renderOwn() is at work
     Qt::KeyboardModifiers m_modifiers;
