@@ -194,7 +194,15 @@ void refreshBackdrops()
     if (X11Compositing::compositing())
         return;
     const std::vector<NSWindow*> stack = shownStack();
-    std::vector<NSWindow*> stale;
+    // Whether each window above a change keeps a backdrop, and where it
+    // lies, read at most once however many windows beneath it changed.
+    struct Shown {
+        bool read = false;
+        bool keepsBackdrop = false;
+        QRect area;
+        bool stale = false;
+    };
+    std::vector<Shown> shown(stack.size());
     for (const BeneathChange& change : changes) {
         auto from = std::find(stack.begin(), stack.end(), change.window);
         if (from == stack.end()) {
@@ -205,15 +213,23 @@ void refreshBackdrops()
         } else {
             ++from;
         }
-        for (auto it = from; it != stack.end(); ++it) {
-            WindowWidget* widget = (*it)->impl()->widget;
-            if (!widget->backdrop().isNull() && widget->nativeArea().intersects(change.area) &&
-                std::find(stale.begin(), stale.end(), *it) == stale.end())
-                stale.push_back(*it);
+        for (size_t i = size_t(from - stack.begin()); i < stack.size(); ++i) {
+            Shown& above = shown[i];
+            if (!above.read) {
+                WindowWidget* widget = stack[i]->impl()->widget;
+                above.read = true;
+                above.keepsBackdrop = widget->keepsBackdrop();
+                if (above.keepsBackdrop)
+                    above.area = widget->nativeArea();
+            }
+            if (above.keepsBackdrop && above.area.intersects(change.area))
+                above.stale = true;
         }
     }
-    for (NSWindow* window : stale) {
-        WindowWidget* widget = window->impl()->widget;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (!shown[i].stale)
+            continue;
+        WindowWidget* widget = stack[i]->impl()->widget;
         widget->takeBackdrop(false);
         widget->update();
     }
@@ -1003,9 +1019,22 @@ void WindowWidget::showContent()
         widget->setVisible(shown);
 }
 
+qreal WindowWidget::screenRatio() const
+{
+    if (const QWindow* handle = windowHandle())
+        if (const QScreen* screen = handle->screen())
+            return screen->devicePixelRatio();
+    return devicePixelRatioF();
+}
+
+bool WindowWidget::keepsBackdrop() const
+{
+    return !m_backdrop.isNull() && !m_rendering && !X11Compositing::compositing();
+}
+
 QRect WindowWidget::nativeArea() const
 {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = screenRatio();
     const QRect place = geometry();
     return {QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
             QSize(qRound(place.width() * ratio), qRound(place.height() * ratio))};
@@ -1096,7 +1125,7 @@ void WindowWidget::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), NSColorQt::qColor(m_window->backgroundColor()));
     if (!m_rendering) {
         // What this window shows changed for the windows of ours above it.
-        const qreal ratio = devicePixelRatioF();
+        const qreal ratio = screenRatio();
         const QRect dirty = event->rect();
         const QRect place = nativeArea();
         beneathChanged(m_window,
