@@ -123,6 +123,10 @@ void TDesktopScript::Deallocate()
     TObjectUnit::ReleaseObject(m_parameters);
     TObjectUnit::ReleaseObject(m_configurations);
     DeleteStyleSheet();
+    NSRelease(m_composedStyles);
+    m_composedStyles = nullptr;
+    NSRelease(m_composedStylesInputs);
+    m_composedStylesInputs = nullptr;
     inherited::Deallocate();
 }
 

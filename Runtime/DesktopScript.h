@@ -185,6 +185,10 @@ public:
     // Colour, font, paragraph alignment and, with a blur above 0, shadow of
     // the text style; autoreleased.
     NSMutableDictionary* GetTextAttributes();
+    // The properties that the text attributes and the standard styles sheet are made of.
+    static constexpr const char* kTextStyleKeys[] = {"textColor",        "textFont",       "textAlignment",
+                                                     "textShadowColor",  "textShadowBlur", "textShadowOffsetX",
+                                                     "textShadowOffsetY"};
     // Before every run: QV_HTML_OUTPUT; for a style-editable widget the
     // standard styles sheet in the temporary folder, written anew (replacing
     // the previous one) only when its text changed, in QV_STANDARD_STYLES (empty when it cannot be written); an
@@ -215,6 +219,9 @@ private:
     TObjectArray* m_configurations = nullptr;
     NSString* m_styleSheetPath = nullptr;
     NSString* m_styleSheetText = nullptr;   // what the sheet at m_styleSheetPath holds, owned
+    // The sheet's text as last composed, and the style values it was composed from; owned.
+    NSString* m_composedStyles = nullptr;
+    NSDictionary* m_composedStylesInputs = nullptr;
 
     // Running (DesktopScriptRun.cpp)
     // The CSS text of the standard styles sheet; autoreleased.

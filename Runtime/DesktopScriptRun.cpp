@@ -275,7 +275,16 @@ void TDesktopScript::HandleWillRun(NSMutableArray* arguments)
 
 void TDesktopScript::WriteStandardStyles()
 {
-    NSString* text = StandardStylesText();
+    // Composed again only once a style value it is made of changed.
+    if (!m_composedStyles || !PropertyValuesMatch(m_composedStylesInputs, kTextStyleKeys)) {
+        NSString* composed = StandardStylesText()->copy();
+        NSRelease(m_composedStyles);
+        m_composedStyles = composed;
+        NSDictionary* inputs = CopyPropertyValues(kTextStyleKeys);
+        NSRelease(m_composedStylesInputs);
+        m_composedStylesInputs = inputs;
+    }
+    NSString* text = m_composedStyles;
     // The sheet of the last run serves while its text is the same and the
     // file is still there, in the temporary folder of now.
     NSString* folder = NSTemporaryDirectory();

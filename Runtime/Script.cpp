@@ -2,6 +2,7 @@
 
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
+#include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSNumber.h"
 #include "Platform/CoreFoundation/NSPropertyListSerialization.h"
 #include "Platform/CoreFoundation/RetainedSlot.h"
@@ -21,6 +22,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <span>
 #include <string>
 #include <sys/stat.h>
 
@@ -246,6 +248,35 @@ void TScript::AddProperties(const NSDictionary* properties)
 id TScript::GetProperty(const ShortString& key) const
 {
     return m_properties ? m_properties->objectForKey(constantString(key)) : nullptr;
+}
+
+NSDictionary* TScript::CopyPropertyValues(std::span<const char* const> keys) const
+{
+    auto* values = new NSMutableDictionary;
+    for (const char* key : keys) {
+        id value = GetProperty(key);
+        if (!value)
+            continue;
+        // Deep, so that a container changed in place later reads as changed.
+        id copy = const_cast<id>(CFPropertyListCreateDeepCopy(nullptr, value, 0));
+        values->setObject(copy ? copy : value, constantString(key));
+        if (copy)
+            copy->release();
+    }
+    return values;
+}
+
+bool TScript::PropertyValuesMatch(const NSDictionary* values, std::span<const char* const> keys) const
+{
+    if (!values)
+        return false;
+    for (const char* key : keys) {
+        id value = GetProperty(key);
+        id kept = values->objectForKey(constantString(key));
+        if (value != kept && !(value && kept && value->isEqual(kept)))
+            return false;
+    }
+    return true;
 }
 
 bool TScript::GetBooleanProperty(const ShortString& key) const
@@ -578,7 +609,9 @@ bool TScript::Run(NSString* input)
         return false;
     NSMutableArray* arguments = NSMutableArray::array();
     NSString* path = GetScriptPath(true);
-    if (!path || !NSStringPathUtilities::doesFileExist(path)) {
+    // One look at the file, for whether it is there and for its mode below.
+    struct stat info {};
+    if (!path || ::stat(path->fileSystemRepresentation(), &info) != 0) {
         if (path || !m_scriptRefused) {
             std::printf("Script %s is missing.\n", shortUTF8String(path).str().c_str());
             std::fflush(stdout);
@@ -607,10 +640,8 @@ bool TScript::Run(NSString* input)
     if (m_isText && m_bundle) {
         // The owner must be able to read and run the script; what the group
         // and others may do is the user's choice and stays as it is.
-        struct stat info {};
         const char* file = path->fileSystemRepresentation();
-        if (::stat(file, &info) == 0 && (info.st_mode & (S_IRUSR | S_IXUSR)) != (S_IRUSR | S_IXUSR) &&
-            liesInside(path, m_bundle))
+        if ((info.st_mode & (S_IRUSR | S_IXUSR)) != (S_IRUSR | S_IXUSR) && liesInside(path, m_bundle))
             ::chmod(file, (info.st_mode & 07777) | S_IRUSR | S_IXUSR);
     }
 

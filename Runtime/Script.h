@@ -21,6 +21,8 @@
 #include "Units/TObjectUnit.h"
 #include "Units/UBackgroundTask.h"
 
+#include <span>
+
 class NSColor;
 class NSFont;
 class TScript;
@@ -81,6 +83,12 @@ public:
     id GetProperty(const ShortString& key) const;
     bool IsPropertyDefined(const ShortString& key) const { return GetProperty(key) != nullptr; }
     bool IsModified() const { return m_propertiesModified; }
+    // What is derived from a few properties (a style sheet's text, the
+    // environment a run gets) is made again only once one of them changed:
+    // a deep copy (+1) of the values stored under the keys, and whether the
+    // values now stored are those of such a copy (nil matches nothing).
+    NSDictionary* CopyPropertyValues(std::span<const char* const> keys) const;
+    bool PropertyValuesMatch(const NSDictionary* values, std::span<const char* const> keys) const;
     void SetPropertiesModified(bool flag) { m_propertiesModified = flag; }
 
     // Typed getters of the bundle's properties (not TObject's own property

@@ -124,6 +124,7 @@ void TScriptInstance::Deallocate()
     m_outputController = nullptr;
     NSRelease(m_lastTextAttributes);
     m_lastTextAttributes = nullptr;
+    ForgetDerivedStyle();
     NSRelease(m_lastHTML);
     m_lastHTML = nullptr;
     NSRelease(m_failure);
@@ -204,6 +205,7 @@ void TScriptInstance::Load(TScript* script)
     auto* model = dynamic_cast<TDesktopScript*>(script);
     if (!model)
         NSException(NSInternalInconsistencyException, "Invalid instance script class.").raise();
+    ForgetDerivedStyle();
     m_script = static_cast<TDesktopScript*>(model->Copy());
     m_script->SetDelegate(this, true);
     // A widget that names no transparency is opaque, not invisible (a
@@ -335,6 +337,7 @@ void TScriptInstance::Unload()
     StopTimersAndNotifications();
     TDesktopScript* script = m_script;
     m_script = nullptr;
+    ForgetDerivedStyle();
     script->Retain();
     script->TerminateAuxiliaryTask();
     if (script->IsRunning())
@@ -370,8 +373,44 @@ void TScriptInstance::OutputChanged()
                                  m_outputController ? m_outputController->view() : nullptr);
 }
 
+namespace {
+
+constexpr const char* kEnvironmentStyleKeys[] = {"textColor", "textFont"};
+
+}   // namespace
+
+void TScriptInstance::ForgetDerivedStyle()
+{
+    NSRelease(m_textAttributes);
+    m_textAttributes = nullptr;
+    NSRelease(m_textAttributesInputs);
+    m_textAttributesInputs = nullptr;
+    NSRelease(m_environmentInputs);
+    m_environmentInputs = nullptr;
+}
+
+NSMutableDictionary* TScriptInstance::TextAttributes()
+{
+    if (!m_textAttributes || !m_script->PropertyValuesMatch(m_textAttributesInputs, TDesktopScript::kTextStyleKeys)) {
+        NSMutableDictionary* attributes = NSRetain(m_script->GetTextAttributes());
+        NSRelease(m_textAttributes);
+        m_textAttributes = attributes;
+        NSDictionary* inputs = m_script->CopyPropertyValues(TDesktopScript::kTextStyleKeys);
+        NSRelease(m_textAttributesInputs);
+        m_textAttributesInputs = inputs;
+    }
+    return NSAutorelease(NSRetain(m_textAttributes));
+}
+
 void TScriptInstance::SetEnvironment()
 {
+    // The variables keep their values until set again: formatted anew only
+    // once the colour or the font changed.
+    if (m_script->PropertyValuesMatch(m_environmentInputs, kEnvironmentStyleKeys))
+        return;
+    NSDictionary* inputs = m_script->CopyPropertyValues(kEnvironmentStyleKeys);
+    NSRelease(m_environmentInputs);
+    m_environmentInputs = inputs;
     NSColor* color = m_script->GetColorProperty("textColor");
     NSFont* font = m_script->GetFontProperty("textFont");
     m_script->SetEnvironmentVariable("QV_TEXT_COLOR",
@@ -632,7 +671,7 @@ void TScriptInstance::HandleScriptTerminated(TScript* script, NSString* output, 
             OutputChanged();
         }
     } else if (kind == TDesktopScript::kTextOutput) {
-        NSMutableDictionary* attributes = m_script->GetTextAttributes();
+        NSMutableDictionary* attributes = TextAttributes();
         NSString* shown = m_outputShown ? m_outputController->textContent() : nullptr;
         const bool same = shown && shown->isEqualToString(output) && m_lastTextAttributes &&
             m_lastTextAttributes->isEqual(attributes) && kind == m_lastOutputKind;

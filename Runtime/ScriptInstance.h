@@ -130,6 +130,9 @@ private:
     // Tells the delegate that the view shows new output.
     void OutputChanged();
     void SetEnvironment();
+    // The current text attributes of the script copy; autoreleased.
+    NSMutableDictionary* TextAttributes();
+    void ForgetDerivedStyle();
 
     TDesktopScript* m_script = nullptr;
     TScriptOutputController* m_outputController = nullptr;
@@ -141,6 +144,12 @@ private:
     TTimer* m_inactivityTimer = nullptr;
     bool m_hiddenForInactivity = false;
     NSDictionary* m_lastTextAttributes = nullptr;
+    // Made again only once a style value they are made of changed (owned):
+    // the text attributes, and the values of the font and colour variables
+    // last given to the script copy, each with the values it was made from.
+    NSMutableDictionary* m_textAttributes = nullptr;
+    NSDictionary* m_textAttributesInputs = nullptr;
+    NSDictionary* m_environmentInputs = nullptr;
     NSString* m_lastHTML = nullptr;   // the page last handed to the view
     SInt32 m_lastOutputKind = 0;
     NSString* m_uuid = nullptr;

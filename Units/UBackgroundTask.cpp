@@ -66,6 +66,17 @@ void forgetRun(NSBackgroundTask* task)
     runs.erase(std::remove(runs.begin(), runs.end(), task), runs.end());
 }
 
+// The standard input of the runs started on the main thread, opened once
+// (each child gets its own copy); tried again after a failed open. Main
+// thread only.
+NSFileHandle* sharedNullInput()
+{
+    static NSFileHandle* handle = nullptr;
+    if (!handle)
+        handle = NSRetain(NSFileHandle::fileHandleWithNullDevice());
+    return handle;
+}
+
 void requireNotLaunched(bool launched, const char* setter)
 {
     if (launched)
@@ -222,7 +233,7 @@ bool NSBackgroundTask::launchOnWorker()
 void NSBackgroundTask::launchOnMainThread()
 {
     NSPipe* pipe = NSPipe::pipe();
-    NSFileHandle* input = pipe ? NSFileHandle::fileHandleWithNullDevice() : nullptr;
+    NSFileHandle* input = pipe ? sharedNullInput() : nullptr;
     if (!input) {
         std::printf(pipe ? "Warning: cannot open /dev/null, probably out of file descriptors.\n"
                          : "NSPipe returned nil, probably out of file descriptors.\n");
@@ -246,14 +257,12 @@ void NSBackgroundTask::launchOnMainThread()
     } catch (const std::exception& error) {
         std::printf("Warning: cannot launch %s: %s\n", launchPathText(m_task), error.what());
         m_launchFailure = error.what();
-        input->closeFile();
         pipe->fileHandleForWriting()->closeFile();
         reading->closeFile();
         m_status = kLaunchFailedStatus;
         reportLater();
         return;
     }
-    input->closeFile();   // the child has its own copy
     m_reader = new OutputReader;
     m_reader->reading = NSRetain(reading);
     m_reader->source = CFRunLoopSourceCreateForReadableFileDescriptor(fd, [this] { outputReadable(); });

@@ -145,6 +145,31 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int spawnedChild(
     return 127;
 }
 
+// The stack a spawn's child runs on, one per spawning thread and kept for
+// its life: the thread waits until its child has exec'd, so no two children
+// share one, and mapping one anew for every run costs more than the spawn.
+// nil (errno set) when it cannot be mapped.
+void* spawnStack()
+{
+    struct Stack {
+        void* base = nullptr;
+        ~Stack()
+        {
+            if (base)
+                ::munmap(base, kSpawnStackSize);
+        }
+    };
+    thread_local Stack stack;
+    if (!stack.base) {
+        void* made =
+            ::mmap(nullptr, kSpawnStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
+        if (made == MAP_FAILED)
+            return nullptr;
+        stack.base = made;
+    }
+    return stack.base;
+}
+
 // Starts the program as posix_spawn would (a process group of its own,
 // signals at their defaults and unblocked, the sources on 0-2, nothing else
 // open), and also makes the child die with this process: a child that
@@ -158,9 +183,8 @@ __attribute__((no_sanitize("address", "thread", "undefined"))) int spawnedChild(
 int spawnDyingWithParent(pid_t* outPid, const char* path, const char* folder, const int sources[3], char* const argv[],
                          char* const envp[])
 {
-    void* stack =
-        ::mmap(nullptr, kSpawnStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_STACK, -1, 0);
-    if (stack == MAP_FAILED)
+    void* stack = spawnStack();
+    if (!stack)
         return errno;
     SpawnRequest request{path, folder, sources, argv, envp, ::getpid(), 0};
     sigset_t all, previous;
@@ -172,7 +196,6 @@ int spawnDyingWithParent(pid_t* outPid, const char* path, const char* folder, co
                                      CLONE_VM | CLONE_VFORK | SIGCHLD, &request);
     const int cloneError = pid < 0 ? errno : 0;
     pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    ::munmap(stack, kSpawnStackSize);
     if (pid < 0)
         return cloneError;
     const int failure = __atomic_load_n(&request.failure, __ATOMIC_ACQUIRE);

@@ -202,6 +202,9 @@ TEST(DesktopScriptRunTest, TheSheetIsWrittenAgainOnlyWhenItIsNeeded)
     model->HandleWillRun(NSMutableArray::array());
     const std::string first = str(model->GetStyleSheetPath());
     const std::string text = TestEnvironment::readFile(first);
+    NSMutableArray* colour =
+        NSMutableArray::arrayWithObjects({NSNumber::numberWithFloat(0), NSNumber::numberWithFloat(0),
+                                          NSNumber::numberWithFloat(1), NSNumber::numberWithFloat(1)});
 
     struct Case {
         const char* name;
@@ -213,6 +216,12 @@ TEST(DesktopScriptRunTest, TheSheetIsWrittenAgainOnlyWhenItIsNeeded)
         {"a new alignment", [&] { model->SetProperty(NSNumber::numberWithInt(2), "textAlignment"); }, true},
         {"the sheet deleted behind its back", [&] { ::unlink(str(model->GetStyleSheetPath()).c_str()); }, true},
         {"the same alignment again", [&] { model->SetProperty(NSNumber::numberWithInt(2), "textAlignment"); }, false},
+        {"a colour that can change in place", [&] { model->SetProperty(colour, "textColor"); }, true},
+        {"the colour changed inside its array", [&] { colour->replaceObjectAtIndex(0, NSNumber::numberWithFloat(1)); },
+         true},
+        {"a shadow put straight into the properties",
+         [&] { model->GetProperties()->setObject(NSNumber::numberWithInt(3), "textShadowBlur"_ns); }, true},
+        {"nothing changed since", [] {}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

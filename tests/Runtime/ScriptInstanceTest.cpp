@@ -1,7 +1,11 @@
 #include "Runtime/ScriptInstance.h"
 
 #include "InstanceTestSupport.h"
+#include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
+#include "Platform/AppKit/NSFont.h"
+#include "Platform/AppKit/NSTextStorage.h"
+#include "Platform/AppKit/NSTextView.h"
 #include "Platform/CoreFoundation/CFPropertyList.h"
 #include "Platform/CoreFoundation/NSAutoreleasePool.h"
 #include "Platform/CoreFoundation/NSData.h"
@@ -217,6 +221,11 @@ TEST(ScriptInstanceTest, EndOfRun)
     TScriptInstance* instance = placed.instance;
     TDesktopScript* model = placed.script();
     placed.host->take();
+    auto rgba = [](float r, float g, float b, float a) {
+        return NSMutableArray::arrayWithObjects({NSNumber::numberWithFloat(r), NSNumber::numberWithFloat(g),
+                                                 NSNumber::numberWithFloat(b), NSNumber::numberWithFloat(a)});
+    };
+    NSMutableArray* blue = rgba(0, 0, 1, 1);
 
     struct Row {
         const char* what;
@@ -239,6 +248,13 @@ TEST(ScriptInstanceTest, EndOfRun)
                                 "textColor");
          },
          "two", 0, true, "two"},
+        {"same text, a colour that can change in place", [&] { model->SetProperty(blue, "textColor"); }, "two", 0, true,
+         "two"},
+        {"same text, the colour changed inside its array",
+         [&] { blue->replaceObjectAtIndex(1, NSNumber::numberWithFloat(1)); }, "two", 0, true, "two"},
+        {"same text, a colour put straight into the properties",
+         [&] { model->GetProperties()->setObject(rgba(0, 0, 0, 1), "textColor"_ns); }, "two", 0, true, "two"},
+        {"same text, same colour: untouched", [] {}, "two", 0, false, "two"},
         // Only the runner's reason tells a failed launch; a script may exit 127 itself.
         {"status 127 of the script's own", [] {}, nullptr, NSBackgroundTask::kLaunchFailedStatus, false, "two"},
     };
@@ -253,8 +269,66 @@ TEST(ScriptInstanceTest, EndOfRun)
             row.shown ? std::vector<std::string>{"output", "terminated"} : std::vector<std::string>{"terminated"};
         EXPECT_EQ(events, expected);
         EXPECT_EQ(textShown(instance), row.text);
+        // The text is drawn in the colour the style says now.
+        NSTextStorage* storage = instance->GetOutputController()->textView()->textStorage();
+        auto* shownColour = dynamic_cast<NSColor*>(
+            storage->attributesAtIndex(0, nullptr)->objectForKey(NSForegroundColorAttributeName));
+        EXPECT_TRUE(shownColour && shownColour->isEqual(model->GetColorProperty("textColor")));
         const bool empty = !row.output || !*row.output;
         EXPECT_EQ(printed, empty ? "error: " + std::to_string(row.status) + "\n" : "");
+    }
+}
+
+// The font and colour variables of a run follow the style, however the
+// style was changed: through a setter, inside a stored value, or straight in
+// the property dictionary.
+TEST(ScriptInstanceTest, TheStyleVariablesFollowTheStyle)
+{
+    PlacedInstance placed(makeScriptBundle("Styled", "true"));
+    TDesktopScript* model = placed.script();
+    auto variable = [model](const char* name) {
+        auto* value = dynamic_cast<NSString*>(model->GetEnvironmentVariables()->objectForKey(ns(name)));
+        return value ? str(value) : std::string("(absent)");
+    };
+    NSMutableDictionary* font = NSMutableDictionary::dictionary(
+        {{"name"_ns, NSFont::systemFontOfSize(12)->fontName()}, {"size"_ns, NSNumber::numberWithFloat(10)}});
+    NSMutableArray* colour =
+        NSMutableArray::arrayWithObjects({NSNumber::numberWithFloat(1), NSNumber::numberWithFloat(0),
+                                          NSNumber::numberWithFloat(0), NSNumber::numberWithFloat(1)});
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        const char* size;
+        const char* colour;
+    };
+    const Step steps[] = {
+        {"a font and a colour set",
+         [&] {
+             model->SetProperty(font, "textFont");
+             model->SetProperty(colour, "textColor");
+         },
+         "10pt", "rgba(255,0,0,1.000000);"},
+        {"nothing changed", [] {}, "10pt", "rgba(255,0,0,1.000000);"},
+        {"the size changed inside the font's dictionary",
+         [&] { font->setObject(NSNumber::numberWithFloat(14.5), "size"_ns); }, "14.5pt", "rgba(255,0,0,1.000000);"},
+        {"the colour changed inside its array", [&] { colour->replaceObjectAtIndex(2, NSNumber::numberWithFloat(1)); },
+         "14.5pt", "rgba(255,0,255,1.000000);"},
+        {"a font put straight into the properties",
+         [&] {
+             model->GetProperties()->setObject(
+                 NSDictionary::dictionary({{"name"_ns, NSFont::systemFontOfSize(12)->fontName()},
+                                           {"size"_ns, NSNumber::numberWithFloat(9)}}),
+                 "textFont"_ns);
+         },
+         "9pt", "rgba(255,0,255,1.000000);"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        placed.instance->Refresh();
+        ASSERT_TRUE(placed.waitIdle());
+        EXPECT_EQ(variable("QV_FONT_SIZE"), step.size);
+        EXPECT_EQ(variable("QV_TEXT_COLOR"), step.colour);
     }
 }
 

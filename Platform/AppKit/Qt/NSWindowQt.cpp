@@ -205,12 +205,21 @@ void refreshBackdrops()
     if (X11Compositing::compositing())
         return;
     const std::vector<NSWindow*> stack = shownStack();
-    std::vector<NSWindow*> stale;
-    for (auto it = stack.begin(); it != stack.end(); ++it) {
-        WindowWidget* widget = (*it)->impl()->widget;
+    // Whether each window above a change keeps a backdrop, and where it
+    // lies, read at most once however many windows beneath it changed.
+    struct Shown {
+        bool read = false;
+        bool keepsBackdrop = false;
+        QRect area;
+        bool stale = false;
+    };
+    std::vector<Shown> shown(stack.size());
+    for (size_t i = 0; i < stack.size(); ++i) {
+        WindowWidget* widget = stack[i]->impl()->widget;
         if (!widget->backdrop().isNull() && widget->composedBackdrop() &&
-            widget->backdropWindows() != WindowWidget::overlapping({stack.begin(), it}, widget->backdropArea()))
-            stale.push_back(*it);
+            widget->backdropWindows() !=
+                WindowWidget::overlapping({stack.begin(), stack.begin() + std::ptrdiff_t(i)}, widget->backdropArea()))
+            shown[i].stale = true;
     }
     for (const BeneathChange& change : changes) {
         auto from = std::find(stack.begin(), stack.end(), change.window);
@@ -222,15 +231,23 @@ void refreshBackdrops()
         } else {
             ++from;
         }
-        for (auto it = from; it != stack.end(); ++it) {
-            WindowWidget* widget = (*it)->impl()->widget;
-            if (!widget->backdrop().isNull() && widget->nativeArea().intersects(change.area) &&
-                std::find(stale.begin(), stale.end(), *it) == stale.end())
-                stale.push_back(*it);
+        for (size_t i = size_t(from - stack.begin()); i < stack.size(); ++i) {
+            Shown& above = shown[i];
+            if (!above.read) {
+                WindowWidget* widget = stack[i]->impl()->widget;
+                above.read = true;
+                above.keepsBackdrop = widget->keepsBackdrop();
+                if (above.keepsBackdrop)
+                    above.area = widget->nativeArea();
+            }
+            if (above.keepsBackdrop && above.area.intersects(change.area))
+                above.stale = true;
         }
     }
-    for (NSWindow* window : stale) {
-        WindowWidget* widget = window->impl()->widget;
+    for (size_t i = 0; i < stack.size(); ++i) {
+        if (!shown[i].stale)
+            continue;
+        WindowWidget* widget = stack[i]->impl()->widget;
         widget->takeBackdrop(false);
         widget->update();
     }
@@ -1052,9 +1069,22 @@ void WindowWidget::showContent()
         widget->setVisible(shown);
 }
 
+qreal WindowWidget::screenRatio() const
+{
+    if (const QWindow* handle = windowHandle())
+        if (const QScreen* screen = handle->screen())
+            return screen->devicePixelRatio();
+    return devicePixelRatioF();
+}
+
+bool WindowWidget::keepsBackdrop() const
+{
+    return !m_backdrop.isNull() && !m_rendering && !X11Compositing::compositing();
+}
+
 QRect WindowWidget::nativeArea() const
 {
-    const qreal ratio = devicePixelRatioF();
+    const qreal ratio = screenRatio();
     const QRect place = geometry();
     return {QPoint(qRound(place.x() * ratio), qRound(place.y() * ratio)),
             QSize(qRound(place.width() * ratio), qRound(place.height() * ratio))};
@@ -1143,7 +1173,7 @@ void WindowWidget::paintEvent(QPaintEvent* event)
     painter.fillRect(event->rect(), NSColorQt::qColor(m_window->backgroundColor()));
     if (!m_rendering) {
         // What this window shows changed for the windows of ours above it.
-        const qreal ratio = devicePixelRatioF();
+        const qreal ratio = screenRatio();
         const QRect dirty = event->rect();
         const QRect place = nativeArea();
         beneathChanged(m_window,

@@ -53,6 +53,8 @@ public:
     void recreate();
     // Where the window lies, in root-window pixels.
     QRect nativeArea() const;
+    // Whether it keeps a backdrop in force (backdrop() is not null).
+    bool keepsBackdrop() const;
     // What lies beneath the window changed in `area` (root-window pixels).
     // Windows of ours above it take their backdrops afresh (soon, once per
     // pass).
@@ -88,6 +90,9 @@ private:
     // A move or resize the window manager or the user made: the window hears it.
     void geometryChangedOutside();
     NSPoint baseLocation(const QPointF& position) const;
+    // devicePixelRatioF() of a window: its screen's, found without the
+    // widget's own search for its screen.
+    qreal screenRatio() const;
     void sendToCarbon(UInt32 kind, QMouseEvent* event, int clickCount);
 
     NSWindow* m_window;   // the owner
