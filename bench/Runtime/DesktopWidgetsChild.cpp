@@ -11,6 +11,7 @@
 #include "Runtime/ScriptInstance.h"
 #include "Runtime/Workspace.h"
 #include "Units/FoundationLibrary.h"
+#include "bench/LeanLabel.h"
 
 #include <QApplication>
 #include <QFont>
@@ -103,21 +104,11 @@ int runLean(int count, int seconds, const std::string& folder)
     QPalette palette;
     palette.setColor(QPalette::WindowText, Qt::white);
     for (int i = 0; i < count; ++i) {
-        auto* label = new QLabel;
-        label->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
-                              Qt::WindowTransparentForInput);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setFont(font);
-        label->setPalette(palette);
         int x = 0, y = 0;
         cell(i, x, y);
-        label->setGeometry(x, y, kWidth, kHeight);
-        label->show();
-        auto* process = new QProcess(label);
-        QObject::connect(process, &QProcess::finished, label,
-                         [label, process] { label->setText(QString::fromUtf8(process->readAllStandardOutput())); });
-        auto* timer = new QTimer(label);
-        QObject::connect(timer, &QTimer::timeout, label, [process, script] {
+        QProcess* process = showLeanLabel(font, palette, QRect(x, y, kWidth, kHeight));
+        auto* timer = new QTimer(process);
+        QObject::connect(timer, &QTimer::timeout, process, [process, script] {
             if (process->state() == QProcess::NotRunning)
                 process->start(QStringLiteral("/bin/sh"), {script});
         });

@@ -18,6 +18,7 @@
 // terminal. `bench_runtime_start --start-write-home HOME` writes the
 // program's side of the home and ends, to start it by hand.
 #include "bench/BenchX11Session.h"
+#include "bench/LeanLabel.h"
 
 #include <QApplication>
 #include <QFont>
@@ -146,19 +147,9 @@ int runLean(int argc, char** argv, const std::string& folder)
     QPalette palette;
     palette.setColor(QPalette::WindowText, QColor(kRed, kGreen, kBlue));
     for (int i = 0; i < kWidgets; ++i) {
-        auto* label = new QLabel;
-        label->setWindowFlags(Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnBottomHint |
-                              Qt::WindowTransparentForInput);
-        label->setAttribute(Qt::WA_TranslucentBackground);
-        label->setFont(font);
-        label->setPalette(palette);
         int x = 0, y = 0;
         cell(1, i, x, y);
-        label->setGeometry(x, y, kWidth, kHeight);
-        label->show();
-        auto* process = new QProcess(label);
-        QObject::connect(process, &QProcess::finished, label,
-                         [label, process] { label->setText(QString::fromUtf8(process->readAllStandardOutput())); });
+        QProcess* process = showLeanLabel(font, palette, QRect(x, y, kWidth, kHeight));
         process->start(QStringLiteral("/bin/sh"), {script});
     }
     return QApplication::exec();
