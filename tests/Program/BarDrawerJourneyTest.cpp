@@ -188,4 +188,37 @@ TEST_P(BarDrawerJourneyTest, ABundleDroppedOnTheBarAndTheDrawerRunsThereAndBothC
     shot("after-restart");
 }
 
+// The clock has a font of its own, so the bar shows a picture of its output
+// measured within the bar's unbounded width: its first line, not a column
+// of single characters.
+TEST_P(BarDrawerJourneyTest, AWidgetWithAFontOfItsOwnShowsItsFirstLineOnTheBar)
+{
+    Pendrels& pendrels = start();
+    const std::optional<Window> browser = pendrels.waitForWindow("^Pendrels$", 30);
+    ASSERT_TRUE(browser) << "the browser opens on a fresh home, the clock first";
+    ASSERT_TRUE(toggleBar(pendrels));
+    ASSERT_TRUE(waitUntil([&] { return bar(pendrels).has_value(); }, 10)) << "Show Bar shows the bar";
+    sleepFor(1);
+    dragTo(firstRow(*browser), QPoint(640, 4), QPoint(200, 30));
+    // Columns of the bar's left part that hold bright text.
+    auto textColumns = [&] {
+        const std::optional<Window> shown = bar(pendrels);
+        if (!shown)
+            return 0;
+        const QImage image = screen().grab(QRect(shown->frame.topLeft(), QSize(400, shown->frame.height())));
+        int columns = 0;
+        for (int x = 0; x < image.width(); ++x)
+            for (int y = 0; y < image.height(); ++y)
+                if (qGray(image.pixel(x, y)) > 200) {
+                    ++columns;
+                    break;
+                }
+        return columns;
+    };
+    // "12:34:56" in the clock's bold 20 points lights about 70 columns; a
+    // single digit about 12.
+    EXPECT_TRUE(waitUntil([&] { return textColumns() > 40; }, 20)) << "the clock's time shows on the bar";
+    shot("clock-on-bar");
+}
+
 INSTANTIATE_TEST_SUITE_P(Desktops, BarDrawerJourneyTest, testing::Values(composited(), plain()), desktopName);

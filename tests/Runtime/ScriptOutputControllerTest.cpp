@@ -219,6 +219,10 @@ TEST_F(OutputControllerTest, MeasuresTextWithoutItsEmptyLastLine)
     const NSSize narrow = TScriptOutputController::contentSize(controller->view(), NSMakeSize(30, 1000));
     EXPECT_GT(narrow.height, oneLine.height);
     EXPECT_LE(narrow.width, 30 + 3);
+    // Within the bar's unbounded width (2^31) a line is as wide as its text.
+    const NSSize unbounded = TScriptOutputController::contentSize(controller->view(), NSMakeSize(2147483648.0f, 1000));
+    EXPECT_EQ(unbounded.width, oneLine.width);
+    EXPECT_EQ(unbounded.height, oneLine.height);
 
     EXPECT_EQ(TScriptOutputController::contentSize(NSView::view(), NSMakeSize(400, 400)).width, 0);
     EXPECT_EQ(TScriptOutputController::contentSize(nullptr, NSMakeSize(400, 400)).height, 0);

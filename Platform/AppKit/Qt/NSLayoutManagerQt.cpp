@@ -188,7 +188,11 @@ NSLayoutManager::Impl& NSLayoutManager::layout()
         return impl;
     const NSTextContainer* first = m_containers.front();
     const qreal padding = first->lineFragmentPadding();
-    const qreal width = std::max<qreal>(1, first->containerSize().width - 2 * padding);
+    // Qt lays text out in 26.6 fixed point, which a container of unbounded
+    // width (2^31, or FLT_MAX) overflows into a negative width that breaks
+    // after every character.
+    constexpr qreal kWidestLayout = 1 << 24;
+    const qreal width = std::clamp<qreal>(first->containerSize().width - 2 * padding, 1, kWidestLayout);
     document.setTextWidth(width);
 
     // Paragraph by paragraph; each storage character is one document position.
