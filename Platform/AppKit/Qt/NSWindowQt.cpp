@@ -214,11 +214,29 @@ void refreshBackdrops()
         bool stale = false;
     };
     std::vector<Shown> shown(stack.size());
+    // Where each window lies, read once: the check below compares every
+    // window with every one beneath it.
+    std::vector<QRect> areas;
+    areas.reserve(stack.size());
+    for (NSWindow* window : stack)
+        areas.push_back(window->impl()->widget->nativeArea());
     for (size_t i = 0; i < stack.size(); ++i) {
         WindowWidget* widget = stack[i]->impl()->widget;
-        if (!widget->backdrop().isNull() && widget->composedBackdrop() &&
-            widget->backdropWindows() !=
-                WindowWidget::overlapping({stack.begin(), stack.begin() + std::ptrdiff_t(i)}, widget->backdropArea()))
+        if (widget->backdrop().isNull() || !widget->composedBackdrop())
+            continue;
+        // Whether the windows beneath it in its backdrop are still those
+        // it was composed from, in the same order.
+        const std::vector<NSWindow*>& kept = widget->backdropWindows();
+        const QRect area = widget->backdropArea();
+        size_t matched = 0;
+        bool same = true;
+        for (size_t j = 0; j < i && same; ++j) {
+            if (!areas[j].intersects(area))
+                continue;
+            same = matched < kept.size() && kept[matched] == stack[j];
+            ++matched;
+        }
+        if (!same || matched != kept.size())
             shown[i].stale = true;
     }
     for (const BeneathChange& change : changes) {
@@ -237,8 +255,7 @@ void refreshBackdrops()
                 WindowWidget* widget = stack[i]->impl()->widget;
                 above.read = true;
                 above.keepsBackdrop = widget->keepsBackdrop();
-                if (above.keepsBackdrop)
-                    above.area = widget->nativeArea();
+                above.area = areas[i];
             }
             if (above.keepsBackdrop && above.area.intersects(change.area))
                 above.stale = true;

@@ -11,6 +11,7 @@
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusInterface>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QSocketNotifier>
@@ -104,6 +105,11 @@ struct Display {
     xcb_generic_event_t* held = nullptr;
     QTimer* queued = nullptr;
     QTimer* drawn = nullptr;   // tells of a redrawn desktop, once a burst
+    // The desktop window is looked for again at most every kSearchSpacing:
+    // each search asks about every window on the screen, and a program
+    // that maps many windows sends a burst of changes.
+    QElapsedTimer searched;
+    QTimer* search = nullptr;   // the search put off in a burst
     KWinCompositing* kwin = nullptr;
     std::function<void()> observer;
 };
@@ -175,10 +181,20 @@ void findDesktop(Display& d)
     const uint32_t self = uint32_t(::getpid());
     xcb_window_t best = XCB_WINDOW_NONE, bestTop = XCB_WINDOW_NONE;
     long bestIndex = -1;
-    for (xcb_window_t window : candidates) {
-        const std::vector<uint32_t> types = cardinals(d.connection, window, d.windowType, XCB_ATOM_ATOM);
-        if (std::find(types.begin(), types.end(), d.desktopType) == types.end())
-            continue;
+    // Every candidate's type asked at once: one round trip, however many
+    // windows the screen has, rather than one for each at every map.
+    std::vector<xcb_get_property_cookie_t> typeCookies;
+    typeCookies.reserve(candidates.size());
+    for (xcb_window_t window : candidates)
+        typeCookies.push_back(xcb_get_property(d.connection, 0, window, d.windowType, XCB_ATOM_ATOM, 0, 4096));
+    std::vector<xcb_window_t> desktops;
+    for (size_t i = 0; i < candidates.size(); ++i) {
+        const std::vector<uint32_t> types =
+            X11WindowLevels::valuesOf(xcb_get_property_reply(d.connection, typeCookies[i], nullptr));
+        if (std::find(types.begin(), types.end(), d.desktopType) != types.end())
+            desktops.push_back(candidates[i]);
+    }
+    for (xcb_window_t window : desktops) {
         const std::vector<uint32_t> pid = cardinals(d.connection, window, d.pidAtom, XCB_ATOM_CARDINAL);
         if (!pid.empty() && pid.front() == self)
             continue;
@@ -227,6 +243,36 @@ bool ownerPresent(const Display& d)
     return present;
 }
 
+constexpr int kSearchSpacing = 100;   // ms
+
+// Whether to look for the desktop window now; if not, it is done once the
+// spacing since the last search has passed.
+bool searchNow(Display& d)
+{
+    if (d.search->isActive())
+        return false;
+    const qint64 since = d.searched.isValid() ? d.searched.elapsed() : kSearchSpacing;
+    if (since < kSearchSpacing) {
+        d.search->start(int(kSearchSpacing - since));
+        return false;
+    }
+    d.searched.start();
+    return true;
+}
+
+// A search put off is done before what it finds is used; the observer is
+// told as after a redraw.
+void catchUp(Display& d)
+{
+    if (!d.search->isActive())
+        return;
+    d.search->stop();
+    d.searched.start();
+    findDesktop(d);
+    if (d.desktopDirty)
+        d.drawn->start();
+}
+
 void readEvents(Display& d)
 {
     bool changed = false, desktopMayHaveChanged = false, redrawn = false;
@@ -268,7 +314,7 @@ void readEvents(Display& d)
         }
         std::free(event);
     }
-    if (desktopMayHaveChanged) {
+    if (desktopMayHaveChanged && searchNow(d)) {
         findDesktop(d);
         changed = changed || d.desktopDirty;
     }
@@ -345,6 +391,18 @@ Display* display()
             d->desktopDirty = false;
             if (d->observer)
                 d->observer();
+        });
+        d->search = new QTimer;
+        d->search->setSingleShot(true);
+        QObject::connect(d->search, &QTimer::timeout, [d] {
+            d->searched.start();
+            findDesktop(*d);
+            if (d->desktopDirty) {
+                d->desktopDirty = false;
+                d->drawn->stop();
+                if (d->observer)
+                    d->observer();
+            }
         });
         findDesktop(*d);
         d->desktopDirty = false;
@@ -490,6 +548,7 @@ QImage desktopContents(const QRect& area)
     const QImage picture = desktopPicture(area);
     if (!picture.isNull())
         painter.drawImage(0, 0, picture);
+    catchUp(*d);
     const QRect part = area & d->desktopArea;
     if (d->desktop && d->composite && !part.isEmpty()) {
         const xcb_pixmap_t pixmap = xcb_generate_id(d->connection);

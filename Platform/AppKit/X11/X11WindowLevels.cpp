@@ -16,6 +16,7 @@
 
 #include "Platform/CoreFoundation/CFRunLoop.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QTimer>
@@ -127,18 +128,6 @@ std::vector<xcb_window_t> topLevelsOf(xcb_connection_t* connection, const std::v
     return top;
 }
 
-// The 32-bit values of a property reply, which it frees; empty without one.
-std::vector<uint32_t> valuesOf(xcb_get_property_reply_t* reply)
-{
-    std::vector<uint32_t> values;
-    if (reply && reply->format == 32) {
-        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
-        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
-    }
-    std::free(reply);
-    return values;
-}
-
 // The root's children, bottom first, and the managed windows other than
 // ours with their top-level windows and types: a few round trips in all.
 struct Screen {
@@ -192,6 +181,9 @@ struct Watcher {
     xcb_connection_t* connection = nullptr;
     QSocketNotifier* notifier = nullptr;
     QTimer* pending = nullptr;   // a restack soon, once per pass
+    // A restack asks about every window on the screen: in a burst of
+    // changes (a program mapping many windows) one every kRestackSpacing.
+    QElapsedTimer restacked;
     bool managerKnown = false;
     bool managed = false;   // desktopWindowsManaged()
     std::function<void()> managerChanged;
@@ -203,6 +195,8 @@ Watcher& watcher()
     return *instance;
 }
 
+constexpr int kRestackSpacing = 100;   // ms
+
 void restackSoon()
 {
     Watcher& w = watcher();
@@ -210,10 +204,15 @@ void restackSoon()
         w.pending = new QTimer;   // lives as long as the process
         w.pending->setSingleShot(true);
         w.pending->setInterval(0);
-        QObject::connect(w.pending, &QTimer::timeout, [] { restackDesktopWindows(); });
+        QObject::connect(w.pending, &QTimer::timeout, [] {
+            watcher().restacked.start();
+            restackDesktopWindows();
+        });
     }
-    if (!w.pending->isActive())
-        w.pending->start();
+    if (w.pending->isActive())
+        return;
+    const qint64 since = w.restacked.isValid() ? w.restacked.elapsed() : kRestackSpacing;
+    w.pending->start(int(std::max<qint64>(0, kRestackSpacing - since)));
 }
 
 // The window manager's name (_NET_WM_NAME of its _NET_SUPPORTING_WM_CHECK
@@ -337,16 +336,34 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
     // Only KWin wants the workspace of all asked for; fluxbox takes that
     // number for a workspace of its own and moves the window there.
     const bool askForAllWorkspaces = managerName(connection).find("KWin") != std::string::npos;
+    // Each window's properties asked all at once: a round trip in all, not
+    // three for each window at every change of the screen's windows.
+    struct Asked {
+        uint32_t window;
+        bool managed;
+        xcb_get_property_cookie_t states, workspace, transient;
+    };
+    std::vector<Asked> asked;
+    asked.reserve(ours.size());
     for (uint32_t window : ours) {
-        if (std::find(clients.begin(), clients.end(), window) == clients.end())
+        Asked each{window, std::find(clients.begin(), clients.end(), window) != clients.end(), {}, {}, {}};
+        if (each.managed) {
+            each.states =
+                xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM, 0, 4096);
+            each.workspace = xcb_get_property(connection, 0, window, atom(connection, "_NET_WM_DESKTOP"),
+                                              XCB_ATOM_CARDINAL, 0, 4096);
+        }
+        each.transient = xcb_get_property(connection, 0, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW, 0, 4096);
+        asked.push_back(each);
+    }
+    for (const Asked& each : asked) {
+        if (!each.managed)
             continue;
-        const std::vector<uint32_t> states =
-            cardinals(connection, window, atom(connection, "_NET_WM_STATE"), XCB_ATOM_ATOM);
+        const std::vector<uint32_t> states = valuesOf(xcb_get_property_reply(connection, each.states, nullptr));
         // KWin keeps no sticky state: a window on every workspace has the
         // workspace of all, which only a request for it gives a window that
         // was unmanaged when it was mapped.
-        const std::vector<uint32_t> workspace =
-            cardinals(connection, window, atom(connection, "_NET_WM_DESKTOP"), XCB_ATOM_CARDINAL);
+        const std::vector<uint32_t> workspace = valuesOf(xcb_get_property_reply(connection, each.workspace, nullptr));
         const bool everywhere =
             std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_STICKY")) != states.end() ||
             (!workspace.empty() && workspace.front() == allWorkspaces);
@@ -354,20 +371,20 @@ void keepWithDesktop(xcb_connection_t* connection, const std::vector<uint32_t>& 
             std::find(states.begin(), states.end(), atom(connection, "_NET_WM_STATE_SKIP_TASKBAR")) != states.end() &&
             everywhere;
         if (!has)
-            applyHints(window, {true, true, true}, true);
+            applyHints(each.window, {true, true, true}, true);
         if (!everywhere && askForAllWorkspaces)
-            sendToRoot(connection, window, atom(connection, "_NET_WM_DESKTOP"), {allWorkspaces, 1});
+            sendToRoot(connection, each.window, atom(connection, "_NET_WM_DESKTOP"), {allWorkspaces, 1});
     }
-    for (uint32_t window : ours) {
-        const std::vector<uint32_t> now = cardinals(connection, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW);
+    for (const Asked& each : asked) {
+        const std::vector<uint32_t> now = valuesOf(xcb_get_property_reply(connection, each.transient, nullptr));
         const xcb_window_t current = now.empty() ? xcb_window_t(XCB_WINDOW_NONE) : now.front();
         if (current == desktop)
             continue;
         if (desktop == XCB_WINDOW_NONE)
-            xcb_delete_property(connection, window, XCB_ATOM_WM_TRANSIENT_FOR);
+            xcb_delete_property(connection, each.window, XCB_ATOM_WM_TRANSIENT_FOR);
         else
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, XCB_ATOM_WM_TRANSIENT_FOR, XCB_ATOM_WINDOW,
-                                32, 1, &desktop);
+            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, each.window, XCB_ATOM_WM_TRANSIENT_FOR,
+                                XCB_ATOM_WINDOW, 32, 1, &desktop);
     }
     xcb_flush(connection);
 }
@@ -538,6 +555,17 @@ void restackDesktopWindows()
         below = window;
     }
     xcb_flush(connection);
+}
+
+std::vector<uint32_t> valuesOf(xcb_get_property_reply_t* reply)
+{
+    std::vector<uint32_t> values;
+    if (reply && reply->format == 32) {
+        const auto* data = static_cast<const uint32_t*>(xcb_get_property_value(reply));
+        values.assign(data, data + xcb_get_property_value_length(reply) / 4);
+    }
+    std::free(reply);
+    return values;
 }
 
 std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property, xcb_atom_t type)

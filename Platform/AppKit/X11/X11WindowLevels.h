@@ -15,6 +15,9 @@ namespace X11WindowLevels {
 // A 32-bit property of the window (cardinals, atoms, windows); empty when unset.
 std::vector<uint32_t> cardinals(xcb_connection_t* connection, xcb_window_t window, xcb_atom_t property,
                                 xcb_atom_t type);
+// The same from a reply asked for earlier (several go out at once), which
+// it frees; empty without one.
+std::vector<uint32_t> valuesOf(xcb_get_property_reply_t* reply);
 
 // Qt runs on xcb.
 bool available();
