@@ -135,6 +135,10 @@ struct NSText::Impl {
     // is given new text in the same style converts the style once.
     NSDictionary* formatAttributes = nullptr;
     QTextCharFormat format;
+    // The drawn document holds one paragraph (and the empty one after its
+    // line break: 2) in the style of formatAttributes; 0 any other text.
+    // New text of the same kind in that style replaces the paragraph's.
+    int plainMirror = 0;
 
     Impl() = default;
     Impl(const Impl&) = delete;
@@ -303,6 +307,7 @@ void NSText::Impl::dropEditor(NSText* view)
     }
 
     document = std::make_unique<QTextDocument>();
+    plainMirror = 0;
     QTextDocument* made = document.get();
     made->setDocumentMargin(0);
     made->documentLayout()->setPaintDevice(NSFontQt::pointDevice());
@@ -648,10 +653,47 @@ void NSText::textStorageEdited(NSRange, NSInteger)
     setNeedsDisplay(YES);
 }
 
+namespace {
+
+// The blocks the rebuild below makes of a paragraph of text with no stand-ins,
+// perhaps ended by a line break as most output is: 1 or 2 (the empty one
+// after the break); 0 for any other text.
+int plainBlocks(const QString& text)
+{
+    const bool ended = text.endsWith(u'\n');
+    const auto body = text.end() - (ended ? 1 : 0);
+    const bool plain =
+        std::none_of(text.begin(), body, [](QChar c) { return isBreak(c) || c == QChar(NSAttachmentCharacter); });
+    return plain ? (ended ? 2 : 1) : 0;
+}
+
+}   // namespace
+
 void NSText::Impl::mirror(NSText* view, QTextDocument* document)
 {
     // Rebuild the document from the storage, as the layout manager lays it out.
     NSTextStorage* storage = view->m_storage;
+    const QString& text = storage->string()->qString();
+    NSRange run{0, 0};
+    NSDictionary* only = storage->length() > 0 ? storage->attributesAtIndex(0, &run) : nullptr;
+    const int blocks =
+        !editor && document == this->document.get() && run.length == storage->length() && only ? plainBlocks(text) : 0;
+    if (blocks > 0 && blocks == plainMirror && document->blockCount() == blocks && formatAttributes &&
+        (only == formatAttributes || only->isEqual(formatAttributes))) {
+        // A widget's new output in its usual style: the blocks and their
+        // formats stay, the first one's text is replaced.
+        mirroring = true;
+        const QTextBlock first = document->begin();
+        QTextCursor cursor(document);
+        cursor.beginEditBlock();
+        cursor.setPosition(first.position() + first.length() - 1, QTextCursor::KeepAnchor);
+        cursor.insertText(text.left(text.size() - (blocks - 1)), format);
+        for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+            block.layout()->setCacheEnabled(true);
+        cursor.endEditBlock();
+        mirroring = false;
+        return;
+    }
     mirroring = true;
     document->setUndoRedoEnabled(false);
     // One edit block: the document is laid out once, at its end, rather than
@@ -662,7 +704,6 @@ void NSText::Impl::mirror(NSText* view, QTextDocument* document)
     cursor.removeSelectedText();
     cursor.setBlockFormat(QTextBlockFormat());
     cursor.setBlockCharFormat(QTextCharFormat());
-    const QString& text = storage->string()->qString();
     bool firstBlock = true;
     storage->enumerateAttributesInRange(
         NSMakeRange(0, storage->length()), 0, [&](NSDictionary* attributes, NSRange range, BOOL*) {
@@ -699,6 +740,8 @@ void NSText::Impl::mirror(NSText* view, QTextDocument* document)
             block.layout()->setCacheEnabled(true);
     cursor.endEditBlock();
     document->setUndoRedoEnabled(editor && view->m_allowsUndo);
+    // The style of its one run is the last turned into a format.
+    plainMirror = blocks;
     mirroring = false;
 }
 

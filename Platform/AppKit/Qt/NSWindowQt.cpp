@@ -1088,9 +1088,12 @@ void WindowWidget::showContent()
 
 qreal WindowWidget::screenRatio() const
 {
+    // Kept: the backdrops' checks ask every window for it at each paint.
+    if (m_ratio > 0)
+        return m_ratio;
     if (const QWindow* handle = windowHandle())
         if (const QScreen* screen = handle->screen())
-            return screen->devicePixelRatio();
+            return m_ratio = screen->devicePixelRatio();
     return devicePixelRatioF();
 }
 
@@ -1147,6 +1150,8 @@ NSPoint WindowWidget::baseLocation(const QPointF& position) const
 
 bool WindowWidget::event(QEvent* event)
 {
+    if (event->type() == QEvent::ScreenChangeInternal || event->type() == QEvent::WinIdChange)
+        m_ratio = 0;
     if (event->type() == QEvent::ToolTip) {
         auto* help = static_cast<QHelpEvent*>(event);
         NSView* content = m_window->contentView();

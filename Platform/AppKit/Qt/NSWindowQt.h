@@ -102,6 +102,7 @@ private:
     bool m_composedBackdrop = false;
     std::vector<NSWindow*> m_backdropWindows;
     QRect m_shownArea;   // where it was last painted, root-window pixels
+    mutable qreal m_ratio = 0;   // its screen's, read again when the screen changes; 0 unknown
     bool m_rendering = false;   // renderOwn() is at work
     Qt::KeyboardModifiers m_modifiers;
     QPointF m_lastPress;

@@ -476,8 +476,11 @@ TEST_F(DrawnTextTest, TakesTheSizesAndLinesTheEditorGave)
     const Case cases[] = {
         {"empty", attributed("", plain)},
         {"one word", attributed("tick 12345", plain)},
+        {"new text in the same style", attributed("tick 12346 and more", plain)},
         {"two lines", attributed("first\nsecond", plain)},
         {"a last line break", attributed("ends in a break\n", plain)},
+        {"new text ending in a break", attributed("tick 12347 ends in one too\n", plain)},
+        {"then none", attributed("tick 12348", plain)},
         {"wrapped at the width",
          attributed("A line long enough to be wrapped at the width of the view, and once more after that", plain)},
         {"a word longer than the width", attributed("Supercalifragilisticexpialidocious-and-then-some", plain)},
@@ -491,6 +494,11 @@ TEST_F(DrawnTextTest, TakesTheSizesAndLinesTheEditorGave)
         {"a shadow",
          attributed("shadowed text",
                     styled(TextTest::sans(12), NSColor::whiteColor(), NSNaturalTextAlignment, 0, shadow.get()))},
+        {"the shadowed style again, new text",
+         attributed("shadowed again",
+                    styled(TextTest::sans(12), NSColor::whiteColor(), NSNaturalTextAlignment, 0, shadow.get()))},
+        {"the same text in a larger font",
+         attributed("shadowed again", styled(TextTest::sans(20), NSColor::blackColor()))},
         {"two fonts", mixed},
     };
     for (const Case& c : cases) {
