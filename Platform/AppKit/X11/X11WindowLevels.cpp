@@ -181,8 +181,9 @@ struct Watcher {
     xcb_connection_t* connection = nullptr;
     QSocketNotifier* notifier = nullptr;
     QTimer* pending = nullptr;   // a restack soon, once per pass
-    // A restack asks about every window on the screen: in a burst of
-    // changes (a program mapping many windows) one every kRestackSpacing.
+    // A restack of unmanaged windows asks about every window on the
+    // screen: in a burst of changes (a program mapping many windows) one
+    // every kRestackSpacing.
     QElapsedTimer restacked;
     bool managerKnown = false;
     bool managed = false;   // desktopWindowsManaged()
@@ -211,7 +212,9 @@ void restackSoon()
     }
     if (w.pending->isActive())
         return;
-    const qint64 since = w.restacked.isValid() ? w.restacked.elapsed() : kRestackSpacing;
+    // A manager that keeps the desktop windows may drop their states as
+    // it restacks them: those are given back at once.
+    const qint64 since = w.restacked.isValid() && !w.managed ? w.restacked.elapsed() : kRestackSpacing;
     w.pending->start(int(std::max<qint64>(0, kRestackSpacing - since)));
 }
 
