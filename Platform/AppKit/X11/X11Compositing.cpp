@@ -245,6 +245,12 @@ bool ownerPresent(const Display& d)
 
 constexpr int kSearchSpacing = 100;   // ms
 
+void search(Display& d)
+{
+    d.searched.start();
+    findDesktop(d);
+}
+
 // Whether to look for the desktop window now; if not, it is done once the
 // spacing since the last search has passed.
 bool searchNow(Display& d)
@@ -256,7 +262,6 @@ bool searchNow(Display& d)
         d.search->start(int(kSearchSpacing - since));
         return false;
     }
-    d.searched.start();
     return true;
 }
 
@@ -267,8 +272,7 @@ void catchUp(Display& d)
     if (!d.search->isActive())
         return;
     d.search->stop();
-    d.searched.start();
-    findDesktop(d);
+    search(d);
     if (d.desktopDirty)
         d.drawn->start();
 }
@@ -315,7 +319,7 @@ void readEvents(Display& d)
         std::free(event);
     }
     if (desktopMayHaveChanged && searchNow(d)) {
-        findDesktop(d);
+        search(d);
         changed = changed || d.desktopDirty;
     }
     if (redrawn && !changed) {
@@ -395,8 +399,7 @@ Display* display()
         d->search = new QTimer;
         d->search->setSingleShot(true);
         QObject::connect(d->search, &QTimer::timeout, [d] {
-            d->searched.start();
-            findDesktop(*d);
+            search(*d);
             if (d->desktopDirty) {
                 d->desktopDirty = false;
                 d->drawn->stop();
