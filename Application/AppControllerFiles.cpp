@@ -71,13 +71,31 @@ bool askToInstall(const NSString* bundle, const NSString* file)
 }
 
 // Only a bundle is offered: anything else a file names (a home folder, a
-// link) is left alone, unasked.
+// link) is left alone, unasked. A bundle whose settings do not read is
+// refused in a window, before anything of it is moved or run.
 bool isOfferable(const NSString* path)
 {
-    if (DesktopScriptUnit::IsBundleFolder(path))
+    if (!DesktopScriptUnit::IsBundleFolder(path)) {
+        std::printf("%s is not a bundle; it is not installed.\n", path->UTF8String());
+        std::fflush(stdout);
+        return false;
+    }
+    TDesktopScript* model = TDesktopScript::Create(const_cast<NSString*>(path));
+    NSString* unreadable = model->GetUnreadableSettingsError();
+    NSString* reason = unreadable
+        ? NSString::stringWithFormat("\u201C%@\u201D cannot be installed: its info.plist cannot be read (%@). "
+                                     "Nothing of it was moved or run.",
+                                     path->lastPathComponent(), unreadable)
+        : nullptr;
+    model->Release();
+    if (!reason)
         return true;
-    std::printf("%s is not a bundle; it is not installed.\n", path->UTF8String());
+    std::printf("%s\n", reason->UTF8String());
     std::fflush(stdout);
+    NSAlert::alertWithError(
+        NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadCorruptFileError,
+                                 NSDictionary::dictionaryWithObject(reason, NSLocalizedDescriptionKey)))
+        ->runModal();
     return false;
 }
 

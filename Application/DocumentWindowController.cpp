@@ -768,8 +768,7 @@ void TDocumentWindowController::documentSaved(BOOL firstSave)
         auto* instance = dynamic_cast<TScriptInstance*>(static_cast<TObject*>(instances->GetValue(i)));
         if (!instance || !instance->IsLoaded())
             continue;
-        instance->GetScript()->Reload();
-        instance->Refresh();
+        instance->ReloadBundle();
     }
     instances->Release();
 }

@@ -160,9 +160,22 @@ BOOL TScriptDocument::readFromURL(NSURL* url, const NSString* typeName, NSError*
     return readFromFileWrapper(nullptr, typeName, outError);
 }
 
-BOOL TScriptDocument::readFromFileWrapper(NSFileWrapper*, const NSString*, NSError**)
+BOOL TScriptDocument::readFromFileWrapper(NSFileWrapper*, const NSString*, NSError** outError)
 {
     TDesktopScript* model = TDesktopScript::Create(fileURL() ? fileURL()->path() : nullptr);
+    // Settings that do not read would be saved over with defaults: such a
+    // bundle is not opened, and its file stays as the user wrote it.
+    if (NSString* unreadable = model->GetUnreadableSettingsError()) {
+        model->Release();
+        if (outError) {
+            NSString* reason =
+                NSString::stringWithFormat("Its info.plist cannot be read: %@. Nothing of it was changed.", unreadable);
+            *outError =
+                NSError::errorWithDomain(NSCocoaErrorDomain, NSFileReadCorruptFileError,
+                                         NSDictionary::dictionaryWithObject(reason, NSLocalizedFailureReasonErrorKey));
+        }
+        return NO;
+    }
     setScript(model);
     model->Release();
     return YES;

@@ -95,6 +95,23 @@ NSArray* colorValue(CGFloat red, CGFloat green, CGFloat blue, CGFloat alpha)
     return ColorUtilities::components(ColorUtilities::colorWithRed(red, green, blue, alpha));
 }
 
+// The style's colours that a new widget has black; its background is clear.
+constexpr const char* kBlackByDefault[] = {"textColor", "textShadowColor", "borderColor", "backgroundShadowColor",
+                                           "backgroundInnerShadowColor"};
+
+bool isBlackByDefault(const ShortString& key)
+{
+    for (const char* black : kBlackByDefault)
+        if (key == ShortString(black))
+            return true;
+    return false;
+}
+
+NSArray* defaultColorValue(const ShortString& key)
+{
+    return isBlackByDefault(key) ? colorValue(0, 0, 0, 1) : colorValue(0, 0, 0, 0);
+}
+
 // The screen that holds the point, nil when none does.
 NSScreen* screenContaining(NSPoint point)
 {
@@ -274,27 +291,25 @@ void TDesktopScript::StoreList(TObjectArray* list, const ShortString& key)
 void TDesktopScript::RestoreDefaults()
 {
     inherited::RestoreDefaults();
-    NSArray* black = colorValue(0, 0, 0, 1);
-    NSArray* clear = colorValue(0, 0, 0, 0);
     SetFlag("wrapping", false);
     SetNumber("padding", 0);
     SetProperty(NSNumber::numberWithFloat(1.0f), "transparency");
     SetProperty(NSFontUtilities::fontInfo(NSFont::systemFontOfSize(12)), "textFont");
-    SetProperty(black, "textColor");
+    SetProperty(defaultColorValue("textColor"), "textColor");
     SetNumber("textAlignment", 0);
-    SetProperty(black, "textShadowColor");
+    SetProperty(defaultColorValue("textShadowColor"), "textShadowColor");
     SetNumber("textShadowBlur", 0);
     SetNumber("textShadowOffsetX", 0);
     SetNumber("textShadowOffsetY", 0);
-    SetProperty(clear, "backgroundColor");
+    SetProperty(defaultColorValue("backgroundColor"), "backgroundColor");
     SetNumber("backgroundRadius", 0);
     SetNumber("borderWidth", 0);
-    SetProperty(black, "borderColor");
-    SetProperty(black, "backgroundShadowColor");
+    SetProperty(defaultColorValue("borderColor"), "borderColor");
+    SetProperty(defaultColorValue("backgroundShadowColor"), "backgroundShadowColor");
     SetNumber("backgroundShadowBlur", 0);
     SetNumber("backgroundShadowOffsetX", 0);
     SetNumber("backgroundShadowOffsetY", 0);
-    SetProperty(black, "backgroundInnerShadowColor");
+    SetProperty(defaultColorValue("backgroundInnerShadowColor"), "backgroundInnerShadowColor");
     SetNumber("backgroundInnerShadowBlur", 0);
     SetNumber("backgroundInnerShadowOffsetX", 0);
     SetNumber("backgroundInnerShadowOffsetY", 0);
@@ -311,6 +326,11 @@ void TDesktopScript::RestoreDefaults()
     SetTemplateEnabled(false);
     SetDescription(NSString::string());
     SetSandboxIncompatible(false);
+}
+
+NSColor* TDesktopScript::MissingColor(const ShortString& key) const
+{
+    return isBlackByDefault(key) ? NSColor::blackColor() : inherited::MissingColor(key);
 }
 
 void TDesktopScript::HandleWillSerializeData()

@@ -45,6 +45,9 @@ public:
     // from their archives when present.
     void LoadBundle() override;
     void RestoreDefaults() override;
+    // A widget draws with the model's default colour of a key its entry and
+    // its bundle leave out (black text on a hand-written bundle), not clear.
+    NSColor* MissingColor(const ShortString& key) const override;
     // Archives the configurations and the parameters into the properties.
     void HandleWillSerializeData() override;
 
@@ -58,7 +61,9 @@ public:
     bool IsFile() const { return GetOutput() == kFileOutput; }
     SInt32 GetRefreshRate() const { return GetIntegerProperty("refresh"); }
     void SetRefreshRate(SInt32 seconds);
-    SInt32 GetRefreshKind() const { return GetIntegerProperty("refreshKind"); }
+    // A bundle that names no kind runs on the model's default, the timer: a
+    // hand-written "refresh" alone refreshes.
+    SInt32 GetRefreshKind() const { return IsPropertyDefined("refreshKind") ? GetIntegerProperty("refreshKind") : 1; }
     void SetRefreshKind(SInt32 kind);
     // With expand, "$1" of a file widget becomes its file, and "$" followed by
     // a parameter's key that parameter's string value (the first parameter in

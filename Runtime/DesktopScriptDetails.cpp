@@ -219,9 +219,12 @@ TDesktopScript* TDesktopScript::ScriptWithDetails(const NSDictionary* details, c
                 auto* custom = dynamic_cast<NSDictionary*>(value);
                 value = custom ? customPropertiesTaken(custom) : nullptr;
             }
+            // What the entry leaves out is the bundle's, but for the lists
+            // that belong to the entry alone: the bundle's positions and
+            // overrides are no instance's.
             if (value)
                 properties->setObject(value, key);
-            else
+            else if (key->isEqualToString("configurations"_ns) || key->isEqualToString("customProperties"_ns))
                 properties->removeObjectForKey(key);
         }
         script->SetProperties(properties);

@@ -43,6 +43,7 @@ NS_DEFINE_CLASS(
     NS_METHOD(TDesktopWindowController,
               "scriptInstanceNetworkReachabilityChanged:", scriptInstanceNetworkReachabilityChanged),
     NS_METHOD(TDesktopWindowController, "scriptInstanceFailureChanged:", scriptInstanceFailureChanged),
+    NS_METHOD(TDesktopWindowController, "scriptInstanceBundleReloaded", scriptInstanceBundleReloaded),
     NS_METHOD(TDesktopWindowController, "windowDidResize:", windowDidResize),
     NS_METHOD(TDesktopWindowController, "windowDidMove:", windowDidMove),
     NS_METHOD(TDesktopWindowController, "windowWillClose:", windowWillClose),
@@ -436,6 +437,10 @@ void TDesktopWindowController::scriptInstanceWillRun(id)
 void TDesktopWindowController::scriptInstanceTerminated(id)
 {
     setScriptRunning(NO);
+    // A run that ended without output (a failure, said by the mark) leaves
+    // no "Loading" behind.
+    if (!m_outputLoaded && m_backgroundView)
+        m_backgroundView->setLoading(NO);
 }
 
 void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
@@ -489,6 +494,14 @@ void TDesktopWindowController::scriptInstanceFailureChanged(NSString* failure)
         m_failureMark->release();
     }
     m_failureMark->setToolTip(failure);
+}
+
+void TDesktopWindowController::scriptInstanceBundleReloaded(id)
+{
+    if (m_itemBarLoaded)
+        reloadItemBar();
+    if (m_backgroundView)
+        m_backgroundView->setNeedsDisplay(YES);
 }
 
 void TDesktopWindowController::scriptInstanceDidSave(id)

@@ -136,6 +136,8 @@ public:
     // ran well again (nil).
     void scriptInstanceFailureChanged(NSString* failure);
     TFailureMarkView* failureMark() const { return m_failureMark; }
+    // The bundle was saved: its parameters decide the bar, its look the background.
+    void scriptInstanceBundleReloaded(id);
 
     // --- Window delegate and notifications
     NSSize windowWillResizeToSize(NSWindow* sender, NSSize frameSize) override;

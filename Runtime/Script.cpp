@@ -191,6 +191,7 @@ void TScript::CopyInstanceVariables(TObject* source)
     assignCopied(m_name, other->m_name);
     assignAdopted(m_bundleContents, other->m_bundleContents ? other->m_bundleContents->copy() : nullptr);
     assignCopied(m_loadError, other->m_loadError);
+    m_settingsMissing = other->m_settingsMissing;
     m_propertiesModified = other->m_propertiesModified;
 }
 
@@ -307,7 +308,12 @@ float TScript::GetFloatProperty(const ShortString& key) const
 NSColor* TScript::GetColorProperty(const ShortString& key) const
 {
     NSColor* color = ColorUtilities::colorWithComponents(dynamic_cast<NSArray*>(GetProperty(key)));
-    return color ? color : NSColor::clearColor();
+    return color ? color : MissingColor(key);
+}
+
+NSColor* TScript::MissingColor(const ShortString&) const
+{
+    return NSColor::clearColor();
 }
 
 NSFont* TScript::GetFontProperty(const ShortString& key) const
@@ -539,6 +545,7 @@ void TScript::LoadBundle()
     NSMutableDictionary* loaded = nullptr;
     NSString* failure = nullptr;
     bool malformed = false;
+    bool missing = false;
     if (m_bundle) {
         if (NSData* data = NSData::dataWithContentsOfFile(GetResourcePath("info.plist"))) {
             CFErrorRef error = nullptr;
@@ -552,8 +559,8 @@ void TScript::LoadBundle()
                                 : "it holds no dictionary"_ns;
             }
         } else {
-            failure = NSStringPathUtilities::doesFileExist(GetResourcePath("info.plist")) ? "it cannot be read"_ns
-                                                                                          : "it is missing"_ns;
+            missing = !NSStringPathUtilities::doesFileExist(GetResourcePath("info.plist"));
+            failure = missing ? "it is missing"_ns : "it cannot be read"_ns;
         }
     }
     // A broken file is said once per load; the widget shows it too.
@@ -563,6 +570,7 @@ void TScript::LoadBundle()
         std::fflush(stdout);
     }
     assignCopied(m_loadError, failure);
+    m_settingsMissing = missing;
     assignAdopted(m_properties, loaded);
     m_propertiesModified = false;
 }
@@ -684,6 +692,7 @@ void TScript::HandleTaskTerminated(NSBackgroundTask* task, SInt32 status, NSStri
     m_lastRun.status = status;
     m_lastRun.endedBySignal = task->endedBySignal();
     m_lastRun.timedOut = task->timeoutCausedTermination();
+    m_lastRun.outputCut = task->outputCut();
     assignCopied(m_lastRun.errors, task->standardErrorTail());
     assignCopied(m_lastRun.launchFailure, task->launchFailureReason());
     if (TObject* owner = ObjectDelegate())

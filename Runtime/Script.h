@@ -97,8 +97,11 @@ public:
     bool GetBooleanProperty(const ShortString& key) const override;
     SInt32 GetIntegerProperty(const ShortString& key) const override;
     float GetFloatProperty(const ShortString& key) const;
+    // A missing or unusable colour reads as MissingColor(key).
     NSColor* GetColorProperty(const ShortString& key) const;
     NSFont* GetFontProperty(const ShortString& key) const;
+    // The colour a key that holds none reads as: here the clear colour.
+    virtual NSColor* MissingColor(const ShortString& key) const;
 
     void SetScriptPath(NSString* path);
     void SetTemplatePath(NSString* path);
@@ -174,6 +177,7 @@ public:
         SInt32 status = 0;
         bool endedBySignal = false;
         bool timedOut = false;
+        bool outputCut = false;   // the output passed the runner's limit; the rest was dropped
         NSString* errors = nullptr;   // the last lines of standard error; nil when none
         NSString* launchFailure = nullptr;   // why the process could not start; nil when it did
     };
@@ -181,6 +185,9 @@ public:
     // Why the bundle's "info.plist" could not be read at the last load; nil
     // when it was, or when there is no bundle.
     NSString* GetBundleLoadError() const { return m_loadError; }
+    // The same for an "info.plist" that is there but does not read (nil when
+    // it read or is missing): what must never be saved over, nor installed.
+    NSString* GetUnreadableSettingsError() const { return m_settingsMissing ? nullptr : m_loadError; }
 
 protected:
     // Create(bundle): keeps the path, Initialize, then LoadBundle.
@@ -209,6 +216,7 @@ private:
     bool m_isText = false;
     RunReport m_lastRun;   // its strings retained
     NSString* m_loadError = nullptr;
+    bool m_settingsMissing = false;
 };
 
 namespace ScriptUnit {

@@ -21,6 +21,7 @@
 #include "Runtime/Globals.h"
 #include "Runtime/ScriptOutputController.h"
 #include "Runtime/ScriptParameters.h"
+#include "Runtime/ShownText.h"
 #include "Runtime/UUIDString.h"
 #include "Units/Cocoa/NSMenuItemUtilities.h"
 #include "Units/Cocoa/NSStringFileObjectUtilities.h"
@@ -281,18 +282,29 @@ NSString* TScriptInstance::DescribeLaunchFailure(NSString* scriptPath, NSString*
     return "The script could not be started."_ns;
 }
 
-NSString* TScriptInstance::DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout)
+NSString* TScriptInstance::DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout,
+                                       bool printedNothing)
 {
     NSString* what = nullptr;
     if (report.launchFailure)
         what = DescribeLaunchFailure(scriptPath, report.launchFailure);
+    else if (report.outputCut)
+        // The signal that ended it was ours: the limit is what the user needs to hear.
+        what = NSString::stringWithFormat(
+            "The script printed more than %zu MB: the widget shows the first %zu MB, the rest was dropped and the "
+            "script was ended.",
+            NSBackgroundTask::kOutputLimit >> 20, NSBackgroundTask::kOutputLimit >> 20);
     else if (report.timedOut)
         what = NSString::stringWithFormat("The script was ended after its time-out of %g seconds.", timeout);
     else if (report.endedBySignal)
         what = NSString::stringWithFormat("The script was ended by signal %d (%s).", int(report.status),
                                           ::strsignal(report.status));
+    else if (printedNothing && report.status != 0)
+        what = NSString::stringWithFormat("The script printed nothing and ended with status %d.", int(report.status));
     else if (report.status != 0)
         what = NSString::stringWithFormat("The script ended with status %d.", int(report.status));
+    else if (printedNothing)
+        what = "The script printed nothing."_ns;
     if (!what)
         return nullptr;
     if (NSString* errors = lastLines(report.errors))
@@ -345,6 +357,15 @@ void TScriptInstance::Unload()
     script->RemoveDelegate();
     script->Release();   // the instance's copy
     script->Release();   // the hold above
+}
+
+void TScriptInstance::ReloadBundle()
+{
+    if (!m_script)
+        return;
+    m_script->Reload();
+    ScriptInstanceDelegate::Send(m_delegate, ScriptInstanceDelegate::kBundleReloaded, nullptr);
+    Refresh();
 }
 
 void TScriptInstance::SetOutputAlpha()
@@ -671,6 +692,7 @@ void TScriptInstance::HandleScriptTerminated(TScript* script, NSString* output, 
             OutputChanged();
         }
     } else if (kind == TDesktopScript::kTextOutput) {
+        output = ShownText::WithoutControls(output);
         NSMutableDictionary* attributes = TextAttributes();
         NSString* shown = m_outputShown ? m_outputController->textContent() : nullptr;
         const bool same = shown && shown->isEqualToString(output) && m_lastTextAttributes &&
@@ -684,7 +706,8 @@ void TScriptInstance::HandleScriptTerminated(TScript* script, NSString* output, 
         }
     }
     if (m_script) {
-        NSString* failure = DescribeRun(report, m_script->GetScriptPath(true), m_script->GetTimeoutDelay());
+        NSString* failure = DescribeRun(report, m_script->GetScriptPath(true), m_script->GetTimeoutDelay(),
+                                        !output || output->length() == 0);
         // A bundle whose settings could not be read runs on defaults: still wrong.
         SetFailure(failure ? failure : LoadFailure());
     }

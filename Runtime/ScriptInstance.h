@@ -20,9 +20,12 @@
 //   told by the runner's reason, not by the status 127, which a script may
 //   exit with itself.
 // - A run that failed (a status other than 0, a signal, the time-out, no
-//   start, an unreadable info.plist) is described for the host
-//   (GetFailure, scriptInstanceFailureChanged:), which marks the widget and
-//   says why in its tool tip; the next good run clears it.
+//   start, output past the runner's limit, no output at all, an unreadable
+//   info.plist) is described for the host (GetFailure,
+//   scriptInstanceFailureChanged:), which marks the widget and says why in
+//   its tool tip; the next good run clears it.
+// - Text output is shown without terminal escape sequences and control
+//   characters other than tab and line feed (ShownText).
 // - A new host that replaces the desktop window made by Load is handed the
 //   output already shown, and the replaced window goes without unloading.
 #pragma once
@@ -69,6 +72,9 @@ public:
     void Export(NSString* path) override;
 
     // --- Own operations
+    // Reads the model again from its bundle (a saved edit: parameter values
+    // and custom properties kept), tells the host, and refreshes.
+    void ReloadBundle();
     // Retained; a new delegate also becomes the output controller's.
     void SetDelegate(id delegate);
     // Registered by name ("GetScript"), so not const.
@@ -108,8 +114,10 @@ public:
     // Why the last run failed, for a mark and a tool tip: what happened, then
     // the last lines the script wrote to standard error; nil when it went well.
     NSString* GetFailure() const { return m_failure; }
-    // The text of a failure from a run's report (nil for a good run).
-    static NSString* DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout);
+    // The text of a failure from a run's report and whether it printed
+    // nothing (nil for a good run).
+    static NSString* DescribeRun(const TScript::RunReport& report, NSString* scriptPath, double timeout,
+                                 bool printedNothing = false);
     // Why a script could not be started: the reason the runner gave, made
     // plain where the script's "#!" line or its mode explains it.
     static NSString* DescribeLaunchFailure(NSString* scriptPath, NSString* reason);

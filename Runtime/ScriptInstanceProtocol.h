@@ -63,6 +63,9 @@ inline constexpr const char* kInactivityChanged = "scriptInstanceInactivityChang
 // Not one of the contract's messages: the last run failed, or runs well again
 // (an NSString saying why, for the host's mark and tool tip; nil when well).
 inline constexpr const char* kFailureChanged = "scriptInstanceFailureChanged:";
+// Nor this: the model was read again from its saved bundle, whose parameters
+// and look may have changed (no argument).
+inline constexpr const char* kBundleReloaded = "scriptInstanceBundleReloaded";
 
 // scriptInstanceShouldRefresh sent directly; NO for a nil delegate (as a
 // message to nil answers) and for one that does not adopt the protocol.

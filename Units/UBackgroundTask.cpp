@@ -284,6 +284,7 @@ void NSBackgroundTask::outputReadable()
     m_reader->drain();
     if (m_reader->cut && !m_reader->warned) {
         m_reader->warned = true;
+        m_outputCut = true;
         std::printf("Warning: the output of %s passed %zu bytes; the run was ended and the rest dropped.\n",
                     launchPathText(m_task), kOutputLimit);
         // Writers see the pipe closed at once; a script that goes on without
@@ -448,6 +449,7 @@ NSString* NSBackgroundTask::collectOutput(NSFileHandle* reading)
     bool cut = false;
     NSString* text = reading->createTextToEndOfFile(kOutputLimit, &cut);
     if (cut) {
+        m_outputCut = true;
         std::printf("Warning: the output of %s passed %zu bytes; the run was ended and the rest dropped.\n",
                     launchPathText(m_task), kOutputLimit);
         // Writers see the pipe closed at once; the main thread ends the run

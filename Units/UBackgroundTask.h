@@ -128,6 +128,9 @@ public:
     // when it was).
     NSString* standardErrorTail() const { return m_standardErrorTail; }
     BOOL endedBySignal() const { return m_endedBySignal; }
+    // Whether the output passed kOutputLimit, so that the run was ended and
+    // the rest dropped (the signal that ended it is then ours).
+    BOOL outputCut() const { return m_outputCut; }
     NSString* launchFailureReason() const;
 
     // Performed by name by the runner itself.
@@ -173,6 +176,7 @@ private:
     std::atomic<NSFileHandle*> m_output{nullptr};   // reading end, published before the spawn
     SInt32 m_status = 0;   // written by the worker before the report
     bool m_endedBySignal = false;   // likewise
+    bool m_outputCut = false;   // likewise
     std::string m_launchFailure;   // likewise
 
     // Main thread only.

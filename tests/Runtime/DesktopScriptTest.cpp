@@ -1,5 +1,6 @@
 #include "Runtime/DesktopScript.h"
 
+#include "Platform/AppKit/NSAttributedString.h"
 #include "Platform/AppKit/NSColor.h"
 #include "Platform/AppKit/NSFont.h"
 #include "Platform/AppKit/NSGeometryStrings.h"
@@ -37,7 +38,15 @@ TEST(DesktopScriptTest, MissingSettingsReadAsTheirDefaults)
     EXPECT_EQ(model->GetOutput(), 0);
     EXPECT_FALSE(model->IsHTML() || model->IsText() || model->IsFile());
     EXPECT_FALSE(model->IsStyleEditable());
-    EXPECT_EQ(model->GetRefreshKind(), 0);
+    // The model's defaults where the widget draws or runs by them: a
+    // hand-written bundle refreshes by its timer and shows black text.
+    EXPECT_EQ(model->GetRefreshKind(), 1);
+    for (const char* key :
+         {"textColor", "textShadowColor", "borderColor", "backgroundShadowColor", "backgroundInnerShadowColor"})
+        EXPECT_TRUE(model->GetColorProperty(key)->isEqual(NSColor::blackColor())) << key;
+    EXPECT_FLOAT_EQ(model->GetColorProperty("backgroundColor")->alphaComponent(), 0);
+    EXPECT_TRUE(
+        model->GetTextAttributes()->objectForKey(NSForegroundColorAttributeName)->isEqual(NSColor::blackColor()));
     EXPECT_EQ(model->GetRefreshPath(true), nullptr);
     EXPECT_STREQ(str(model->GetUUID()).c_str(), "????");
     EXPECT_FALSE(model->IsAboutAvailable());

@@ -201,8 +201,8 @@ TEST(ScriptDetailsTest, DetailsGiveOnlyTheInstancesOwnSettings)
     EXPECT_EQ(model->GetRefreshRate(), 30);
     // A file widget's path stays locked when its pendspace is loaded again.
     EXPECT_TRUE(model->AreParametersLocked());
-    // Missing from the instance: gone, though the bundle has it.
-    EXPECT_FALSE(model->IsPropertyDefined("textAlignment"));
+    // Missing from the instance: the bundle's.
+    EXPECT_EQ(model->GetIntegerProperty("textAlignment"), 1);
     // The bundle's own identity, kind, name and files.
     EXPECT_EQ(str(model->GetUUID()), "WEATHER-UUID");
     EXPECT_EQ(model->GetOutput(), 0);

@@ -396,6 +396,38 @@ TEST(ScriptInstanceTest, FailedRunsSayWhyAndTheWidgetRecovers)
     EXPECT_EQ(failureOf(instance).find("out of memory"), std::string::npos);
 }
 
+// What the mark says of a run, by what its report holds: the output limit
+// before the signal that ended the run, a run that printed nothing.
+TEST(ScriptInstanceTest, DescribeRunSaysWhatEndedTheRun)
+{
+    struct Case {
+        const char* what;
+        TScript::RunReport report;
+        bool printedNothing;
+        const char* said;   // "" nothing
+    };
+    const Case cases[] = {
+        {"a good run", {}, false, ""},
+        {"past the output limit, ended by our signal",
+         {.status = 15, .endedBySignal = true, .outputCut = true},
+         false,
+         "The script printed more than 2 MB: the widget shows the first 2 MB, the rest was dropped and the script "
+         "was ended."},
+        {"nothing printed", {}, true, "The script printed nothing."},
+        {"nothing printed, status 127", {.status = 127}, true, "The script printed nothing and ended with status 127."},
+        {"a status of its own", {.status = 2}, false, "The script ended with status 2."},
+        {"a signal", {.status = 9, .endedBySignal = true}, false, "The script was ended by signal 9 (Killed)."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        NSString* said = TScriptInstance::DescribeRun(c.report, nullptr, 10, c.printedNothing);
+        EXPECT_EQ(said ? str(said) : std::string(), c.said);
+    }
+    TScript::RunReport withErrors{.status = 127, .errors = ns("script.sh: 2: no-such-command: not found")};
+    EXPECT_EQ(str(TScriptInstance::DescribeRun(withErrors, nullptr, 10, true)),
+              "The script printed nothing and ended with status 127.\nscript.sh: 2: no-such-command: not found");
+}
+
 // A bundle whose info.plist cannot be read says so, and where.
 TEST(ScriptInstanceTest, UnreadableInfoPlistIsNamed)
 {

@@ -11,10 +11,12 @@
 #include "Platform/WebKit/Qt/WebEngineModule.h"
 
 #include <QAction>
+#include <QBuffer>
 #include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QMenu>
 #include <QMimeDatabase>
 #include <QMouseEvent>
@@ -172,6 +174,24 @@ QFile* openRegularFile(const QString& path, QObject* parent)
     return file;
 }
 
+// Pages from strings that setHtml cannot take: it hands the engine a data:
+// URL, which the engine drops past 2 MB once encoded (4/3 of the UTF-8). Such
+// a page is served from memory by our scheme's handler, under the page's own
+// origin (so it reads its folder as a small one does), while it is shown.
+constexpr qsizetype kLargePage = 1024 * 1024;
+
+QHash<QString, QByteArray>& largePages()
+{
+    static auto* pages = new QHash<QString, QByteArray>;
+    return *pages;
+}
+
+// The key of an engine URL among the large pages: its origin and its query.
+QString largePageKey(const QUrl& url)
+{
+    return url.host() + QLatin1Char('?') + url.query(QUrl::FullyEncoded);
+}
+
 // Serves the folders and files of local pages, as LocalContent allows.
 class LocalSchemeHandler final : public QWebEngineUrlSchemeHandler {
 public:
@@ -180,6 +200,15 @@ public:
     {
         if (job->requestMethod() != QByteArrayLiteral("GET")) {
             job->fail(QWebEngineUrlRequestJob::RequestDenied);
+            return;
+        }
+        if (const auto large = largePages().constFind(largePageKey(job->requestUrl()));
+            large != largePages().constEnd() &&
+            (job->initiator().isEmpty() || job->initiator().host() == job->requestUrl().host())) {
+            auto* buffer = new QBuffer(job);
+            buffer->setData(large.value());
+            buffer->open(QIODevice::ReadOnly);
+            job->reply(QByteArrayLiteral("text/html;charset=utf-8"), buffer);
             return;
         }
         const QString path = g_files ? g_files->fileForRequest(job->requestUrl(), job->initiator()) : QString();
@@ -330,17 +359,30 @@ public:
     void setHtml(const QString& html, const QUrl& baseUrl) override
     {
         m_moved.clear();   // the view's new content wins over a navigation still to move
+        forgetLargePage();
         if (isRemote(baseUrl)) {
             use(Kind::Remote);
             m_page->setHtml(html, baseUrl);
             return;
         }
         use(Kind::Local);
-        m_page->setHtml(html, baseUrl.isLocalFile() && g_files ? g_files->pageBase(baseUrl) : baseUrl);
+        const QUrl base = baseUrl.isLocalFile() && g_files ? g_files->pageBase(baseUrl) : baseUrl;
+        QByteArray text = html.toUtf8();
+        if (text.size() <= kLargePage || base.scheme() != QLatin1String(kLocalScheme)) {
+            m_page->setHtml(html, base);
+            return;
+        }
+        static quint64 s_pages = 0;
+        QUrl page = base;
+        page.setQuery(QStringLiteral("pendrels-page=%1").arg(++s_pages));
+        m_largePage = largePageKey(page);
+        largePages().insert(m_largePage, std::move(text));
+        m_page->load(page);
     }
     void load(const QUrl& url) override
     {
         m_moved.clear();
+        forgetLargePage();
         if (url.scheme() == QLatin1String("javascript")) {
             // Script in whatever page is shown: never.
             m_failLoad = true;
@@ -401,6 +443,7 @@ public:
         // No callback after this: the client may be gone once we return.
         m_client = nullptr;
         m_later.stop();
+        forgetLargePage();
         m_view->detach();
         m_interceptor->detach();
         if (m_page)
@@ -415,6 +458,13 @@ public:
     }
 
 private:
+    void forgetLargePage()
+    {
+        if (!m_largePage.isEmpty())
+            largePages().remove(m_largePage);
+        m_largePage.clear();
+    }
+
     // What waited for the loop: a navigation moved to the other profile, the
     // failure of a load refused at once.
     void runLater()
@@ -556,6 +606,7 @@ private:
     QUrl m_moved;   // a navigation to make in the other profile
     bool m_failLoad = false;   // a load to report failed
     QSizeF m_measured;   // the document's size when its load finished
+    QString m_largePage;   // the key of the large page shown, served from memory
 };
 
 bool EnginePage::acceptNavigationRequest(const QUrl& url, NavigationType type, bool isMainFrame)
