@@ -240,6 +240,10 @@ void TDesktopScript::Reload()
     }
     if (custom)
         custom->release();
+    // As a copy is: a bundle that names no transparency is opaque, not
+    // invisible (a missing number reads as 0).
+    if (!IsPropertyDefined("transparency"))
+        inherited::SetProperty(NSNumber::numberWithFloat(1.0f), "transparency");
 }
 
 void TDesktopScript::LoadBundle()

@@ -58,6 +58,18 @@ TEST(DesktopScriptTest, MissingSettingsReadAsTheirDefaults)
     EXPECT_FALSE(model->HasCustomProperties());
 }
 
+// A model read again from a bundle that names no transparency is opaque, as
+// a placed instance's is: a saved edit must not make the widget invisible.
+TEST(DesktopScriptTest, AReloadedModelStaysOpaque)
+{
+    Owned<TDesktopScript> owned(makeBundle("Bare", "<key>name</key><string>Bare</string>"));
+    TDesktopScript* copy = static_cast<TDesktopScript*>(owned.script->Copy());
+    copy->Reload();
+    EXPECT_FLOAT_EQ(copy->GetFloatProperty("transparency"), 1);
+    EXPECT_FALSE(copy->HasCustomProperties()) << "not an override of the instance's";
+    copy->Release();
+}
+
 TEST(DesktopScriptTest, ANewModelHasEveryDefault)
 {
     TDesktopScript* model = TDesktopScript::Create();
