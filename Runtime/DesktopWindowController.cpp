@@ -439,8 +439,10 @@ void TDesktopWindowController::scriptInstanceTerminated(id)
     setScriptRunning(NO);
     // A run that ended without output (a failure, said by the mark) leaves
     // no "Loading" behind.
-    if (!m_outputLoaded && m_backgroundView)
+    if (!m_outputLoaded && m_backgroundView) {
         m_backgroundView->setLoading(NO);
+        raiseEditingView();
+    }
 }
 
 void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
@@ -461,6 +463,14 @@ void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
     }
     view->setFrame(m_backgroundView->contentFrame());
     m_backgroundView->setNeedsDisplay(YES);
+    raiseEditingView();
+    m_outputLoaded = YES;
+}
+
+void TDesktopWindowController::raiseEditingView()
+{
+    // Above the background and the output, so that it takes the pointer (and
+    // shows the tool tip) in edit mode.
     NSView* content = window()->contentView();
     if (content->subviews()->lastObject() != m_editingView) {
         NSRetain(m_editingView);
@@ -468,7 +478,6 @@ void TDesktopWindowController::scriptInstanceOutputChanged(NSView* view)
         content->addSubview(m_editingView);
         m_editingView->release();
     }
-    m_outputLoaded = YES;
 }
 
 void TDesktopWindowController::scriptInstanceFailureChanged(NSString* failure)

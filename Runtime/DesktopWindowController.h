@@ -138,6 +138,8 @@ public:
     TFailureMarkView* failureMark() const { return m_failureMark; }
     // The bundle was saved: its parameters decide the bar, its look the background.
     void scriptInstanceBundleReloaded(id);
+    // The editing view goes back on top of the window's views.
+    void raiseEditingView();
 
     // --- Window delegate and notifications
     NSSize windowWillResizeToSize(NSWindow* sender, NSSize frameSize) override;

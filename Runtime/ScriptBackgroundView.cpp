@@ -125,8 +125,9 @@ void TScriptBackgroundView::drawRect(NSRect)
     CGContextClip(context);
     CGContextClearRect(context, rect);
     // The clip keeps the inner half of the 2 bw line: a border bw wide.
+    // A line width of 0 would still stroke a hairline: no border, no stroke.
     CGUtilities::CGContextAddRoundedRect(context, rect, CGFloat(r), CGFloat(r), kCornerArcRadius);
-    CGContextDrawPath(context, kCGPathFillStroke);
+    CGContextDrawPath(context, bw > 0 ? kCGPathFillStroke : kCGPathFill);
 
     if (ib > 0) {
         CGRect inner = CGRectInset(rect, CGFloat(bw), CGFloat(bw));
